@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up and builds like setup.sh, then runs every fast test.
+# Usage: scripts/test.sh [build-dir] [extra cmake args...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+shift || true
+"$root/scripts/setup.sh" "$build" "$@"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE slow

@@ -1,0 +1,2 @@
+// The whole public class interface of the library.
+#pragma once
