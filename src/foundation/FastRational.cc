@@ -1,0 +1,197 @@
+#include "foundation/FastRational.h"
+
+#include "foundation/Exceptions.h"
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace tallisk {
+
+namespace {
+
+// The GMP value fits the word form: numerator in int32, denominator in uint32.
+bool fitsWord(mpq_srcptr q) {
+    mpz_srcptr d = mpq_denref(q);
+    return mpz_fits_sint_p(mpq_numref(q)) && mpz_size(d) == 1 && mpz_getlimbn(d, 0) <= UINT32_MAX;
+}
+
+std::string mpzText(mpz_srcptr z) {
+    std::string s(mpz_sizeinbase(z, 10) + 2, '\0');
+    mpz_get_str(&s[0], 10, z);
+    s.resize(std::char_traits<char>::length(s.c_str()));
+    return s;
+}
+
+} // namespace
+
+FastRational::FastRational(int n, unsigned d) : state(wordValid), num(0), den(1), mpq(nullptr) {
+    if (d == 0) throw std::domain_error("FastRational: zero denominator");
+    if (n == 0) return;
+    uint32_t g = gcd32(magnitude(n), d);
+    num = static_cast<int32_t>(int64_t(n) / int64_t(g));
+    den = d / g;
+}
+
+FastRational::FastRational(mpz_srcptr z) : state(wordValid), num(0), den(1), mpq(nullptr) {
+    if (mpz_fits_sint_p(z)) {
+        num = static_cast<int32_t>(mpz_get_si(z));
+        return;
+    }
+    attach();
+    mpz_set(mpq_numref(mpq), z);
+    mpz_set_ui(mpq_denref(mpq), 1);
+    state = mpqAttached | mpqValid;
+}
+
+FastRational::FastRational(char const* text, int base) : state(wordValid), num(0), den(1), mpq(nullptr) {
+    if (text == nullptr) throw ApiException("Invalid rational number: null text");
+    attach();
+    // mpq_set_str leaves the value undefined on bad text, and a zero
+    // denominator would make canonicalisation divide by zero.
+    if (mpq_set_str(mpq, text, base) != 0 || mpz_sgn(mpq_denref(mpq)) == 0) {
+        pool.release(mpq);
+        mpq = nullptr;
+        state = wordValid;
+        throw ApiException(std::string("Invalid rational number: ") + text);
+    }
+    mpq_canonicalize(mpq);
+    if (fitsWord(mpq)) {
+        num = static_cast<int32_t>(mpz_get_si(mpq_numref(mpq)));
+        den = static_cast<uint32_t>(mpz_get_ui(mpq_denref(mpq)));
+        pool.release(mpq);
+        mpq = nullptr;
+        state = wordValid;
+    } else {
+        state = mpqAttached | mpqValid;
+    }
+}
+
+void FastRational::setBigSigned(long x) {
+    attach();
+    mpq_set_si(mpq, x, 1);
+    state = mpqAttached | mpqValid;
+}
+
+void FastRational::setBigUnsigned(unsigned long x) {
+    attach();
+    mpq_set_ui(mpq, x, 1);
+    state = mpqAttached | mpqValid;
+}
+
+void FastRational::copyBig(FastRational const& o) {
+    attach();
+    mpq_set(mpq, o.mpq);
+    state = mpqAttached | mpqValid;
+}
+
+void FastRational::attach() const {
+    if (state & mpqAttached) return;
+    mpq = pool.alloc();
+    state |= mpqAttached;
+}
+
+void FastRational::makeMpqValid() const {
+    attach();
+    // The word form is canonical, so no canonicalisation is needed.
+    mpz_set_si(mpq_numref(mpq), num);
+    mpz_set_ui(mpq_denref(mpq), den);
+    state |= mpqValid;
+}
+
+void FastRational::demote() {
+    if (!fitsWord(mpq)) return;
+    num = static_cast<int32_t>(mpz_get_si(mpq_numref(mpq)));
+    den = static_cast<uint32_t>(mpz_get_ui(mpq_denref(mpq)));
+    state = wordValid | mpqAttached | mpqValid;
+}
+
+void FastRational::gmpOp(void (*op)(mpq_ptr, mpq_srcptr, mpq_srcptr), FastRational& dst, FastRational const& a,
+                         FastRational const& b) {
+    a.ensure_mpq_valid();
+    b.ensure_mpq_valid();
+    dst.attach();
+    op(dst.mpq, a.mpq, b.mpq);
+    dst.state = mpqAttached | mpqValid;
+    dst.demote();
+}
+
+void FastRational::negateBig(FastRational& r) const {
+    ensure_mpq_valid();
+    r.attach();
+    mpq_neg(r.mpq, mpq);
+    r.state = mpqAttached | mpqValid;
+    r.demote();
+}
+
+int FastRational::compareBig(FastRational const& b) const {
+    ensure_mpq_valid();
+    b.ensure_mpq_valid();
+    return mpq_cmp(mpq, b.mpq);
+}
+
+uint32_t FastRational::hashBig() const {
+    return static_cast<uint32_t>(37u * mpz_get_ui(mpq_numref(mpq)) + 13u * mpz_get_ui(mpq_denref(mpq))) ^
+           (mpz_sgn(mpq_numref(mpq)) < 0 ? 0x9e3779b9u : 0u);
+}
+
+void FastRational::divisionByZero() { throw std::domain_error("FastRational: division by zero"); }
+
+std::ostream& FastRational::print(std::ostream& out) const {
+    bool negative = sign() < 0;
+    std::string n, d;
+    if (wordPartValid()) {
+        n = std::to_string(magnitude(num));
+        if (den != 1) d = std::to_string(den);
+    } else {
+        n = mpzText(mpq_numref(mpq));
+        if (negative) n.erase(0, 1);
+        if (!isInteger()) d = mpzText(mpq_denref(mpq));
+    }
+    if (d.empty()) {
+        if (negative)
+            out << "(- " << n << ")";
+        else
+            out << n;
+    } else if (negative) {
+        out << "(/ (- " << n << ") " << d << ")";
+    } else {
+        out << "(/ " << n << " " << d << ")";
+    }
+    return out;
+}
+
+std::ostream& FastRational::print_(std::ostream& out) const { return out << get_str(); }
+
+std::string FastRational::get_str() const {
+    if (wordPartValid()) return den == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(den);
+    std::string n = mpzText(mpq_numref(mpq));
+    return isInteger() ? n : n + "/" + mpzText(mpq_denref(mpq));
+}
+
+FastRational FastRational::ceil() const {
+    if (wordPartValid()) {
+        if (den == 1) return *this;
+        // Truncation rounds a negative value up already; magnitudes avoid
+        // negating INT32_MIN.
+        if (num < 0) return FastRational(-static_cast<int32_t>(magnitude(num) / den));
+        return FastRational(static_cast<int32_t>(static_cast<uint32_t>(num) / den) + 1);
+    }
+    if (isInteger()) return *this;
+    mpz_cdiv_q(temp.get_mpz_t(), mpq_numref(mpq), mpq_denref(mpq));
+    return FastRational(temp.get_mpz_t());
+}
+
+FastRational FastRational::floor() const {
+    if (wordPartValid()) {
+        if (den == 1) return *this;
+        // den >= 2, so the results below stay within 32 bits.
+        if (num < 0) return FastRational(-static_cast<int32_t>(magnitude(num) / den) - 1);
+        return FastRational(static_cast<int32_t>(static_cast<uint32_t>(num) / den));
+    }
+    if (isInteger()) return *this;
+    mpz_fdiv_q(temp.get_mpz_t(), mpq_numref(mpq), mpq_denref(mpq));
+    return FastRational(temp.get_mpz_t());
+}
+
+} // namespace tallisk

@@ -1,0 +1,135 @@
+// ASTNode: one node of the SMT-LIB 2 syntax tree.
+//
+// A node is a type number, a command token (0 except for command nodes), an
+// optional text (a block from the system allocator, released with free) and an
+// optional heap vector of children. A node owns its text, its children vector
+// and every child, so destroying the root releases the whole tree.
+//
+// The type numbers come in pairs, a kind followed by its list kind, and are
+// shared with the configuration values that read option and attribute nodes.
+// typestr names every type except the quoted-symbol pair 4-5: type t < 4 is
+// entry t, type t >= 6 is entry t - 2.
+//
+// Destruction and printing walk the tree with an explicit stack, so deeply
+// nested input cannot exhaust the C stack.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+namespace tallisk {
+
+struct ASTNode {
+    // Node type numbers.
+    enum Type : int {
+        Command = 0,
+        CommandList,
+        Symbol,
+        SymbolList,
+        QuotedSymbol,
+        QuotedSymbolList,
+        Number,
+        NumberList,
+        Sort,
+        SortList,
+        SortedVar,
+        SortedVarList,
+        UserAttr,
+        UserAttrList,
+        PredefAttr,
+        PredefAttrList,
+        GenAttr,
+        GenAttrList,
+        SpecConst,
+        SpecConstList,
+        SExpr,
+        SExprList,
+        Identifier,
+        IdentifierList,
+        LongIdentifier,
+        LongIdentifierList,
+        Decimal,
+        DecimalList,
+        Hex,
+        HexList,
+        Binary,
+        BinaryList,
+        String,
+        StringList,
+        As,
+        AsList,
+        VarBinding,
+        VarBindingList,
+        Term,
+        TermList,
+        QualifiedId,
+        QualifiedIdList,
+        LongQualId,
+        LongQualIdList,
+        Let,
+        LetList,
+        Forall,
+        ForallList,
+        Exists,
+        ExistsList,
+        Bang,
+        BangList,
+        SortSymDecl,
+        SortSymDeclList,
+        FunSymDecl,
+        FunSymDeclList,
+        ParFunSymDecl,
+        ParFunSymDeclList,
+        Pf2nd,
+        Pf2ndList,
+        TheoryAttr,
+        TheoryAttrList,
+        TheoryDecl,
+        TheoryDeclList,
+        LogicAttr,
+        LogicAttrList,
+        Logic,
+        LogicList,
+        Bool,
+        BoolList,
+        Option,
+        OptionList,
+        InfoFlag,
+        InfoFlagList,
+        TypeCount // number of type numbers, 74
+    };
+
+    int type;                        // one of Type
+    int token;                       // command code for Command nodes, else 0
+    char* value;                     // owned text (malloc'ed), or null
+    std::vector<ASTNode*>* children; // owned children, or null
+
+    // Takes ownership of value (allocated with malloc or strdup) and of
+    // children and the nodes in it.
+    explicit ASTNode(int type, int token = 0, char* value = nullptr, std::vector<ASTNode*>* children = nullptr)
+        : type(type), token(token), value(value), children(children) {}
+    // Destroys the subtree, children first. Null child pointers are skipped.
+    ~ASTNode();
+    ASTNode(ASTNode const&) = delete;
+    ASTNode& operator=(ASTNode const&) = delete;
+
+    // The text of the node, or "" when it has none.
+    char const* text() const { return value ? value : ""; }
+    // The number of children (0 when there is no children vector).
+    int childCount() const { return children ? static_cast<int>(children->size()) : 0; }
+    // The first child, or null when there is none.
+    ASTNode const* firstChild() const { return childCount() > 0 ? (*children)[0] : nullptr; }
+
+    // Writes the node and its subtree to out, one line per node,
+    // "<type: NAME, value: TEXT>", indented by depth blanks plus one blank per
+    // level below this node. A null text prints as NULL.
+    void print(std::ostream& out, int depth) const;
+
+    // The 72 printable names of the type numbers, without the pair 4-5.
+    static char const* const typestr[72];
+    // The printable name of a type number; the quoted-symbol pair has its own
+    // labels and numbers outside the table give "unknown".
+    static char const* typeName(int type);
+};
+
+} // namespace tallisk

@@ -1,0 +1,249 @@
+// The simplifying constructors of connectives, equalities, distinctness and
+// if-then-else terms, the generic rebuild and name resolution.
+#include "terms/Logic.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Sort.h"
+#include "terms/pterms/PtAsgn.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace tallisk {
+
+namespace {
+
+bool isBoolTerm(Logic const& logic, PTRef t) { return t != PTRef::Undef && logic.hasSortBool(t); }
+
+// The common body of mkAnd (isAnd) and mkOr: the absorbing constant ends the
+// scan, the neutral one and duplicates are dropped, a complementary pair
+// absorbs.
+PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
+    PTRef const absorbing = isAnd ? logic.getTerm_false() : logic.getTerm_true();
+    PTRef const neutral = isAnd ? logic.getTerm_true() : logic.getTerm_false();
+    if (args.size() == 0) return neutral;
+
+    vec<PtAsgn> lits;
+    lits.capacity(args.size());
+    for (PTRef a : args) {
+        if (!isBoolTerm(logic, a)) return PTRef::Undef;
+        if (logic.isNot(a))
+            lits.push(PtAsgn(logic.getPterm(a)[0], l_False));
+        else
+            lits.push(PtAsgn(a, l_True));
+    }
+    sort(lits, LessThan_PtAsgn());
+
+    int kept = 0;
+    for (int i = 0; i < lits.size(); i++) {
+        PtAsgn const l = lits[i];
+        if (logic.isTrue(l.tr) || logic.isFalse(l.tr)) {
+            // The literal's own value: a negation built outside the
+            // constructors may still sit on a constant.
+            bool const value = logic.isTrue(l.tr) == (l.sgn == l_True);
+            if (value == isAnd) continue; // neutral
+            return absorbing;
+        }
+        if (kept == 0 || lits[kept - 1].tr != l.tr) {
+            lits[kept++] = l;
+        } else if (lits[kept - 1].sgn != l.sgn) {
+            return absorbing; // x and not x
+        }
+    }
+    if (kept == 0) return neutral;
+    if (kept == 1) return lits[0].sgn == l_True ? lits[0].tr : logic.mkNot(lits[0].tr);
+
+    args.clear();
+    for (int i = 0; i < kept; i++) args.push(lits[i].sgn == l_True ? lits[i].tr : logic.mkNot(lits[i].tr));
+    return logic.mkFun(isAnd ? logic.getSym_and() : logic.getSym_or(), std::move(args));
+}
+
+} // namespace
+
+PTRef Logic::mkNot(PTRef t) {
+    if (!isBoolTerm(*this, t)) return PTRef::Undef;
+    PTRef r;
+    if (isNot(t))
+        r = getPterm(t)[0];
+    else if (isTrue(t))
+        return falseTerm;
+    else if (isFalse(t))
+        return trueTerm;
+    else
+        r = mkFun(notSym, vec<PTRef>{t});
+    if (r == PTRef::Undef) std::printf("Error in mkNot");
+    return r;
+}
+
+PTRef Logic::mkAnd(vec<PTRef>&& args) { return mkJunction(*this, std::move(args), true); }
+
+PTRef Logic::mkOr(vec<PTRef>&& args) { return mkJunction(*this, std::move(args), false); }
+
+PTRef Logic::mkXor(vec<PTRef>&& args) {
+    if (args.size() == 0) return PTRef::Undef;
+    for (PTRef a : args)
+        if (!isBoolTerm(*this, a)) return PTRef::Undef;
+    if (args.size() != 2) return PTRef::Undef;
+    PTRef const a = args[0];
+    PTRef const b = args[1];
+    if (a == b) return falseTerm;
+    if (a == mkNot(b)) return trueTerm;
+    if (isTrue(a)) return mkNot(b);
+    if (isTrue(b)) return mkNot(a);
+    if (isFalse(a)) return b;
+    if (isFalse(b)) return a;
+    termSort(args);
+    PTRef const r = mkFun(xorSym, std::move(args));
+    if (r == PTRef::Undef) std::printf("Error in mkXor");
+    return r;
+}
+
+PTRef Logic::mkImpl(vec<PTRef>&& args) {
+    for (PTRef a : args)
+        if (!isBoolTerm(*this, a)) return PTRef::Undef;
+    if (args.size() != 2) return PTRef::Undef;
+    PTRef const a = args[0];
+    PTRef const b = args[1];
+    PTRef r;
+    if (isFalse(a) || isTrue(b))
+        r = trueTerm;
+    else if (isTrue(a) && isFalse(b))
+        r = falseTerm;
+    else {
+        args[0] = mkNot(a);
+        r = mkOr(std::move(args));
+    }
+    if (r == PTRef::Undef) std::printf("Error in mkImpl");
+    return r;
+}
+
+PTRef Logic::mkBinaryEq(PTRef a, PTRef b) {
+    if (a == PTRef::Undef || b == PTRef::Undef) return PTRef::Undef;
+    if (a == b) return trueTerm;
+    SRef const s = getSortRef(a);
+    if (s != getSortRef(b)) return PTRef::Undef;
+    if (isConstant(a) && isConstant(b)) return falseTerm;
+    if (s == boolSort) {
+        if (a == mkNot(b)) return falseTerm;
+        if (isTrue(a)) return b;
+        if (isTrue(b)) return a;
+        if (isFalse(a)) return mkNot(b);
+        if (isFalse(b)) return mkNot(a);
+        // mkFun keeps the Boolean operators' arguments as given, so order them
+        // here to give (= a b) and (= b a) one term.
+        vec<PTRef> args{a, b};
+        termSort(args);
+        return mkFun(eqSym, std::move(args));
+    }
+    if (!sortToEquality.has(s)) return PTRef::Undef;
+    return mkFun(sortToEquality[s], vec<PTRef>{a, b});
+}
+
+PTRef Logic::mkEq(vec<PTRef>&& args) {
+    if (args.size() < 2) return PTRef::Undef;
+    if (args.size() == 2) return mkBinaryEq(args[0], args[1]);
+    vec<PTRef> eqs;
+    for (int i = 0; i + 1 < args.size(); i++) eqs.push(mkBinaryEq(args[i], args[i + 1]));
+    return mkAnd(std::move(eqs));
+}
+
+PTRef Logic::mkDistinct(vec<PTRef>&& args) {
+    int const n = args.size();
+    if (n <= 1) return trueTerm;
+    if (n == 2) return mkNot(mkEq(std::move(args)));
+
+    for (PTRef a : args)
+        if (a == PTRef::Undef) return PTRef::Undef;
+    SRef const s = getSortRef(args[0]);
+    for (PTRef a : args)
+        if (getSortRef(a) != s) return PTRef::Undef;
+    // Bool has two values, so three or more Bool terms cannot all differ.
+    if (s == boolSort) return falseTerm;
+
+    termSort(args);
+    for (int i = 0; i + 1 < n; i++)
+        if (args[i] == args[i + 1]) return falseTerm;
+    bool allConstants = true;
+    for (PTRef a : args) allConstants = allConstants && isConstant(a);
+    if (allConstants) return trueTerm;
+
+    if (!sortToDisequality.has(s)) return PTRef::Undef;
+    SymRef const f = sortToDisequality[s];
+    PTLKey key(f, std::move(args));
+    if (termStore.hasCplxKey(key)) return termStore.getFromCplxMap(key);
+    if (distinctTermCount < 32) {
+        PTRef const t = termStore.newTerm(f, key.args);
+        termStore.addToCplxMap(std::move(key), t);
+        distinctTermCount++;
+        return t;
+    }
+    // Past the limit new distinct terms are expanded into pairwise
+    // disequalities.
+    vec<PTRef> pairs;
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) pairs.push(mkDistinct(vec<PTRef>{key.args[i], key.args[j]}));
+    return mkAnd(std::move(pairs));
+}
+
+PTRef Logic::mkIte(vec<PTRef>&& args) {
+    if (args.size() == 0) throw ApiException("ITE needs to have 3 arguments");
+    PTRef const c = args[0];
+    if (!isBoolTerm(*this, c)) return PTRef::Undef;
+    if (args.size() != 3) throw ApiException("ITE needs to have 3 arguments");
+    PTRef const t = args[1];
+    PTRef const e = args[2];
+    if (isTrue(c)) return t;
+    if (isFalse(c)) return e;
+    if (t == e) return t;
+    if (t == PTRef::Undef || e == PTRef::Undef) return PTRef::Undef;
+    SRef const s = getSortRef(t);
+    if (s != getSortRef(e)) throw ApiException("ITE arguments need to have same return sorts");
+    if (!sortToIte.has(s)) return PTRef::Undef;
+    return mkFun(sortToIte[s], std::move(args));
+}
+
+PTRef Logic::insertTerm(SymRef f, vec<PTRef>&& args) {
+    if (f == andSym) return mkAnd(std::move(args));
+    if (f == orSym) return mkOr(std::move(args));
+    if (f == xorSym) return mkXor(std::move(args));
+    if (f == notSym) return mkNot(std::move(args));
+    if (isEquality(f)) return mkEq(std::move(args));
+    if (isDisequality(f)) return mkDistinct(std::move(args));
+    if (isIte(f)) return mkIte(std::move(args));
+    if (f == impliesSym) return mkImpl(std::move(args));
+    if (f == trueSym) return trueTerm;
+    if (f == falseSym) return falseTerm;
+    if (isVar(f)) return mkFun(f, std::move(args));
+    if (isArrayStore(f)) return mkStore(std::move(args));
+    if (isArraySelect(f)) return mkSelect(std::move(args));
+    return mkUninterpFun(f, std::move(args));
+}
+
+PTRef Logic::mkUninterpFun(SymRef f, vec<PTRef>&& args) {
+    if (f == SymRef::Undef) return PTRef::Undef;
+    if (getSym(f).isInterpreted())
+        throw ApiException("Error in Logic: mkUninterpFun called with interpreted symbol " + printSym(f));
+    return mkFun(f, std::move(args));
+}
+
+PTRef Logic::mkConst(const char* name) { return resolveTerm(name, vec<PTRef>(), SRef::Undef, SymbolMatcher::Any); }
+
+PTRef Logic::resolveTerm(const char* name, vec<PTRef>&& args, SRef sort, SymbolMatcher matcher) {
+    SymRef const f = termStore.lookupSymbol(name, args, matcher, sort);
+    if (f == SymRef::Undef) {
+        std::string text = std::string("Unknown symbol `") + name + " ";
+        for (int i = 0; i < args.size(); i++) {
+            if (i > 0) text += " ";
+            text += printSort(getSortRef(args[i]));
+        }
+        if (sort != SRef::Undef) text += "/ " + printSort(sort);
+        text += "'";
+        throw ApiException(text);
+    }
+    PTRef const t = insertTerm(f, std::move(args));
+    if (t == PTRef::Undef) throw ApiException("Error in resolveTerm\n");
+    return t;
+}
+
+} // namespace tallisk

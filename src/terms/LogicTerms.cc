@@ -1,0 +1,160 @@
+// The hash-consing constructor, symbol declaration, variables and constants,
+// and the explicit type check.
+#include "terms/Logic.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Sort.h"
+
+#include <string>
+#include <utility>
+
+namespace tallisk {
+
+PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
+    Symbol const& sym = getSym(f);
+    if (args.size() == 0) {
+        // Only nullary symbols may be applied to nothing; anything else would
+        // make a record whose arguments are read past its end.
+        if (sym.nargs() != 0) throw ApiException(e_argnum_mismatch);
+        if (termStore.hasCtermKey(f)) return termStore.getFromCtermMap(f);
+        PTRef const t = termStore.newTerm(f, args);
+        termStore.addToCtermMap(f, t);
+        return t;
+    }
+    if (isBooleanOperator(f)) {
+        // The simplifying constructors have shaped and ordered the arguments.
+        PTLKey key(f, std::move(args));
+        if (termStore.hasBoolKey(key)) return termStore.getFromBoolMap(key);
+        PTRef const t = termStore.newTerm(f, key.args);
+        termStore.addToBoolMap(std::move(key), t);
+        return t;
+    }
+    if (sym.kind() == ArgumentChaining::None && sym.nargs() != args.size()) throw ApiException(e_argnum_mismatch);
+    bool const commutes = sym.commutes();
+    PTLKey key(f, std::move(args));
+    if (commutes) termSort(key.args);
+    if (termStore.hasCplxKey(key)) return termStore.getFromCplxMap(key);
+    PTRef const t = termStore.newTerm(f, key.args);
+    termStore.addToCplxMap(std::move(key), t);
+    return t;
+}
+
+void Logic::termSort(vec<PTRef>& args) const { sort(args); }
+
+SymRef Logic::declareFun(std::string const& name, SRef rsort, vec<SRef> const& args, SymbolConfig const& config) {
+    return symStore.newSymb(name.c_str(), rsort, args, config);
+}
+
+PTRef Logic::mkVar(SRef s, const char* name, bool isInterpreted) {
+    SymRef const f = symStore.newSymb(name, s, vec<SRef>(), isInterpreted ? SymConf::Interpreted : SymConf::Default);
+    return mkFun(f, vec<PTRef>());
+}
+
+PTRef Logic::mkConst(SRef s, const char* name) {
+    PTRef const t = mkVar(s, name, false);
+    markConstant(t);
+    return t;
+}
+
+PTRef Logic::mkBoolVar(const char* name) {
+    SymRef const f = declareFun(name, boolSort, vec<SRef>(), SymConf::Default);
+    return mkFun(f, vec<PTRef>());
+}
+
+PTRef Logic::mkStore(vec<PTRef>&& args) {
+    if (args.size() == 0 || !sortToStore.has(getSortRef(args[0])))
+        throw ApiException("store needs an array as its first argument");
+    SymRef const f = sortToStore[getSortRef(args[0])];
+    return mkFun(f, std::move(args));
+}
+
+PTRef Logic::mkSelect(vec<PTRef>&& args) {
+    if (args.size() == 0 || !sortToSelect.has(getSortRef(args[0])))
+        throw ApiException("select needs an array as its first argument");
+    SymRef const f = sortToSelect[getSortRef(args[0])];
+    return mkFun(f, std::move(args));
+}
+
+void Logic::markConstant(unsigned symbolId) {
+    int const id = static_cast<int>(symbolId);
+    constants.growTo(id + 1);
+    constants[id] = true;
+}
+
+void Logic::markConstant(PTRef t) { markConstant(getSym(getSymRef(t)).getId()); }
+
+PTRef Logic::hasEquality(vec<PTRef>& args) {
+    SymRef const f = termStore.lookupSymbol(tk_equals, args, SymbolMatcher::Any, SRef::Undef);
+    termSort(args);
+    vec<PTRef> copy;
+    args.copyTo(copy);
+    PTLKey const key(f, std::move(copy));
+    return termStore.hasCplxKey(key) ? termStore.getFromCplxMap(key) : PTRef::Undef;
+}
+
+namespace {
+
+std::string countMessage(const char* name, int expected, int provided) {
+    return std::string("Symbol `") + name + "` expects " + std::to_string(expected) + " arguments but " +
+           std::to_string(provided) + " arguments were provided. ";
+}
+
+} // namespace
+
+bool Logic::typeCheck(SymRef f, vec<PTRef> const& args, std::string& reason) const {
+    Symbol const& sym = getSym(f);
+    const char* const name = getSymName(f);
+    int const n = args.size();
+    ArgumentChaining const kind = sym.kind();
+
+    auto sortMessage = [&](std::string const& expected) {
+        std::string text = std::string("Symbol ") + name + expected + " instantiated with arguments of sort ";
+        for (int i = 0; i < n; i++) text += printSort(getSortRef(args[i])) + " ";
+        return text;
+    };
+    auto repeated = [&](SRef s, int times) {
+        std::string text;
+        for (int i = 0; i < times; i++) text += " " + printSort(s);
+        return text;
+    };
+
+    if (kind == ArgumentChaining::None) {
+        if (n != sym.nargs()) {
+            reason = countMessage(name, sym.nargs(), n);
+            return false;
+        }
+        for (int i = 0; i < n; i++) {
+            if (getSortRef(args[i]) != sym[i]) {
+                reason = sortMessage("");
+                return false;
+            }
+        }
+        return true;
+    }
+    if (n < 2) {
+        reason = countMessage(name, 2, n);
+        return false;
+    }
+    SRef const p1 = sym[0];
+    SRef const p2 = sym.nargs() > 1 ? sym[1] : sym[0];
+    bool fits = true;
+    std::string expected;
+    switch (kind) {
+    case ArgumentChaining::LeftAssoc:
+        for (int i = 0; i < n && fits; i++) fits = getSortRef(args[i]) == (i == 0 ? p1 : p2);
+        expected = repeated(p1, 1) + repeated(p2, n - 1);
+        break;
+    case ArgumentChaining::RightAssoc:
+        for (int i = 0; i < n && fits; i++) fits = getSortRef(args[i]) == (i == n - 1 ? p2 : p1);
+        expected = repeated(p1, n - 1) + repeated(p2, 1);
+        break;
+    default: // chainable, pairwise
+        for (int i = 0; i < n && fits; i++) fits = getSortRef(args[i]) == p1;
+        expected = repeated(p1, n);
+        break;
+    }
+    if (!fits) reason = sortMessage(expected);
+    return fits;
+}
+
+} // namespace tallisk

@@ -1,0 +1,57 @@
+// SymStore: the function-symbol store of one logic.
+//
+// Creates Symbol records with dense ids and keeps each symbol's name. Every
+// name maps to its symbols in declaration order. Interpreted symbols may be
+// overloaded (same name, other sorts or flags); an uninterpreted symbol is
+// created only under a name that has no symbol yet, and repeating a
+// declaration exactly gives the existing symbol back.
+// Invariants: symbols[k] names the record whose id word is k and names[k] is
+// its name; each name-table key is the names-list copy of the first symbol of
+// that name, freed once through the names list.
+#pragma once
+
+#include "foundation/Map.h"
+#include "foundation/Vec.h"
+#include "terms/SymRef.h"
+#include "terms/Symbol.h"
+#include "terms/sorts/SRef.h"
+
+namespace tallisk {
+
+class SymStore {
+    VecMap<const char*, SymRef, StringHash, Equal<const char*>> symbolTable; // name -> its symbols
+    vec<SymRef> symbols;                                                     // by symbol id
+    SymbolAllocator ta;                                                      // the Symbol records
+    vec<char*> idToName;                                                     // heap copy of each name, by id
+
+public:
+    // An empty store with a 1024-word arena.
+    SymStore();
+    SymStore(SymStore&& o);
+    SymStore(SymStore const&) = delete;
+    SymStore& operator=(SymStore const&) = delete;
+    ~SymStore();
+
+    // Declares a symbol, or returns an identical existing one (same return
+    // sort, same argument sorts, same commutes/no-scoping/interpreted flags;
+    // the kind is not compared). Throws ApiException "Symbol `name` has
+    // conflicting definitions" for a new uninterpreted declaration under a
+    // name already in use; the store is then unchanged. Throws ApiException
+    // when args has more sorts than a symbol header can count.
+    SymRef newSymb(const char* name, SRef rsort, vec<SRef> const& args, SymbolConfig const& config);
+
+    // The record of s; valid until the next declaration.
+    Symbol& operator[](SymRef s) { return ta[s]; }
+    Symbol const& operator[](SymRef s) const { return ta[s]; }
+
+    // The name of s, owned by the store.
+    const char* getName(SymRef s) const { return idToName[static_cast<int>(ta[s].getId())]; }
+    // Whether some symbol is declared under name.
+    bool contains(const char* name) const;
+    // The symbols of name in declaration order; name must be contained.
+    vec<SymRef> const& nameToRef(const char* name) const;
+    // Every symbol in creation order (position k has id k).
+    vec<SymRef> const& getSymbols() const { return symbols; }
+};
+
+} // namespace tallisk

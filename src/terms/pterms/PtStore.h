@@ -1,0 +1,116 @@
+// PtStore: the term store of one logic.
+//
+// Creates Pterm records with dense ids and holds the three hash-consing
+// tables through which the logic's term constructor keeps every term unique:
+// the constant table (nullary symbols), the application table and the Boolean
+// table (keyed by symbol and argument list). newTerm itself consults no
+// table. The store also resolves a name applied to arguments to a symbol of
+// the symbol store (lookupSymbol).
+// Invariants: the k-th entry of the id-to-term list is the term with id k, and
+// the next term id equals the length of that list.
+#pragma once
+
+#include "foundation/Map.h"
+#include "foundation/Vec.h"
+#include "terms/SymRef.h"
+#include "terms/SymStore.h"
+#include "terms/Symbol.h"
+#include "terms/pterms/PTRef.h"
+#include "terms/pterms/Pterm.h"
+#include "terms/sorts/SRef.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace tallisk {
+
+// A forward cursor over every term of a store in id order; PTRef::Undef once
+// past the end. Valid while the store lives.
+class PtermIter {
+    int i;                       // the current id
+    vec<PTRef> const& idToPTRef; // the store's id-to-term list
+
+public:
+    explicit PtermIter(vec<PTRef> const& ids) : i(0), idToPTRef(ids) {}
+    PTRef operator*() const { return i < idToPTRef.size() ? idToPTRef[i] : PTRef::Undef; }
+    PtermIter& operator++() {
+        ++i;
+        return *this;
+    }
+};
+
+class PtStore {
+    PtermAllocator pta;                                  // the term records and the next term id
+    SymStore& symstore;                                  // the symbol store of the same logic
+    vec<PTRef> idToPTRef;                                // term of each id
+    Map<SymRef, PTRef, SymRefHash> cterm_map;            // nullary symbol -> its term
+    std::unordered_map<PTLKey, PTRef, PTLHash> cplx_map; // applications of other symbols
+    std::unordered_map<PTLKey, PTRef, PTLHash> bool_map; // applications of the Boolean operators
+
+public:
+    // An empty store bound to the symbol store of the owning logic; the arena
+    // starts at 1048576 words.
+    explicit PtStore(SymStore& symstore);
+    // Takes over the arena, the list and the tables; the new store refers to
+    // symstore, the symbol store of the logic that receives it.
+    PtStore(PtStore&& o, SymStore& symstore);
+    PtStore(PtStore const&) = delete;
+    PtStore& operator=(PtStore const&) = delete;
+    ~PtStore();
+
+    // A new term sym(args) with the next id; no table is consulted or
+    // changed. Throws ApiException when args has more terms than a header
+    // can count, OutOfMemoryException when the arena cannot grow.
+    PTRef newTerm(SymRef sym, vec<PTRef> const& args);
+
+    // The record of t; valid until the next newTerm.
+    Pterm& operator[](PTRef t) { return pta[t]; }
+    Pterm const& operator[](PTRef t) const { return pta[t]; }
+
+    // Counts t's words as wasted; the record stays and no table changes.
+    void free(PTRef t);
+
+    // A cursor on id 0.
+    PtermIter getPtermIter() const { return PtermIter(idToPTRef); }
+    // The number of terms created.
+    int getNumberOfTerms() const { return idToPTRef.size(); }
+    // The term with id i; i must be below getNumberOfTerms().
+    PTRef getTermFromId(uint32_t i) const { return idToPTRef[static_cast<int>(i)]; }
+
+    // Constant table: the term of each nullary symbol.
+    bool hasCtermKey(SymRef const& s) const { return cterm_map.has(s); }
+    // s must be present (test with hasCtermKey).
+    PTRef getFromCtermMap(SymRef const& s) const { return cterm_map[s]; }
+    // Inserts without looking for an existing entry.
+    void addToCtermMap(SymRef const& s, PTRef t) { cterm_map.insert(s, t); }
+
+    // Application table.
+    bool hasCplxKey(PTLKey const& k) const { return cplx_map.find(k) != cplx_map.end(); }
+    // k must be present; a missing key throws std::out_of_range.
+    PTRef getFromCplxMap(PTLKey const& k) const { return cplx_map.at(k); }
+    // Sets the value of k, inserting it (taking over its arguments) when absent.
+    void addToCplxMap(PTLKey&& k, PTRef t) { cplx_map.insert_or_assign(std::move(k), t); }
+
+    // Boolean table, used the same way for the Boolean operators.
+    bool hasBoolKey(PTLKey const& k) const { return bool_map.find(k) != bool_map.end(); }
+    PTRef getFromBoolMap(PTLKey const& k) const { return bool_map.at(k); }
+    void addToBoolMap(PTLKey&& k, PTRef t) { bool_map.insert_or_assign(std::move(k), t); }
+
+    // The one symbol of name that fits the argument sorts, the matcher and,
+    // unless sort is SRef::Undef, the return sort; SymRef::Undef when none.
+    // Built-in (no-scoping) names also match by chaining: left-associative,
+    // chainable and pairwise symbols accept more arguments (a left-associative
+    // symbol needs at least one argument to match this way).
+    // Throws ApiException "Ambiguous symbol: `name'" when several fit and no
+    // sort is given; InternalException for a right-associative symbol applied
+    // to another number of arguments, and when several symbols share both
+    // argument and return sorts.
+    SymRef lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMatcher matcher, SRef sort) const;
+
+    // Whether at least two symbols of exactly this name take no arguments.
+    bool isAmbiguousNullarySymbolName(std::string_view name) const;
+    // The symbols of exactly this name without arguments, in declaration order.
+    vec<SymRef> getHomonymousNullarySymbols(std::string_view name) const;
+};
+
+} // namespace tallisk

@@ -1,0 +1,685 @@
+// The simplifying constructors: the documented simplifications, the sort
+// errors, and for random formulas the meaning of the built term (checked by
+// truth tables against an independent evaluator) and the canonical shape.
+#include "terms/Logic.h"
+
+#include "LogicTestAccess.h"
+#include "foundation/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tallisk {
+namespace {
+
+using TA = LogicTestAccess;
+
+std::string apiMessage(std::function<void()> const& f) {
+    try {
+        f();
+    } catch (ApiException const& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+
+class LogicBoolean : public ::testing::Test {
+protected:
+    Logic logic{QF_UF};
+    SRef u = logic.declareUninterpretedSort("U");
+    PTRef T = logic.getTerm_true();
+    PTRef F = logic.getTerm_false();
+    PTRef a = logic.mkBoolVar("a");
+    PTRef b = logic.mkBoolVar("b");
+    PTRef c = logic.mkBoolVar("c");
+    PTRef x = logic.mkBoolVar("x");
+    PTRef y = logic.mkBoolVar("y");
+    PTRef n = logic.mkVar(u, "n"); // a non-Bool term
+    PTRef s = logic.mkVar(u, "s");
+    PTRef t = logic.mkVar(u, "t");
+    PTRef nx = logic.mkNot(x);
+
+    static vec<PTRef> v(std::initializer_list<PTRef> l) { return vec<PTRef>(l); }
+};
+
+TEST_F(LogicBoolean, AndOr) {
+    Logic& l = logic;
+    EXPECT_EQ(l.mkAnd(vec<PTRef>()), T);
+    EXPECT_EQ(l.mkOr(vec<PTRef>()), F);
+    EXPECT_EQ(l.mkAnd(v({x})), x);
+    EXPECT_EQ(l.mkOr(v({x})), x);
+    int const terms = l.getNumberOfTerms();
+    EXPECT_EQ(l.mkAnd(v({nx})), nx);
+    EXPECT_EQ(l.getNumberOfTerms(), terms);
+    EXPECT_EQ(l.mkOr(v({x, nx, y})), T);
+    EXPECT_EQ(l.mkAnd(v({x, nx})), F);
+    EXPECT_EQ(l.mkAnd(v({nx, y, x})), F);
+    EXPECT_EQ(l.mkOr(v({x, x, F})), x);
+    EXPECT_EQ(l.mkAnd(v({T, T})), T);
+    EXPECT_EQ(l.mkAnd(v({x, F, y})), F);
+    EXPECT_EQ(l.mkOr(v({x, T})), T);
+    EXPECT_EQ(l.mkAnd(v({nx, nx, T})), nx);
+
+    PTRef const ab = l.mkOr(v({b, a}));
+    EXPECT_EQ(l.mkOr(v({a, b})), ab);
+    EXPECT_EQ(l.mkOr(a, b), ab);
+    ASSERT_EQ(l.getPterm(ab).size(), 2);
+    EXPECT_TRUE(l.getPterm(ab)[0] < l.getPterm(ab)[1]);
+    EXPECT_TRUE(l.isOr(ab));
+
+    // Negated arguments are ordered by their atoms.
+    PTRef const mixed = l.mkAnd(v({nx, l.mkNot(a), c}));
+    ASSERT_EQ(l.getPterm(mixed).size(), 3);
+    EXPECT_EQ(l.getPterm(mixed)[0], l.mkNot(a));
+    EXPECT_EQ(l.getPterm(mixed)[1], c);
+    EXPECT_EQ(l.getPterm(mixed)[2], nx);
+}
+
+TEST_F(LogicBoolean, ConnectivesOverAConstantBuiltRaw) {
+    // A negation of a constant can only be made by the raw constructor; the
+    // connectives still take it for what it means.
+    Logic& l = logic;
+    PTRef const notTrue = l.mkFun(l.getSym_not(), v({T}));
+    PTRef const notFalse = l.mkFun(l.getSym_not(), v({F}));
+    EXPECT_EQ(l.mkOr(v({notTrue, x})), x);
+    EXPECT_EQ(l.mkAnd(v({notTrue, x})), F);
+    EXPECT_EQ(l.mkOr(v({notFalse, x})), T);
+    EXPECT_EQ(l.mkAnd(v({notFalse, x})), x);
+}
+
+TEST_F(LogicBoolean, SortErrorsGiveUndefSilently) {
+    Logic& l = logic;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(l.mkAnd(v({x, n})), PTRef::Undef);
+    EXPECT_EQ(l.mkOr(v({n})), PTRef::Undef);
+    EXPECT_EQ(l.mkNot(n), PTRef::Undef);
+    EXPECT_EQ(l.mkXor(v({x, n})), PTRef::Undef);
+    EXPECT_EQ(l.mkImpl(v({n, x})), PTRef::Undef);
+    EXPECT_EQ(l.mkIte(v({n, x, y})), PTRef::Undef);
+    EXPECT_EQ(l.mkIte(v({n})), PTRef::Undef); // the condition is tested before the count
+    // Undefined arguments, for instance a failed inner construction.
+    EXPECT_EQ(l.mkAnd(v({x, PTRef::Undef})), PTRef::Undef);
+    EXPECT_EQ(l.mkNot(PTRef::Undef), PTRef::Undef);
+    EXPECT_EQ(l.mkEq(x, PTRef::Undef), PTRef::Undef);
+    EXPECT_EQ(l.mkIte(v({PTRef::Undef, x, y})), PTRef::Undef);
+    EXPECT_EQ(l.mkIte(v({x, PTRef::Undef, y})), PTRef::Undef);
+    EXPECT_EQ(l.mkDistinct(v({s, PTRef::Undef, t})), PTRef::Undef);
+    // Equalities and distinctness over different sorts.
+    EXPECT_EQ(l.mkEq(x, n), PTRef::Undef);
+    EXPECT_EQ(l.mkEq(v({s, t, x})), PTRef::Undef);
+    EXPECT_EQ(l.mkDistinct(v({x, n})), PTRef::Undef);
+    EXPECT_EQ(l.mkDistinct(v({x, n, s})), PTRef::Undef);
+    EXPECT_EQ(l.mkDistinct(v({s, t, x})), PTRef::Undef);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(LogicBoolean, Not) {
+    Logic& l = logic;
+    EXPECT_EQ(l.mkNot(l.mkNot(x)), x);
+    EXPECT_EQ(l.mkNot(T), F);
+    EXPECT_EQ(l.mkNot(F), T);
+    EXPECT_EQ(l.mkNot(x), nx);
+    EXPECT_TRUE(l.isNot(nx));
+    EXPECT_EQ(l.mkNot(v({x})), nx);
+    EXPECT_EQ(l.mkNot(vec<PTRef>()), PTRef::Undef);
+}
+
+TEST_F(LogicBoolean, Xor) {
+    Logic& l = logic;
+    EXPECT_EQ(l.mkXor(v({a, a})), F);
+    EXPECT_EQ(l.mkXor(v({a, l.mkNot(a)})), T);
+    EXPECT_EQ(l.mkXor(v({l.mkNot(a), a})), T);
+    EXPECT_EQ(l.mkXor(v({T, b})), l.mkNot(b));
+    EXPECT_EQ(l.mkXor(v({b, T})), l.mkNot(b));
+    EXPECT_EQ(l.mkXor(v({a, F})), a);
+    EXPECT_EQ(l.mkXor(v({F, a})), a);
+    EXPECT_EQ(l.mkXor(v({a, b, c})), PTRef::Undef);
+    EXPECT_EQ(l.mkXor(v({a})), PTRef::Undef);
+    EXPECT_EQ(l.mkXor(vec<PTRef>()), PTRef::Undef);
+    PTRef const ab = l.mkXor(b, a);
+    EXPECT_EQ(l.mkXor(a, b), ab);
+    EXPECT_TRUE(l.isXor(ab));
+    EXPECT_TRUE(l.getPterm(ab)[0] < l.getPterm(ab)[1]);
+}
+
+TEST_F(LogicBoolean, Implication) {
+    Logic& l = logic;
+    EXPECT_EQ(l.mkImpl(v({F, b})), T);
+    EXPECT_EQ(l.mkImpl(v({a, T})), T);
+    EXPECT_EQ(l.mkImpl(v({T, F})), F);
+    EXPECT_EQ(l.mkImpl(v({a, b})), l.mkOr(v({l.mkNot(a), b})));
+    EXPECT_EQ(l.mkImpl(a, a), T);
+    EXPECT_EQ(l.mkImpl(T, b), b);
+    EXPECT_EQ(l.mkImpl(a, F), l.mkNot(a));
+    // Only pairs are implications.
+    EXPECT_EQ(l.mkImpl(v({a, b, c})), PTRef::Undef);
+    EXPECT_EQ(l.mkImpl(v({a})), PTRef::Undef);
+    EXPECT_EQ(l.mkImpl(vec<PTRef>()), PTRef::Undef);
+}
+
+TEST_F(LogicBoolean, BinaryEquality) {
+    Logic& l = logic;
+    PTRef const c1 = l.mkConst(u, "c1");
+    PTRef const c2 = l.mkConst(u, "c2");
+    EXPECT_EQ(l.mkBinaryEq(s, s), T);
+    EXPECT_EQ(l.mkBinaryEq(c1, c2), F);
+    EXPECT_EQ(l.mkBinaryEq(c1, l.getDefaultValuePTRef(u)), F);
+    EXPECT_EQ(l.mkBinaryEq(a, l.mkNot(a)), F);
+    EXPECT_EQ(l.mkBinaryEq(a, T), a);
+    EXPECT_EQ(l.mkBinaryEq(T, a), a);
+    EXPECT_EQ(l.mkBinaryEq(F, a), l.mkNot(a));
+    EXPECT_EQ(l.mkBinaryEq(a, F), l.mkNot(a));
+    EXPECT_EQ(l.mkBinaryEq(T, F), F);
+
+    PTRef const st = l.mkBinaryEq(t, s);
+    EXPECT_EQ(l.mkBinaryEq(s, t), st);
+    EXPECT_EQ(l.getSymRef(st), TA::equalityOf(l, u));
+    // Bool equalities are one term whatever the argument order.
+    PTRef const ab = l.mkBinaryEq(b, a);
+    EXPECT_EQ(l.mkBinaryEq(a, b), ab);
+    EXPECT_TRUE(l.isIff(ab));
+    EXPECT_TRUE(l.getPterm(ab)[0] < l.getPterm(ab)[1]);
+}
+
+TEST_F(LogicBoolean, NaryEquality) {
+    Logic& l = logic;
+    EXPECT_EQ(l.mkEq(v({a})), PTRef::Undef);
+    EXPECT_EQ(l.mkEq(vec<PTRef>()), PTRef::Undef);
+    EXPECT_EQ(l.mkEq(v({a, b})), l.mkBinaryEq(a, b));
+    EXPECT_EQ(l.mkEq(v({a, b, c})), l.mkAnd(l.mkBinaryEq(a, b), l.mkBinaryEq(b, c)));
+    EXPECT_EQ(l.mkEq(v({s, t, s})), l.mkBinaryEq(s, t)); // the two neighbour pairs are one equality
+    EXPECT_EQ(l.mkEq(v({s, s, s})), T);
+}
+
+TEST_F(LogicBoolean, Distinct) {
+    Logic& l = logic;
+    PTRef const c1 = l.mkConst(u, "c1");
+    PTRef const c2 = l.mkConst(u, "c2");
+    PTRef const c3 = l.mkConst(u, "c3");
+    PTRef const r = l.mkVar(u, "r");
+    EXPECT_EQ(l.mkDistinct(vec<PTRef>()), T);
+    EXPECT_EQ(l.mkDistinct(v({s})), T);
+    EXPECT_EQ(l.mkDistinct(v({s, t})), l.mkNot(l.mkEq(s, t)));
+    EXPECT_EQ(l.mkDistinct(v({a, b})), l.mkNot(l.mkEq(a, b)));
+    EXPECT_EQ(l.mkDistinct(v({a, b, c})), F);
+    EXPECT_EQ(l.mkDistinct(v({s, t, s})), F);
+    EXPECT_EQ(l.mkDistinct(v({c1, c2, c3})), T);
+    PTRef const d = l.mkDistinct(v({t, r, s}));
+    EXPECT_TRUE(l.isDisequality(d));
+    EXPECT_EQ(l.getSymRef(d), TA::disequalityOf(l, u));
+    ASSERT_EQ(l.getPterm(d).size(), 3);
+    EXPECT_TRUE(l.getPterm(d)[0] < l.getPterm(d)[1] && l.getPterm(d)[1] < l.getPterm(d)[2]);
+    EXPECT_EQ(l.mkDistinct(v({s, t, r})), d);
+    EXPECT_EQ(l.insertTerm(l.getSymRef(d), v({r, s, t})), d);
+}
+
+TEST_F(LogicBoolean, DistinctTermsPastTheLimitAreExpanded) {
+    Logic& l = logic;
+    std::vector<PTRef> vars;
+    for (int i = 0; i < 12; i++) vars.push_back(l.mkVar(u, ("v" + std::to_string(i)).c_str()));
+    std::vector<PTRef> made;
+    for (int i = 0; i < 12 && made.size() < 32; i++)
+        for (int j = i + 1; j < 12 && made.size() < 32; j++)
+            for (int k = j + 1; k < 12 && made.size() < 32; k++)
+                made.push_back(l.mkDistinct(v({vars[k], vars[i], vars[j]})));
+    std::unordered_set<uint32_t> distinctOnes;
+    for (PTRef d : made) {
+        EXPECT_TRUE(l.isDisequality(d));
+        distinctOnes.insert(d.x);
+    }
+    ASSERT_EQ(distinctOnes.size(), 32u);
+
+    PTRef const p = l.mkVar(u, "p");
+    PTRef const q = l.mkVar(u, "q");
+    PTRef const r = l.mkVar(u, "r");
+    PTRef const expanded = l.mkDistinct(v({r, p, q}));
+    PTRef const expected = l.mkAnd(v({l.mkNot(l.mkEq(p, q)), l.mkNot(l.mkEq(p, r)), l.mkNot(l.mkEq(q, r))}));
+    EXPECT_EQ(expanded, expected);
+    EXPECT_TRUE(l.isAnd(expanded));
+    // The existing n-ary terms are still found.
+    for (PTRef d : made) {
+        Pterm const& term = l.getPterm(d);
+        EXPECT_EQ(l.mkDistinct(v({term[2], term[0], term[1]})), d);
+    }
+}
+
+TEST_F(LogicBoolean, Ite) {
+    Logic& l = logic;
+    PTRef const e = l.mkVar(u, "e");
+    EXPECT_EQ(l.mkIte(v({x, s, s})), s);
+    EXPECT_EQ(l.mkIte(v({T, s, e})), s);
+    EXPECT_EQ(l.mkIte(v({F, s, e})), e);
+    PTRef const ite = l.mkIte(x, s, e);
+    EXPECT_TRUE(l.isIte(ite));
+    EXPECT_EQ(l.getSortRef(ite), u);
+    EXPECT_EQ(l.getSymRef(ite), TA::iteOf(l, u));
+    EXPECT_EQ(l.mkIte(x, s, e), ite);
+    EXPECT_NE(l.mkIte(x, e, s), ite);
+    PTRef const bite = l.mkIte(x, a, b);
+    EXPECT_EQ(l.getSymRef(bite), l.getSym_ite());
+
+    EXPECT_EQ(apiMessage([&] { l.mkIte(v({x, s})); }), "ITE needs to have 3 arguments");
+    EXPECT_EQ(apiMessage([&] { l.mkIte(vec<PTRef>()); }), "ITE needs to have 3 arguments");
+    EXPECT_EQ(apiMessage([&] { l.mkIte(v({x, s, e, s})); }), "ITE needs to have 3 arguments");
+    EXPECT_EQ(apiMessage([&] { l.mkIte(v({x, s, a})); }), "ITE arguments need to have same return sorts");
+}
+
+TEST_F(LogicBoolean, InsertTermDispatch) {
+    Logic& l = logic;
+    EXPECT_EQ(l.insertTerm(l.getSym_and(), v({x, T})), x);
+    EXPECT_EQ(l.insertTerm(l.getSym_or(), v({x, nx})), T);
+    EXPECT_EQ(l.insertTerm(l.getSym_not(), v({nx})), x);
+    EXPECT_EQ(l.insertTerm(l.getSym_xor(), v({x, F})), x);
+    EXPECT_EQ(l.insertTerm(l.getSym_implies(), v({x, y})), l.mkOr(nx, y));
+    EXPECT_EQ(l.insertTerm(l.getSym_eq(), v({x, T})), x);
+    EXPECT_EQ(l.insertTerm(TA::equalityOf(l, u), v({s, s})), T);
+    EXPECT_EQ(l.insertTerm(TA::disequalityOf(l, u), v({s, s})), F);
+    EXPECT_EQ(l.insertTerm(TA::iteOf(l, u), v({T, s, t})), s);
+    EXPECT_EQ(l.insertTerm(l.getSym_true(), vec<PTRef>()), T);
+    EXPECT_EQ(l.insertTerm(l.getSym_false(), vec<PTRef>()), F);
+    EXPECT_EQ(l.insertTerm(l.getSymRef(s), vec<PTRef>()), s);
+    EXPECT_EQ(l.insertTerm(l.getSym_and(), v({x, n})), PTRef::Undef);
+    SymRef const g = l.declareFun("g", u, vec<SRef>{u});
+    PTRef const gs = l.insertTerm(g, v({s}));
+    EXPECT_EQ(l.getSymRef(gs), g);
+    EXPECT_EQ(l.mkUninterpFun(g, v({s})), gs);
+    EXPECT_EQ(l.mkUninterpFun(SymRef::Undef, v({s})), PTRef::Undef);
+    EXPECT_EQ(apiMessage([&] { l.mkUninterpFun(l.getSym_and(), v({x, y})); }),
+              "Error in Logic: mkUninterpFun called with interpreted symbol and");
+}
+
+TEST_F(LogicBoolean, NameResolution) {
+    Logic& l = logic;
+    EXPECT_EQ(l.mkConst("true"), T);
+    EXPECT_EQ(l.mkConst("false"), F);
+    EXPECT_EQ(l.mkConst("s"), s);
+    EXPECT_EQ(l.resolveTerm("and", v({x, y, T})), l.mkAnd(x, y));
+    EXPECT_EQ(l.resolveTerm("=", v({s, t, s})), l.mkEq(s, t));
+    EXPECT_EQ(l.resolveTerm("distinct", v({s, t})), l.mkNot(l.mkEq(s, t)));
+    EXPECT_EQ(l.resolveTerm("ite", v({x, s, t})), l.mkIte(x, s, t));
+    SymRef const g = l.declareFun("g", u, vec<SRef>{u});
+    EXPECT_EQ(l.getSymRef(l.resolveTerm("g", v({s}), u)), g);
+
+    EXPECT_EQ(apiMessage([&] { l.mkConst("undeclared"); }), "Unknown symbol `undeclared '");
+    EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({s, x}), l.getSort_bool()); }),
+              "Unknown symbol `g U Bool/ Bool'");
+    EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({x})); }), "Unknown symbol `g Bool'");
+    EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({s}), l.getSort_bool()); }), "Unknown symbol `g U/ Bool'");
+    EXPECT_EQ(apiMessage([&] { l.resolveTerm("xor", v({x, y, x})); }), "Error in resolveTerm\n");
+    EXPECT_EQ(apiMessage([&] { l.resolveTerm("=>", v({x, y}), SRef::Undef, SymbolMatcher::Uninterpreted); }),
+              "Unknown symbol `=> Bool Bool'");
+}
+
+// ---- meaning of random formulas ----
+
+// The value of a term under an assignment, from the meaning of its symbols
+// alone. Variables and constants take their values from the assignment.
+class TermEvaluator {
+    Logic const& logic;
+    std::unordered_map<uint32_t, int> const& leaves;
+    std::unordered_map<uint32_t, int> memo;
+
+public:
+    TermEvaluator(Logic const& logic, std::unordered_map<uint32_t, int> const& leaves)
+        : logic(logic), leaves(leaves) {}
+
+    int value(PTRef t) {
+        auto const hit = memo.find(t.x);
+        if (hit != memo.end()) return hit->second;
+        Pterm const& term = logic.getPterm(t);
+        std::vector<int> args;
+        for (PTRef arg : term) args.push_back(value(arg));
+        int const r = apply(t, args);
+        memo.emplace(t.x, r);
+        return r;
+    }
+
+private:
+    int apply(PTRef t, std::vector<int> const& v) {
+        SymRef const f = logic.getSymRef(t);
+        int const k = static_cast<int>(v.size());
+        if (logic.isTrue(f)) return 1;
+        if (logic.isFalse(f)) return 0;
+        if (k == 0) {
+            auto const leaf = leaves.find(t.x);
+            if (leaf == leaves.end()) {
+                ADD_FAILURE() << "no value for " << logic.pp(t);
+                return 0;
+            }
+            return leaf->second;
+        }
+        if (logic.isNot(f) && k == 1) return !v[0];
+        if (logic.isAnd(f) || logic.isOr(f)) {
+            bool const isAnd = logic.isAnd(f);
+            for (int x : v)
+                if (static_cast<bool>(x) != isAnd) return !isAnd;
+            return isAnd;
+        }
+        if (logic.isXor(f)) {
+            int parity = 0;
+            for (int x : v) parity ^= x;
+            return parity;
+        }
+        if (logic.isImplies(f) && k == 2) return !v[0] || v[1];
+        if (logic.isEquality(f)) {
+            for (int i = 1; i < k; i++)
+                if (v[i] != v[0]) return 0;
+            return 1;
+        }
+        if (logic.isDisequality(f)) {
+            for (int i = 0; i < k; i++)
+                for (int j = i + 1; j < k; j++)
+                    if (v[i] == v[j]) return 0;
+            return 1;
+        }
+        if (logic.isIte(f) && k == 3) return v[0] ? v[1] : v[2];
+        ADD_FAILURE() << "unexpected term " << logic.pp(t);
+        return 0;
+    }
+};
+
+// A formula as written, before any simplification.
+struct Expr {
+    enum Op { BoolVar, BoolConst, UVar, UConst, Not, And, Or, Xor, Impl, Eq, Distinct, Ite } op;
+    int index = 0; // variable or constant number, or the Bool constant
+    bool isU = false;
+    std::vector<Expr> kids;
+};
+
+class FormulaGenerator {
+    std::mt19937& rng;
+    int boolVars;
+    int uVars;    // 0: Bool formulas only
+    int uConsts;
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+public:
+    FormulaGenerator(std::mt19937& rng, int boolVars, int uVars, int uConsts)
+        : rng(rng), boolVars(boolVars), uVars(uVars), uConsts(uConsts) {}
+
+    Expr boolean(int depth) {
+        Expr e;
+        if (depth == 0 || pick(5) == 0) {
+            if (pick(6) == 0) {
+                e.op = Expr::BoolConst;
+                e.index = pick(2);
+            } else {
+                e.op = Expr::BoolVar;
+                e.index = pick(boolVars);
+            }
+            if (pick(3) == 0) { // negated leaves make complementary pairs likely
+                Expr neg;
+                neg.op = Expr::Not;
+                neg.kids.push_back(e);
+                return neg;
+            }
+            return e;
+        }
+        int const ops = uVars > 0 ? 9 : 8;
+        switch (pick(ops)) {
+        case 0: e.op = Expr::Not; e.kids.push_back(boolean(depth - 1)); break;
+        case 1:
+        case 2:
+            e.op = pick(2) ? Expr::And : Expr::Or;
+            for (int i = pick(5); i > 0; i--) e.kids.push_back(boolean(depth - 1));
+            break;
+        case 3:
+            e.op = Expr::Xor;
+            for (int i = 0; i < 2; i++) e.kids.push_back(boolean(depth - 1));
+            break;
+        case 4:
+            e.op = Expr::Impl;
+            for (int i = 0; i < 2; i++) e.kids.push_back(boolean(depth - 1));
+            break;
+        case 5:
+            e.op = Expr::Eq;
+            for (int i = 2 + pick(2); i > 0; i--) e.kids.push_back(boolean(depth - 1));
+            break;
+        case 6:
+            e.op = Expr::Distinct;
+            for (int i = pick(4); i > 0; i--) e.kids.push_back(boolean(depth - 1));
+            break;
+        case 7:
+            e.op = Expr::Ite;
+            for (int i = 0; i < 3; i++) e.kids.push_back(boolean(depth - 1));
+            break;
+        default: // an atom over U
+            e.op = pick(2) ? Expr::Eq : Expr::Distinct;
+            for (int i = 1 + pick(4); i > 0; i--) e.kids.push_back(uterm(depth - 1));
+            if (e.op == Expr::Eq && e.kids.size() < 2) e.kids.push_back(uterm(depth - 1));
+            break;
+        }
+        return e;
+    }
+
+    Expr uterm(int depth) {
+        Expr e;
+        e.isU = true;
+        if (depth == 0 || pick(3) != 0) {
+            if (pick(4) == 0) {
+                e.op = Expr::UConst;
+                e.index = pick(uConsts);
+            } else {
+                e.op = Expr::UVar;
+                e.index = pick(uVars);
+            }
+            return e;
+        }
+        e.op = Expr::Ite;
+        e.kids.push_back(boolean(depth - 1));
+        e.kids.push_back(uterm(depth - 1));
+        e.kids.push_back(uterm(depth - 1));
+        return e;
+    }
+};
+
+// The reference meaning of an Expr.
+int evalExpr(Expr const& e, std::vector<int> const& boolVals, std::vector<int> const& uVals,
+             std::vector<int> const& uConstVals) {
+    std::vector<int> k;
+    for (Expr const& kid : e.kids) k.push_back(evalExpr(kid, boolVals, uVals, uConstVals));
+    switch (e.op) {
+    case Expr::BoolVar: return boolVals[e.index];
+    case Expr::BoolConst: return e.index;
+    case Expr::UVar: return uVals[e.index];
+    case Expr::UConst: return uConstVals[e.index];
+    case Expr::Not: return !k[0];
+    case Expr::And: {
+        int r = 1;
+        for (int x : k) r = r && x;
+        return r;
+    }
+    case Expr::Or: {
+        int r = 0;
+        for (int x : k) r = r || x;
+        return r;
+    }
+    case Expr::Xor: return k[0] != k[1];
+    case Expr::Impl: return !k[0] || k[1];
+    case Expr::Eq: {
+        for (int x : k)
+            if (x != k[0]) return 0;
+        return 1;
+    }
+    case Expr::Distinct: {
+        for (size_t i = 0; i < k.size(); i++)
+            for (size_t j = i + 1; j < k.size(); j++)
+                if (k[i] == k[j]) return 0;
+        return 1;
+    }
+    case Expr::Ite: return k[0] ? k[1] : k[2];
+    }
+    return 0;
+}
+
+class RandomFormulas : public ::testing::Test {
+protected:
+    Logic logic{QF_UF};
+    SRef u = logic.declareUninterpretedSort("U");
+    std::vector<PTRef> boolVars, uVars, uConsts;
+    std::mt19937 rng{20261226};
+
+    void SetUp() override {
+        for (int i = 0; i < 4; i++) boolVars.push_back(logic.mkBoolVar(("b" + std::to_string(i)).c_str()));
+        for (int i = 0; i < 3; i++) uVars.push_back(logic.mkVar(u, ("x" + std::to_string(i)).c_str()));
+        uConsts.push_back(logic.getDefaultValuePTRef(u));
+        uConsts.push_back(logic.mkConst(u, "c0"));
+        uConsts.push_back(logic.mkConst(u, "c1"));
+    }
+
+    // Builds e through the constructors; some connectives go through the
+    // generic rebuild or name resolution instead.
+    PTRef build(Expr const& e) {
+        vec<PTRef> args;
+        for (Expr const& kid : e.kids) args.push(build(kid));
+        bool const viaName = std::uniform_int_distribution<int>(0, 3)(rng) == 0 && args.size() >= 2;
+        bool const viaInsert = !viaName && std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+        auto byName = [&](char const* name) { return logic.resolveTerm(name, std::move(args)); };
+        switch (e.op) {
+        case Expr::BoolVar: return boolVars[e.index];
+        case Expr::BoolConst: return e.index ? logic.getTerm_true() : logic.getTerm_false();
+        case Expr::UVar: return uVars[e.index];
+        case Expr::UConst: return uConsts[e.index];
+        case Expr::Not: return viaInsert ? logic.insertTerm(logic.getSym_not(), std::move(args)) : logic.mkNot(args[0]);
+        case Expr::And:
+            if (viaName) return byName("and");
+            return viaInsert ? logic.insertTerm(logic.getSym_and(), std::move(args)) : logic.mkAnd(std::move(args));
+        case Expr::Or:
+            if (viaName) return byName("or");
+            return viaInsert ? logic.insertTerm(logic.getSym_or(), std::move(args)) : logic.mkOr(std::move(args));
+        case Expr::Xor:
+            if (viaName) return byName("xor");
+            return logic.mkXor(args[0], args[1]);
+        case Expr::Impl:
+            if (viaName) return byName("=>");
+            return viaInsert ? logic.insertTerm(logic.getSym_implies(), std::move(args)) : logic.mkImpl(args[0], args[1]);
+        case Expr::Eq:
+            if (viaName) return byName("=");
+            return logic.mkEq(std::move(args));
+        case Expr::Distinct:
+            if (viaName) return byName("distinct");
+            return logic.mkDistinct(std::move(args));
+        case Expr::Ite:
+            if (viaName) return byName("ite");
+            return logic.mkIte(std::move(args));
+        }
+        return PTRef::Undef;
+    }
+
+    // The canonical shape that the constructors promise, for every subterm
+    // of root, and that rebuilding a subterm gives it back.
+    void checkShape(PTRef root) {
+        std::vector<PTRef> stack{root};
+        std::unordered_set<uint32_t> seen;
+        while (!stack.empty()) {
+            PTRef const t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t.x).second) continue;
+            Pterm const& term = logic.getPterm(t);
+            std::vector<PTRef> args(term.begin(), term.end());
+            for (PTRef arg : args) stack.push_back(arg);
+            std::string const text = logic.pp(t);
+            auto isConst = [&](PTRef p) { return logic.isTrue(p) || logic.isFalse(p); };
+            if (logic.isAnd(t) || logic.isOr(t)) {
+                ASSERT_GE(args.size(), 2u) << text;
+                PTRef prev = PTRef::Undef;
+                for (PTRef arg : args) {
+                    EXPECT_FALSE(isConst(arg)) << text;
+                    PTRef const atom = logic.isNot(arg) ? logic.getPterm(arg)[0] : arg;
+                    if (prev != PTRef::Undef) {
+                        EXPECT_TRUE(prev < atom) << text;
+                    }
+                    prev = atom;
+                }
+            } else if (logic.isNot(t)) {
+                EXPECT_FALSE(logic.isNot(args[0]) || isConst(args[0])) << text;
+            } else if (logic.isXor(t) || logic.isIff(t)) {
+                ASSERT_EQ(args.size(), 2u) << text;
+                EXPECT_TRUE(args[0] < args[1]) << text;
+                EXPECT_FALSE(isConst(args[0]) || isConst(args[1])) << text;
+            } else if (logic.isIte(t)) {
+                EXPECT_FALSE(isConst(args[0])) << text;
+                EXPECT_NE(args[1], args[2]) << text;
+            } else if (logic.isEquality(t)) {
+                ASSERT_EQ(args.size(), 2u) << text;
+                EXPECT_NE(args[0], args[1]) << text;
+                EXPECT_FALSE(logic.isConstant(args[0]) && logic.isConstant(args[1])) << text;
+            } else if (logic.isDisequality(t)) {
+                ASSERT_GE(args.size(), 3u) << text;
+                for (size_t i = 1; i < args.size(); i++) EXPECT_TRUE(args[i - 1] < args[i]) << text;
+            }
+            if (term.size() > 0) {
+                vec<PTRef> again;
+                for (PTRef arg : args) again.push(arg);
+                EXPECT_EQ(logic.insertTerm(logic.getSymRef(t), std::move(again)), t) << text;
+            }
+        }
+    }
+
+    void checkMeaning(Expr const& e, PTRef built, int uRange) {
+        int const nb = static_cast<int>(boolVars.size());
+        int const nu = uRange == 0 ? 0 : static_cast<int>(uVars.size());
+        std::vector<int> const constVals{0, 1, 2}; // constants are pairwise different values
+        int uCombos = 1;
+        for (int i = 0; i < nu; i++) uCombos *= uRange;
+        for (int bm = 0; bm < (1 << nb); bm++) {
+            for (int uc = 0; uc < uCombos; uc++) {
+                std::vector<int> bv(nb), uv(uVars.size());
+                std::unordered_map<uint32_t, int> leaves;
+                for (int i = 0; i < nb; i++) leaves[boolVars[i].x] = bv[i] = (bm >> i) & 1;
+                for (int i = 0, rest = uc; i < nu; i++, rest /= uRange) leaves[uVars[i].x] = uv[i] = rest % uRange;
+                for (size_t i = 0; i < uConsts.size(); i++) leaves[uConsts[i].x] = constVals[i];
+                TermEvaluator eval(logic, leaves);
+                int const expected = evalExpr(e, bv, uv, constVals);
+                int const actual = eval.value(built);
+                if (expected != actual) {
+                    ADD_FAILURE() << "meaning changed: " << logic.pp(built) << " under bools " << bm << " us " << uc;
+                    return;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(RandomFormulas, BooleanFormulasKeepTheirMeaning) {
+    FormulaGenerator gen(rng, 4, 0, 0);
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 1500; round++) {
+        Expr const e = gen.boolean(1 + round % 4);
+        PTRef const built = build(e);
+        ASSERT_NE(built, PTRef::Undef);
+        ASSERT_TRUE(logic.hasSortBool(built));
+        checkMeaning(e, built, 0);
+        checkShape(built);
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(RandomFormulas, FormulasOverAnUninterpretedSortKeepTheirMeaning) {
+    // Enough distinct atoms are made to pass the limit of n-ary distinct
+    // terms, so both of their forms are checked.
+    FormulaGenerator gen(rng, 4, 3, 3);
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 400; round++) {
+        Expr const e = gen.boolean(1 + round % 3);
+        PTRef const built = build(e);
+        ASSERT_NE(built, PTRef::Undef);
+        checkMeaning(e, built, 4);
+        checkShape(built);
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(TA::distinctTermCount(logic), 32);
+}
+
+} // namespace
+} // namespace tallisk

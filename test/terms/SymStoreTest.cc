@@ -1,0 +1,219 @@
+#include "terms/SymStore.h"
+
+#include "foundation/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tallisk {
+namespace {
+
+SRef const B{0}, U{3}, V{6}; // sort handles; the symbol store does not look into them
+
+class SymStoreTest : public ::testing::Test {
+protected:
+    SymStore store;
+};
+
+TEST_F(SymStoreTest, RepeatedUninterpretedDeclarationIsTheSameSymbol) {
+    SymRef const f1 = store.newSymb("f", B, vec<SRef>{U}, SymConf::Default);
+    SymRef const f2 = store.newSymb("f", B, vec<SRef>{U}, SymConf::Default);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(store.getSymbols().size(), 1);
+    EXPECT_EQ(store.nameToRef("f").size(), 1);
+}
+
+TEST_F(SymStoreTest, ConflictingUninterpretedDeclarationThrows) {
+    store.newSymb("f", B, vec<SRef>{U}, SymConf::Default);
+    struct Case {
+        SRef ret;
+        std::vector<SRef> args;
+        SymbolConfig conf;
+    } const cases[] = {
+        {B, {V}, SymConf::Default},                                         // other argument sort
+        {U, {U}, SymConf::Default},                                         // other return sort
+        {B, {U, U}, SymConf::Default},                                      // other arity
+        {B, {}, SymConf::Default},                                          // nullary
+        {B, {U}, SymbolConfig{false, true, false, ArgumentChaining::None}}, // commutes
+    };
+    for (Case const& c : cases) {
+        try {
+            store.newSymb("f", c.ret, vec<SRef>(c.args), c.conf);
+            ADD_FAILURE() << "no exception";
+        } catch (ApiException const& e) {
+            EXPECT_STREQ(e.what(), "Symbol `f` has conflicting definitions");
+        }
+    }
+    // The store is unchanged.
+    EXPECT_EQ(store.getSymbols().size(), 1);
+    EXPECT_EQ(store.nameToRef("f").size(), 1);
+}
+
+TEST_F(SymStoreTest, InterpretedOverloads) {
+    SymRef const eqB = store.newSymb("=", B, vec<SRef>{B, B}, SymConf::CommutativeNoScopingChainable);
+    SymRef const eqU = store.newSymb("=", B, vec<SRef>{U, U}, SymConf::CommutativeNoScopingChainable);
+    EXPECT_NE(eqB, eqU);
+    vec<SymRef> const& eqs = store.nameToRef("=");
+    ASSERT_EQ(eqs.size(), 2);
+    EXPECT_EQ(eqs[0], eqB);
+    EXPECT_EQ(eqs[1], eqU);
+    EXPECT_STREQ(store.getName(eqU), "=");
+    // Differing only in the kind: the same symbol, which keeps its first kind.
+    SymRef const again = store.newSymb("=", B, vec<SRef>{U, U}, SymConf::CommutativeNoScopingPairwise);
+    EXPECT_EQ(again, eqU);
+    EXPECT_TRUE(store[eqU].chainable());
+    SymRef const ch = store.newSymb("op", U, vec<SRef>{U, U}, SymConf::NoScopingChainable);
+    EXPECT_EQ(store.newSymb("op", U, vec<SRef>{U, U}, SymConf::NoScopingLeftAssoc), ch);
+    EXPECT_EQ(store[ch].kind(), ArgumentChaining::Chainable);
+}
+
+TEST_F(SymStoreTest, InterpretedBesideUninterpretedButNotTheReverse) {
+    SymRef const g = store.newSymb("g", B, vec<SRef>{U}, SymConf::Default);
+    SymRef const gi = store.newSymb("g", B, vec<SRef>{V}, SymConf::Interpreted);
+    EXPECT_NE(g, gi);
+    EXPECT_EQ(store.nameToRef("g").size(), 2);
+
+    store.newSymb("h", B, vec<SRef>{U}, SymConf::Interpreted);
+    EXPECT_THROW(store.newSymb("h", B, vec<SRef>{V}, SymConf::Default), ApiException);
+    // Same sorts but uninterpreted is not identical either.
+    EXPECT_THROW(store.newSymb("h", B, vec<SRef>{U}, SymConf::Default), ApiException);
+    EXPECT_EQ(store.nameToRef("h").size(), 1);
+}
+
+TEST_F(SymStoreTest, RecordLayoutIdsAndNames) {
+    SymRef const t = store.newSymb("true", B, vec<SRef>(), SymConf::Default);
+    SymRef const a = store.newSymb("and", B, vec<SRef>{B, B}, SymConf::CommutativeNoScopingLeftAssoc);
+    SymRef const f = store.newSymb("f", U, vec<SRef>{U, V, B}, SymConf::Default);
+    SymRef const x = store.newSymb("x", U, vec<SRef>(), SymConf::Interpreted);
+    SymRef const x2 = store.newSymb("x", V, vec<SRef>(), SymConf::Interpreted);
+    // Word offsets: n + 3 words per symbol.
+    EXPECT_EQ(t.x, 0u);
+    EXPECT_EQ(a.x, 3u);
+    EXPECT_EQ(f.x, 8u);
+    EXPECT_EQ(x.x, 14u);
+    EXPECT_EQ(x2.x, 17u);
+    SymRef const all[] = {t, a, f, x, x2};
+    char const* names[] = {"true", "and", "f", "x", "x"};
+    ASSERT_EQ(store.getSymbols().size(), 5);
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(store.getSymbols()[k], all[k]);
+        EXPECT_EQ(store[all[k]].getId(), static_cast<uint32_t>(k));
+        EXPECT_STREQ(store.getName(all[k]), names[k]);
+    }
+    Symbol const& sf = store[f];
+    EXPECT_EQ(sf.size(), 4);
+    EXPECT_EQ(sf.nargs(), 3);
+    EXPECT_EQ(sf.rsort(), U);
+    EXPECT_EQ(sf[0], U); // the first argument sort, not the return sort
+    EXPECT_EQ(sf[1], V);
+    EXPECT_EQ(sf[2], B);
+    EXPECT_FALSE(sf.isInterpreted());
+    Symbol const& sa = store[a];
+    EXPECT_EQ(sa.size(), 3);
+    EXPECT_EQ(sa.nargs(), 2);
+    EXPECT_EQ(sa.getHeader(), (3u << 6) | 0x20 | 0x10 | 0x08 | 1);
+    EXPECT_TRUE(sa.commutes() && sa.noScoping() && sa.isInterpreted() && sa.left_assoc());
+    EXPECT_EQ(store[t].getHeader(), 1u << 6);
+    EXPECT_TRUE(store.contains("x"));
+    EXPECT_FALSE(store.contains("y"));
+    EXPECT_FALSE(store.contains("X"));
+}
+
+TEST_F(SymStoreTest, NameIsCopied) {
+    std::string name = "volatile_name";
+    SymRef const s = store.newSymb(name.c_str(), B, vec<SRef>(), SymConf::Default);
+    name[0] = 'X';
+    EXPECT_STREQ(store.getName(s), "volatile_name");
+    EXPECT_TRUE(store.contains("volatile_name"));
+    EXPECT_FALSE(store.contains(name.c_str()));
+}
+
+TEST_F(SymStoreTest, MoveTakesEverything) {
+    SymRef const f = store.newSymb("f", B, vec<SRef>{U}, SymConf::Default);
+    store.newSymb("=", B, vec<SRef>{U, U}, SymConf::CommutativeNoScopingChainable);
+    SymStore moved(std::move(store));
+    EXPECT_EQ(moved.getSymbols().size(), 2);
+    EXPECT_STREQ(moved.getName(f), "f");
+    EXPECT_EQ(moved.newSymb("f", B, vec<SRef>{U}, SymConf::Default), f);
+    EXPECT_EQ(store.getSymbols().size(), 0);
+    EXPECT_FALSE(store.contains("f"));
+}
+
+// A seeded sequence of declarations over a few names, sorts and flags,
+// checked against a plain model of the declaration rules.
+TEST_F(SymStoreTest, RandomDeclarationsAgainstModel) {
+    struct Decl {
+        SRef ret;
+        std::vector<uint32_t> args;
+        bool interp, comm, noScope;
+        uint32_t ref;
+    };
+    std::map<std::string, std::vector<Decl>> model;
+    std::mt19937 rng(20261226);
+    char const* names[] = {"a", "b", "c", "=", "ite", "f"};
+    SRef const sorts[] = {B, U, V};
+    uint32_t nextWord = 0;
+    int created = 0;
+    for (int step = 0; step < 3000; step++) {
+        std::string const name = names[rng() % 6];
+        SRef const ret = sorts[rng() % 3];
+        std::vector<uint32_t> args;
+        std::vector<SRef> argSorts;
+        for (unsigned k = 0, n = rng() % 3; k < n; k++) {
+            argSorts.push_back(sorts[rng() % 3]);
+            args.push_back(argSorts.back().x);
+        }
+        SymbolConfig const conf{rng() % 2 == 0, rng() % 4 == 0, rng() % 2 == 0,
+                                static_cast<ArgumentChaining>(rng() % 5)};
+        // The model: identical declaration -> the old symbol; otherwise an
+        // interpreted one is a new overload, an uninterpreted one a conflict
+        // unless the name is new.
+        std::vector<Decl>& decls = model[name];
+        Decl const* same = nullptr;
+        for (Decl const& d : decls)
+            if (d.ret == ret && d.args == args && d.interp == conf.isInterpreted && d.comm == conf.commutes &&
+                d.noScope == conf.noScoping) {
+                same = &d;
+                break;
+            }
+        bool const conflict = same == nullptr && !decls.empty() && !conf.isInterpreted;
+        if (conflict) {
+            EXPECT_THROW(store.newSymb(name.c_str(), ret, vec<SRef>(argSorts), conf), ApiException);
+            continue;
+        }
+        SymRef const r = store.newSymb(name.c_str(), ret, vec<SRef>(argSorts), conf);
+        if (same != nullptr) {
+            EXPECT_EQ(r.x, same->ref) << "step " << step;
+            continue;
+        }
+        EXPECT_EQ(r.x, nextWord) << "step " << step;
+        nextWord += static_cast<uint32_t>(args.size()) + 3;
+        decls.push_back(Decl{ret, args, conf.isInterpreted, conf.commutes, conf.noScoping, r.x});
+        EXPECT_EQ(store[r].getId(), static_cast<uint32_t>(created));
+        created++;
+    }
+    EXPECT_EQ(store.getSymbols().size(), created);
+    for (auto const& [name, decls] : model) {
+        if (decls.empty()) {
+            EXPECT_FALSE(store.contains(name.c_str()));
+            continue;
+        }
+        vec<SymRef> const& refs = store.nameToRef(name.c_str());
+        ASSERT_EQ(refs.size(), static_cast<int>(decls.size()));
+        for (size_t k = 0; k < decls.size(); k++) {
+            EXPECT_EQ(refs[static_cast<int>(k)].x, decls[k].ref);
+            Symbol const& s = store[refs[static_cast<int>(k)]];
+            EXPECT_EQ(s.rsort(), decls[k].ret);
+            ASSERT_EQ(s.nargs(), static_cast<int>(decls[k].args.size()));
+            for (int i = 0; i < s.nargs(); i++) EXPECT_EQ(s[i].x, decls[k].args[static_cast<size_t>(i)]);
+            EXPECT_STREQ(store.getName(refs[static_cast<int>(k)]), name.c_str());
+        }
+    }
+}
+
+} // namespace
+} // namespace tallisk
