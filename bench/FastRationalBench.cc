@@ -18,7 +18,8 @@ using tallisk::FastRational;
 
 namespace {
 
-constexpr int N = 4096; // operands per array (a power of two)
+constexpr int N = 4096;    // operands per array (a power of two)
+constexpr int repeats = 5; // timed runs of each kind; the best counts
 
 struct Operands {
     std::vector<mpq_class> a, b, c, d, e; // e never zero
@@ -85,7 +86,7 @@ long mix(std::vector<Q> const& a, std::vector<Q> const& b, std::vector<Q> const&
     return sum;
 }
 
-template <typename F> double seconds(F&& f) {
+template <typename F> double timed(F&& f) {
     auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -95,10 +96,17 @@ void run(char const* label, bool big, int rounds) {
     Operands o = makeOperands(big, big ? 2 : 1);
     auto fa = toFast(o.a), fb = toFast(o.b), fc = toFast(o.c), fd = toFast(o.d), fe = toFast(o.e);
     long sumFast = 0, sumMpq = 0;
-    double tFast = seconds([&] { sumFast = mix(fa, fb, fc, fd, fe, rounds); });
-    double tMpq = seconds([&] { sumMpq = mix(o.a, o.b, o.c, o.d, o.e, rounds); });
+    // The two kinds alternate and each keeps its best time, so that the load
+    // of a shared machine hits both alike.
+    double tFast = 0, tMpq = 0;
+    for (int rep = 0; rep < repeats; ++rep) {
+        double f = timed([&] { sumFast = mix(fa, fb, fc, fd, fe, rounds); });
+        double m = timed([&] { sumMpq = mix(o.a, o.b, o.c, o.d, o.e, rounds); });
+        if (rep == 0 || f < tFast) tFast = f;
+        if (rep == 0 || m < tMpq) tMpq = m;
+    }
     double steps = double(rounds) * N;
-    std::printf("%-28s FastRational %7.3f s (%6.1f ns/step)   mpq_class %7.3f s (%6.1f ns/step)   ratio %5.2fx%s\n",
+    std::printf("%-27s FastRational %6.3f s (%6.1f ns/step)   mpq_class %6.3f s (%6.1f ns/step)   ratio %5.2fx%s\n",
                 label, tFast, tFast / steps * 1e9, tMpq, tMpq / steps * 1e9, tMpq / tFast,
                 sumFast == sumMpq ? "" : "   CHECKSUM MISMATCH");
 }
@@ -109,7 +117,8 @@ int main(int argc, char** argv) {
     double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
     if (scale <= 0) scale = 1.0;
     std::printf("step = x = a*b; x += c; compare x < d; y = x / e   (%d operands per array)\n", N);
-    run("small values (word form)", false, int(600 * scale));
-    run("values past 32 bits (GMP)", true, int(200 * scale));
+    std::printf("times are the best of %d alternating runs; ratio = mpq_class time / FastRational time\n", repeats);
+    run("small values (word form)", false, int(250 * scale));
+    run("values past 32 bits (GMP)", true, int(70 * scale));
     return 0;
 }

@@ -13,7 +13,22 @@ namespace {
 // The GMP value fits the word form: numerator in int32, denominator in uint32.
 bool fitsWord(mpq_srcptr q) {
     mpz_srcptr d = mpq_denref(q);
-    return mpz_fits_sint_p(mpq_numref(q)) && mpz_size(d) == 1 && mpz_getlimbn(d, 0) <= UINT32_MAX;
+    return mpz_fits_sint_p(mpq_numref(q)) && mpz_sizeinbase(d, 2) <= 32;
+}
+
+constexpr std::array<uint8_t, 128 * 128> makeSmallGcdTable() {
+    std::array<uint8_t, 128 * 128> t{};
+    for (uint32_t i = 0; i < 128; ++i)
+        for (uint32_t j = 0; j < 128; ++j) {
+            uint32_t a = i, b = j;
+            while (b != 0) {
+                uint32_t r = a % b;
+                a = b;
+                b = r;
+            }
+            t[i * 128 + j] = static_cast<uint8_t>(a);
+        }
+    return t;
 }
 
 std::string mpzText(mpz_srcptr z) {
@@ -24,6 +39,9 @@ std::string mpzText(mpz_srcptr z) {
 }
 
 } // namespace
+
+// Computed at compile time, so it is ready before any static initialiser runs.
+const std::array<uint8_t, 128 * 128> FastRational::smallGcdTable = makeSmallGcdTable();
 
 FastRational::FastRational(int n, unsigned d) : state(wordValid), num(0), den(1), mpq(nullptr) {
     if (d == 0) throw std::domain_error("FastRational: zero denominator");
@@ -46,6 +64,8 @@ FastRational::FastRational(mpz_srcptr z) : state(wordValid), num(0), den(1), mpq
 
 FastRational::FastRational(char const* text, int base) : state(wordValid), num(0), den(1), mpq(nullptr) {
     if (text == nullptr) throw ApiException("Invalid rational number: null text");
+    if (base != 0 && (base < 2 || base > 62))
+        throw ApiException("Invalid base for a rational number: " + std::to_string(base));
     attach();
     // mpq_set_str leaves the value undefined on bad text, and a zero
     // denominator would make canonicalisation divide by zero.

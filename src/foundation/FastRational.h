@@ -24,6 +24,7 @@
 #include <gmp.h>
 #include <gmpxx.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -103,7 +104,8 @@ public:
     explicit FastRational(mpz_srcptr z);
     // Reads an integer ("7", "-12") or a fraction ("-3/4") in the given base
     // and reduces it. Throws ApiException when the text is null, is not a
-    // rational in that base, or has a zero denominator.
+    // rational in that base, or has a zero denominator, and when the base is
+    // neither 0 (prefix decides) nor within 2 to 62.
     explicit FastRational(char const* text, int base = 10);
 
     FastRational(FastRational const& o) : state(wordValid), num(o.num), den(o.den), mpq(nullptr) {
@@ -347,19 +349,29 @@ private:
     static uint64_t magnitude64(int64_t x) {
         return x < 0 ? uint64_t(0) - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
     }
+    // The gcds of operands below smallGcdLimit, the common case of small
+    // coefficients, are looked up.
+    static constexpr uint32_t smallGcdLimit = 128;
+    static const std::array<uint8_t, smallGcdLimit * smallGcdLimit> smallGcdTable;
     // Greatest common divisors on unsigned magnitudes, by the binary method
     // (shifts and subtractions, no division); a zero operand gives the other.
+    // The loop keeps the difference of the operands, which shortens the
+    // dependency chain; 64-bit intermediates keep it exact for any uint32.
     static uint32_t gcd32(uint32_t a, uint32_t b) {
-        if (a == 0) return b;
-        if (b == 0) return a;
-        int shift = __builtin_ctz(a | b);
-        a >>= __builtin_ctz(a);
-        do {
-            b >>= __builtin_ctz(b);
-            if (a > b) std::swap(a, b);
-            b -= a;
-        } while (b != 0);
-        return a << shift;
+        if (a == 0 || b == 0) return a | b;
+        if ((a | b) < smallGcdLimit) return smallGcdTable[a * smallGcdLimit + b];
+        int az = __builtin_ctz(a), bz = __builtin_ctz(b);
+        int shift = az < bz ? az : bz;
+        uint64_t u = a, v = b >> bz;
+        while (u != 0) {
+            u >>= az;
+            int64_t diff = int64_t(v) - int64_t(u);
+            // The or'ed top bit keeps the count defined when diff is 0 (and the loop ends).
+            az = __builtin_ctzll(uint64_t(diff) | (uint64_t(1) << 63));
+            v = u < v ? u : v;
+            u = diff < 0 ? uint64_t(0) - uint64_t(diff) : uint64_t(diff);
+        }
+        return static_cast<uint32_t>(v << shift);
     }
     static uint64_t gcd64(uint64_t a, uint64_t b) {
         if (a == 0) return b;
@@ -373,6 +385,8 @@ private:
         } while (b != 0);
         return a << shift;
     }
+    // gcd of a 64-bit magnitude and a 32-bit one.
+    static uint64_t gcdWide(uint64_t a, uint32_t b) { return a <= UINT32_MAX ? gcd32(uint32_t(a), b) : gcd64(a, b); }
     static bool store(int64_t n, uint64_t d, int32_t& rn, uint32_t& rd) {
         if (n < INT32_MIN || n > INT32_MAX || d > UINT32_MAX) return false;
         rn = static_cast<int32_t>(n);
@@ -410,7 +424,7 @@ private:
             n = an + bn;
             if (n == 0) return store(0, 1, rn, rd);
             if (ad == 1) return store(n, 1, rn, rd);
-            return storeReduced(n, ad, gcd64(magnitude64(n), ad), rn, rd);
+            return storeReduced(n, ad, gcdWide(magnitude64(n), ad), rn, rd);
         }
         // With one denominator 1 the sum is already reduced.
         if (bd == 1) {
@@ -438,7 +452,7 @@ private:
             return false;
         if (n == 0) return store(0, 1, rn, rd);
         // n shares no factor with ad/o or bd/o, so only o can divide it.
-        return storeReduced(n, uint64_t(ad) * bdo, gcd64(magnitude64(n), o), rn, rd);
+        return storeReduced(n, uint64_t(ad) * bdo, gcdWide(magnitude64(n), o), rn, rd);
     }
     // rn/rd = an/ad * bn/bd for non-zero operands, cross-reduced first, when
     // the product fits.

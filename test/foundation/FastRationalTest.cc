@@ -139,6 +139,45 @@ TEST(FastRationalTest, RandomPairsAgreeWithGmp) {
     }
 }
 
+TEST(FastRationalTest, ReducesEverySmallFraction) {
+    // Numerators and denominators on both sides of the small-gcd table.
+    for (int n = -300; n <= 300; ++n) {
+        for (unsigned d = 1; d <= 300; ++d) {
+            mpq_class ref{mpz_class(n), mpz_class(d)};
+            ref.canonicalize();
+            ASSERT_TRUE(matches(FastRational(n, d), ref)) << n << "/" << d;
+        }
+    }
+}
+
+TEST(FastRationalTest, SmallDomainStaysInWordFormWithoutThePool) {
+    std::vector<mpq_class> values;
+    for (int n = -6; n <= 6; ++n)
+        for (int d = 1; d <= 6; ++d) values.push_back(rattest::canon(mpq_class{mpz_class(n), mpz_class(d)}));
+    std::size_t inUse = FastRational::pool.inUse();
+    for (auto const& qa : values) {
+        for (auto const& qb : values) {
+            FastRational a(qa.get_str().c_str()), b(qb.get_str().c_str());
+            std::vector<std::pair<FastRational, mpq_class>> results;
+            results.emplace_back(a + b, qa + qb);
+            results.emplace_back(a - b, qa - qb);
+            results.emplace_back(a * b, qa * qb);
+            results.emplace_back(-a, -qa);
+            if (qb != 0) results.emplace_back(a / b, qa / qb);
+            FastRational c = a;
+            c += b;
+            results.emplace_back(c, qa + qb);
+            c *= b;
+            results.emplace_back(c, (qa + qb) * qb);
+            for (auto const& [got, ref] : results) {
+                EXPECT_TRUE(matches(got, ref));
+                EXPECT_EQ(Access::state(got), 1) << ref;
+            }
+            EXPECT_EQ(FastRational::pool.inUse(), inUse);
+        }
+    }
+}
+
 TEST(FastRationalTest, ChainsCrossTheBoundaryBothWays) {
     // Accumulate products and sums far past 32 bits and back again, as a
     // pivoting sequence does; the value must follow GMP at every step.
@@ -289,6 +328,9 @@ TEST(FastRationalTest, BadTextAndZeroDenominatorsThrow) {
     for (char const* text : {"", "abc", "1/0", "-5/0", "1/", "/3", "1.5", "3 4x", "0x1g"})
         EXPECT_THROW(FastRational{text}, ApiException) << text;
     EXPECT_THROW(FastRational(static_cast<char const*>(nullptr)), ApiException);
+    EXPECT_THROW(FastRational("12", 1), ApiException);
+    EXPECT_THROW(FastRational("12", 63), ApiException);
+    EXPECT_THROW(FastRational("12", -2), ApiException);
     EXPECT_THROW(FastRational(1, 0u), std::domain_error);
     // The rational taken for reading goes back to the pool.
     EXPECT_EQ(FastRational::pool.inUse(), inUse);

@@ -291,7 +291,9 @@ TEST_F(LogicBoolean, InsertTermDispatch) {
     EXPECT_EQ(l.getSymRef(gs), g);
     EXPECT_EQ(l.mkUninterpFun(g, v({s})), gs);
     EXPECT_EQ(l.mkUninterpFun(SymRef::Undef, v({s})), PTRef::Undef);
-    EXPECT_EQ(apiMessage([&] { l.mkUninterpFun(l.getSym_and(), v({x, y})); }),
+    EXPECT_EQ(apiMessage([&] {
+                  l.mkUninterpFun(l.getSym_and(), v({x, y}));
+              }),
               "Error in Logic: mkUninterpFun called with interpreted symbol and");
 }
 
@@ -308,36 +310,46 @@ TEST_F(LogicBoolean, NameResolution) {
     EXPECT_EQ(l.getSymRef(l.resolveTerm("g", v({s}), u)), g);
 
     EXPECT_EQ(apiMessage([&] { l.mkConst("undeclared"); }), "Unknown symbol `undeclared '");
-    EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({s, x}), l.getSort_bool()); }),
-              "Unknown symbol `g U Bool/ Bool'");
+    EXPECT_EQ(apiMessage([&] { l.mkConst("and"); }), "Unknown symbol `and '"); // a bare operator name
+    EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({s, x}), l.getSort_bool()); }), "Unknown symbol `g U Bool/ Bool'");
     EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({x})); }), "Unknown symbol `g Bool'");
     EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({s}), l.getSort_bool()); }), "Unknown symbol `g U/ Bool'");
     EXPECT_EQ(apiMessage([&] { l.resolveTerm("xor", v({x, y, x})); }), "Error in resolveTerm\n");
-    EXPECT_EQ(apiMessage([&] { l.resolveTerm("=>", v({x, y}), SRef::Undef, SymbolMatcher::Uninterpreted); }),
+    EXPECT_EQ(apiMessage([&] {
+                  l.resolveTerm("=>", v({x, y}), SRef::Undef, SymbolMatcher::Uninterpreted);
+              }),
               "Unknown symbol `=> Bool Bool'");
 }
 
 // ---- meaning of random formulas ----
 
 // The value of a term under an assignment, from the meaning of its symbols
-// alone. Variables and constants take their values from the assignment.
+// alone. Variables and constants take their values from the assignment; the
+// values of other terms are kept, by term id, until the next assignment.
 class TermEvaluator {
     Logic const& logic;
-    std::unordered_map<uint32_t, int> const& leaves;
-    std::unordered_map<uint32_t, int> memo;
+    std::vector<int> leafValue;                 // by term id; -1 for none
+    std::vector<std::pair<uint32_t, int>> memo; // by term id: (stamp, value)
+    uint32_t stamp = 1;
 
 public:
-    TermEvaluator(Logic const& logic, std::unordered_map<uint32_t, int> const& leaves)
-        : logic(logic), leaves(leaves) {}
+    // Covers the terms that exist now.
+    explicit TermEvaluator(Logic const& logic)
+        : logic(logic), leafValue(logic.getNumberOfTerms(), -1), memo(logic.getNumberOfTerms(), {0, 0}) {}
+
+    // Starts a new assignment: the kept values are dropped (leaf values are
+    // overwritten by setLeaf).
+    void clear() { stamp++; }
+    void setLeaf(PTRef t, int value) { leafValue[logic.getPterm(t).getId()] = value; }
 
     int value(PTRef t) {
-        auto const hit = memo.find(t.x);
-        if (hit != memo.end()) return hit->second;
+        uint32_t const id = logic.getPterm(t).getId();
+        if (memo[id].first == stamp) return memo[id].second;
         Pterm const& term = logic.getPterm(t);
         std::vector<int> args;
         for (PTRef arg : term) args.push_back(value(arg));
         int const r = apply(t, args);
-        memo.emplace(t.x, r);
+        memo[id] = {stamp, r};
         return r;
     }
 
@@ -348,12 +360,9 @@ private:
         if (logic.isTrue(f)) return 1;
         if (logic.isFalse(f)) return 0;
         if (k == 0) {
-            auto const leaf = leaves.find(t.x);
-            if (leaf == leaves.end()) {
-                ADD_FAILURE() << "no value for " << logic.pp(t);
-                return 0;
-            }
-            return leaf->second;
+            int const leaf = leafValue[logic.getPterm(t).getId()];
+            if (leaf < 0) ADD_FAILURE() << "no value for " << logic.pp(t);
+            return leaf;
         }
         if (logic.isNot(f) && k == 1) return !v[0];
         if (logic.isAnd(f) || logic.isOr(f)) {
@@ -396,7 +405,7 @@ struct Expr {
 class FormulaGenerator {
     std::mt19937& rng;
     int boolVars;
-    int uVars;    // 0: Bool formulas only
+    int uVars; // 0: Bool formulas only
     int uConsts;
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -425,7 +434,10 @@ public:
         }
         int const ops = uVars > 0 ? 9 : 8;
         switch (pick(ops)) {
-        case 0: e.op = Expr::Not; e.kids.push_back(boolean(depth - 1)); break;
+        case 0:
+            e.op = Expr::Not;
+            e.kids.push_back(boolean(depth - 1));
+            break;
         case 1:
         case 2:
             e.op = pick(2) ? Expr::And : Expr::Or;
@@ -487,11 +499,16 @@ int evalExpr(Expr const& e, std::vector<int> const& boolVals, std::vector<int> c
     std::vector<int> k;
     for (Expr const& kid : e.kids) k.push_back(evalExpr(kid, boolVals, uVals, uConstVals));
     switch (e.op) {
-    case Expr::BoolVar: return boolVals[e.index];
-    case Expr::BoolConst: return e.index;
-    case Expr::UVar: return uVals[e.index];
-    case Expr::UConst: return uConstVals[e.index];
-    case Expr::Not: return !k[0];
+    case Expr::BoolVar:
+        return boolVals[e.index];
+    case Expr::BoolConst:
+        return e.index;
+    case Expr::UVar:
+        return uVals[e.index];
+    case Expr::UConst:
+        return uConstVals[e.index];
+    case Expr::Not:
+        return !k[0];
     case Expr::And: {
         int r = 1;
         for (int x : k) r = r && x;
@@ -502,8 +519,10 @@ int evalExpr(Expr const& e, std::vector<int> const& boolVals, std::vector<int> c
         for (int x : k) r = r || x;
         return r;
     }
-    case Expr::Xor: return k[0] != k[1];
-    case Expr::Impl: return !k[0] || k[1];
+    case Expr::Xor:
+        return k[0] != k[1];
+    case Expr::Impl:
+        return !k[0] || k[1];
     case Expr::Eq: {
         for (int x : k)
             if (x != k[0]) return 0;
@@ -515,7 +534,8 @@ int evalExpr(Expr const& e, std::vector<int> const& boolVals, std::vector<int> c
                 if (k[i] == k[j]) return 0;
         return 1;
     }
-    case Expr::Ite: return k[0] ? k[1] : k[2];
+    case Expr::Ite:
+        return k[0] ? k[1] : k[2];
     }
     return 0;
 }
@@ -544,11 +564,16 @@ protected:
         bool const viaInsert = !viaName && std::uniform_int_distribution<int>(0, 3)(rng) == 0;
         auto byName = [&](char const* name) { return logic.resolveTerm(name, std::move(args)); };
         switch (e.op) {
-        case Expr::BoolVar: return boolVars[e.index];
-        case Expr::BoolConst: return e.index ? logic.getTerm_true() : logic.getTerm_false();
-        case Expr::UVar: return uVars[e.index];
-        case Expr::UConst: return uConsts[e.index];
-        case Expr::Not: return viaInsert ? logic.insertTerm(logic.getSym_not(), std::move(args)) : logic.mkNot(args[0]);
+        case Expr::BoolVar:
+            return boolVars[e.index];
+        case Expr::BoolConst:
+            return e.index ? logic.getTerm_true() : logic.getTerm_false();
+        case Expr::UVar:
+            return uVars[e.index];
+        case Expr::UConst:
+            return uConsts[e.index];
+        case Expr::Not:
+            return viaInsert ? logic.insertTerm(logic.getSym_not(), std::move(args)) : logic.mkNot(args[0]);
         case Expr::And:
             if (viaName) return byName("and");
             return viaInsert ? logic.insertTerm(logic.getSym_and(), std::move(args)) : logic.mkAnd(std::move(args));
@@ -560,7 +585,8 @@ protected:
             return logic.mkXor(args[0], args[1]);
         case Expr::Impl:
             if (viaName) return byName("=>");
-            return viaInsert ? logic.insertTerm(logic.getSym_implies(), std::move(args)) : logic.mkImpl(args[0], args[1]);
+            return viaInsert ? logic.insertTerm(logic.getSym_implies(), std::move(args))
+                             : logic.mkImpl(args[0], args[1]);
         case Expr::Eq:
             if (viaName) return byName("=");
             return logic.mkEq(std::move(args));
@@ -624,20 +650,22 @@ protected:
         }
     }
 
-    void checkMeaning(Expr const& e, PTRef built, int uRange) {
-        int const nb = static_cast<int>(boolVars.size());
+    // Compares the values of e and built under every assignment of the first
+    // nb Bool variables (the others are false) and of the U variables to
+    // 0 .. uRange-1 (none when uRange is 0).
+    void checkMeaning(Expr const& e, PTRef built, int nb, int uRange) {
         int const nu = uRange == 0 ? 0 : static_cast<int>(uVars.size());
         std::vector<int> const constVals{0, 1, 2}; // constants are pairwise different values
         int uCombos = 1;
         for (int i = 0; i < nu; i++) uCombos *= uRange;
+        TermEvaluator eval(logic);
         for (int bm = 0; bm < (1 << nb); bm++) {
             for (int uc = 0; uc < uCombos; uc++) {
-                std::vector<int> bv(nb), uv(uVars.size());
-                std::unordered_map<uint32_t, int> leaves;
-                for (int i = 0; i < nb; i++) leaves[boolVars[i].x] = bv[i] = (bm >> i) & 1;
-                for (int i = 0, rest = uc; i < nu; i++, rest /= uRange) leaves[uVars[i].x] = uv[i] = rest % uRange;
-                for (size_t i = 0; i < uConsts.size(); i++) leaves[uConsts[i].x] = constVals[i];
-                TermEvaluator eval(logic, leaves);
+                std::vector<int> bv(boolVars.size()), uv(uVars.size());
+                eval.clear();
+                for (size_t i = 0; i < boolVars.size(); i++) eval.setLeaf(boolVars[i], bv[i] = (bm >> i) & 1);
+                for (int i = 0, rest = uc; i < nu; i++, rest /= uRange) eval.setLeaf(uVars[i], uv[i] = rest % uRange);
+                for (size_t i = 0; i < uConsts.size(); i++) eval.setLeaf(uConsts[i], constVals[i]);
                 int const expected = evalExpr(e, bv, uv, constVals);
                 int const actual = eval.value(built);
                 if (expected != actual) {
@@ -657,7 +685,7 @@ TEST_F(RandomFormulas, BooleanFormulasKeepTheirMeaning) {
         PTRef const built = build(e);
         ASSERT_NE(built, PTRef::Undef);
         ASSERT_TRUE(logic.hasSortBool(built));
-        checkMeaning(e, built, 0);
+        checkMeaning(e, built, 4, 0);
         checkShape(built);
         if (HasFailure()) break;
     }
@@ -665,15 +693,23 @@ TEST_F(RandomFormulas, BooleanFormulasKeepTheirMeaning) {
 }
 
 TEST_F(RandomFormulas, FormulasOverAnUninterpretedSortKeepTheirMeaning) {
-    // Enough distinct atoms are made to pass the limit of n-ary distinct
-    // terms, so both of their forms are checked.
-    FormulaGenerator gen(rng, 4, 3, 3);
+    // 31 n-ary distinct terms over other variables exist before, so the
+    // formulas make the last one allowed and then get the pairwise form.
+    std::vector<PTRef> others;
+    for (int i = 0; i < 8; i++) others.push_back(logic.mkVar(u, ("w" + std::to_string(i)).c_str()));
+    for (int i = 0, made = 0; i < 8 && made < 31; i++)
+        for (int j = i + 1; j < 8 && made < 31; j++)
+            for (int k = j + 1; k < 8 && made < 31; k++, made++)
+                ASSERT_TRUE(logic.isDisequality(logic.mkDistinct(vec<PTRef>{others[i], others[j], others[k]})));
+    ASSERT_EQ(TA::distinctTermCount(logic), 31);
+
+    FormulaGenerator gen(rng, 3, 3, 3);
     testing::internal::CaptureStdout();
-    for (int round = 0; round < 400; round++) {
+    for (int round = 0; round < 500; round++) {
         Expr const e = gen.boolean(1 + round % 3);
         PTRef const built = build(e);
         ASSERT_NE(built, PTRef::Undef);
-        checkMeaning(e, built, 4);
+        checkMeaning(e, built, 3, 4);
         checkShape(built);
         if (HasFailure()) break;
     }

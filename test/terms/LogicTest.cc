@@ -33,8 +33,8 @@ TEST(LogicConstruction, FreshNumbering) {
     EXPECT_EQ(logic.getTerm_true().x, 0u); // the first record of the term arena
     EXPECT_EQ(logic.getNumberOfTerms(), 2);
 
-    SymRef const inOrder[] = {logic.getSym_true(), logic.getSym_false(), logic.getSym_and(), logic.getSym_or(),
-                              logic.getSym_xor(),  logic.getSym_not(),   SymRef::Undef,      logic.getSym_eq(),
+    SymRef const inOrder[] = {logic.getSym_true(),    logic.getSym_false(),    logic.getSym_and(), logic.getSym_or(),
+                              logic.getSym_xor(),     logic.getSym_not(),      SymRef::Undef,      logic.getSym_eq(),
                               logic.getSym_implies(), logic.getSym_distinct(), logic.getSym_ite()};
     char const* names[] = {"true", "false", "and", "or", "xor", "not", ".uf-not", "=", "=>", "distinct", "ite"};
     vec<SymRef> const& syms = logic.getSymStore().getSymbols();
@@ -132,9 +132,9 @@ struct NameCase {
 };
 
 TEST(LogicConstruction, NameAndArithmeticFlags) {
-    NameCase const cases[] = {{QF_UF, "QF_UF", false, false},        {QF_AUFLIRA, "QF_AUFLIRA", true, true},
-                              {QF_LIA, "QF_LIA", true, false},       {QF_LRA, "QF_LRA", false, true},
-                              {QF_BOOL, "QF_BOOL", false, false},    {UNDEF, "undef", false, false}};
+    NameCase const cases[] = {{QF_UF, "QF_UF", false, false},     {QF_AUFLIRA, "QF_AUFLIRA", true, true},
+                              {QF_LIA, "QF_LIA", true, false},    {QF_LRA, "QF_LRA", false, true},
+                              {QF_BOOL, "QF_BOOL", false, false}, {UNDEF, "undef", false, false}};
     for (NameCase const& c : cases) {
         Logic logic(c.code);
         EXPECT_EQ(logic.getName(), c.name);
@@ -456,13 +456,27 @@ TEST_F(LogicTerms, TypeCheck) {
     for (TypeCheckCase const& c : cases) {
         vec<PTRef> args;
         switch (c.args) {
-        case 0: args = vec<PTRef>{x}; break;
-        case 1: args = vec<PTRef>{p}; break;
-        case 2: args = vec<PTRef>{a, p}; break;
-        case 3: args = vec<PTRef>{p, p, p}; break;
-        case 4: args = vec<PTRef>{a}; break;
-        case 5: args = vec<PTRef>{p, a}; break;
-        default: args = vec<PTRef>{a, a}; break;
+        case 0:
+            args = vec<PTRef>{x};
+            break;
+        case 1:
+            args = vec<PTRef>{p};
+            break;
+        case 2:
+            args = vec<PTRef>{a, p};
+            break;
+        case 3:
+            args = vec<PTRef>{p, p, p};
+            break;
+        case 4:
+            args = vec<PTRef>{a};
+            break;
+        case 5:
+            args = vec<PTRef>{p, a};
+            break;
+        default:
+            args = vec<PTRef>{a, a};
+            break;
         }
         std::string reason = "untouched";
         EXPECT_EQ(logic.typeCheck(syms[c.symbol], args, reason), c.fits) << c.what;
