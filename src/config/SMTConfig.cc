@@ -69,10 +69,13 @@ SMTConfig::SMTConfig(SMTConfig&& other)
       theory_preprocess_on(other.theory_preprocess_on), reason_minimising_mode(other.reason_minimising_mode),
       write_cnf_dump(other.write_cnf_dump), proof_reduction_ratio(other.proof_reduction_ratio),
       proof_reduction_time(other.proof_reduction_time), proof_rule_mode(other.proof_rule_mode),
-      proof_loop_mode(other.proof_loop_mode), stats_stream(std::move(other.stats_stream)) {}
+      proof_loop_mode(other.proof_loop_mode), stats_stream(std::move(other.stats_stream)),
+      stats_to_stdout(other.stats_to_stdout) {
+    other.stats_to_stdout = false;
+}
 
 SMTConfig::~SMTConfig() {
-    if (produceStats()) stats_stream.close();
+    if (produceStats()) closeStatsStream();
     for (SMTOption* o : options) delete o;
     for (char* k : optionNames) std::free(k);
     for (Info* i : infos) delete i;
@@ -126,10 +129,20 @@ void SMTConfig::openStatsStream(const char* file) {
         stats_stream.setstate(std::ios::failbit);
         return;
     }
-    // Appending, never truncating: the default file is the process's own
-    // standard output, which may be a file that already holds answers, and a
-    // script must not be able to wipe an existing file by naming it.
-    stats_stream.open(file, std::ios::out | std::ios::app);
+    // The default goes to the stream the process already writes its answers
+    // to: reopening "/dev/stdout" would truncate a redirected output and
+    // write through a second file offset over the answers.
+    if (std::strcmp(file, defaultStatsFile) == 0) {
+        stats_to_stdout = true;
+        return;
+    }
+    stats_stream.open(file, std::ios::out | std::ios::trunc);
+}
+
+void SMTConfig::closeStatsStream() {
+    if (stats_to_stdout) std::cout.flush();
+    stats_to_stdout = false;
+    if (stats_stream.is_open()) stats_stream.close();
 }
 
 bool SMTConfig::setOption(const char* name, SMTOption const& value, const char*& msg) {
@@ -151,8 +164,8 @@ bool SMTConfig::setOption(const char* name, SMTOption const& value, const char*&
         if (optionTable.has(o_stats_out)) {
             const char* current = getTextOption(o_stats_out, nullptr);
             bool const same = current != nullptr && v.text != nullptr && std::strcmp(current, v.text) == 0;
-            if (!same && stats_stream.is_open()) {
-                stats_stream.close();
+            if (!same && statsOpen()) {
+                closeStatsStream();
                 openStatsStream(v.text);
             }
         } else {
@@ -165,9 +178,9 @@ bool SMTConfig::setOption(const char* name, SMTOption const& value, const char*&
         }
         if (v.integer == 1) {
             if (!optionTable.has(o_stats_out)) insertOption(o_stats_out, new SMTOption(defaultStatsFile));
-            if (!stats_stream.is_open()) openStatsStream(getTextOption(o_stats_out, nullptr));
-        } else if (produceStats() && optionTable.has(o_stats_out) && stats_stream.is_open()) {
-            stats_stream.close();
+            if (!statsOpen()) openStatsStream(getTextOption(o_stats_out, nullptr));
+        } else if (produceStats() && optionTable.has(o_stats_out) && statsOpen()) {
+            closeStatsStream();
         }
     } else if (std::strcmp(name, o_random_seed) == 0) {
         if (v.kind != ConfValueKind::Integer) {

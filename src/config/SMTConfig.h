@@ -21,6 +21,7 @@
 #include "foundation/Vec.h"
 
 #include <fstream>
+#include <iostream>
 
 namespace tallisk {
 
@@ -54,7 +55,14 @@ public:
     int proof_rule_mode = 0;              // 1: special path of rule application during reduction
     int proof_loop_mode = 0;              // >= 1: the other path of each global reduction iteration
 
-    std::ofstream stats_stream; // the statistics file named by ":stats-out"
+    std::ofstream stats_stream;   // the statistics file named by ":stats-out"
+    bool stats_to_stdout = false; // statistics go to std::cout (":stats-out" is "/dev/stdout")
+
+    // Where statistics are written: the process's standard output stream for
+    // the default "/dev/stdout", otherwise the file the user named.
+    std::ostream& getStatsOut() { return stats_to_stdout ? static_cast<std::ostream&>(std::cout) : stats_stream; }
+    // True while statistics have somewhere to go.
+    bool statsOpen() const { return stats_to_stdout || stats_stream.is_open(); }
 
     // The option keywords; a lookup compares characters, so any equal text
     // finds the option. Three of them may be replaced by a host binding.
@@ -148,6 +156,7 @@ public:
 
 private:
     void openStatsStream(const char* file);
+    void closeStatsStream();
 };
 
 } // namespace tallisk

@@ -91,15 +91,25 @@ public:
     // Appends a copy of x; x may be an element of this vector. Throws
     // OutOfMemoryException.
     void push(T const& x) {
-        T const* const src = roomFor(&x);
-        new (&data[sz]) T(*src);
+        if (sz == cap) {
+            T tmp(x); // x may live in the storage that growing frees
+            capacity(sz + 1);
+            new (&data[sz]) T(static_cast<T&&>(tmp));
+        } else {
+            new (&data[sz]) T(x);
+        }
         sz++;
     }
     // Appends x by moving it in; x may be an element of this vector. Throws
     // OutOfMemoryException.
     void push(T&& x) {
-        T* const src = const_cast<T*>(roomFor(&x));
-        new (&data[sz]) T(static_cast<T&&>(*src));
+        if (sz == cap) {
+            T tmp(static_cast<T&&>(x));
+            capacity(sz + 1);
+            new (&data[sz]) T(static_cast<T&&>(tmp));
+        } else {
+            new (&data[sz]) T(static_cast<T&&>(x));
+        }
         sz++;
     }
 
@@ -175,23 +185,6 @@ public:
     }
 
 private:
-    // Makes room for one more element and returns where x is now: growing
-    // moves x along with the storage when x is one of the elements.
-    T const* roomFor(T const* x) {
-        if (sz < cap) return x;
-        // Compared as integers: x may lie outside the storage, where pointer
-        // comparison says nothing.
-        auto const at = reinterpret_cast<std::uintptr_t>(x);
-        auto const lo = reinterpret_cast<std::uintptr_t>(data);
-        if (at >= lo && at < lo + static_cast<std::uintptr_t>(sz) * sizeof(T)) {
-            std::size_t const i = (at - lo) / sizeof(T);
-            capacity(sz + 1);
-            return data + i;
-        }
-        capacity(sz + 1);
-        return x;
-    }
-
     void swapWith(vec& other) {
         T* const d = data;
         int const s = sz, c = cap;

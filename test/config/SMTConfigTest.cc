@@ -622,7 +622,7 @@ TEST(SMTConfigTest, StatisticsStreamFollowsTheOptions) {
     std::remove(b.c_str());
     {
         SMTConfig c;
-        // Naming the file opens it, without discarding what it holds.
+        // Naming the file opens it for writing from the start.
         ASSERT_TRUE(set(c, ":stats-out", SMTOption(a.c_str())));
         ASSERT_TRUE(c.stats_stream.is_open());
         ASSERT_TRUE(set(c, ":produce-stats", boolOpt(true)));
@@ -640,13 +640,13 @@ TEST(SMTConfigTest, StatisticsStreamFollowsTheOptions) {
         ASSERT_TRUE(set(c, ":produce-stats", boolOpt(false)));
         EXPECT_FALSE(c.stats_stream.is_open());
         EXPECT_FALSE(c.produceStats());
-        // On again reopens the named file, appending.
+        // On again reopens the named file.
         ASSERT_TRUE(set(c, ":produce-stats", boolOpt(true)));
         ASSERT_TRUE(c.stats_stream.is_open());
         c.stats_stream << "again b\n";
     }
-    EXPECT_EQ(readFile(a), "earlier answers\nstats a\nmore a\n");
-    EXPECT_EQ(readFile(b), "stats b\nagain b\n");
+    EXPECT_EQ(readFile(a), "stats a\nmore a\n");
+    EXPECT_EQ(readFile(b), "again b\n");
     std::remove(a.c_str());
     std::remove(b.c_str());
 }
@@ -656,7 +656,10 @@ TEST(SMTConfigTest, ProduceStatsWithoutFileUsesStandardOutput) {
     ASSERT_TRUE(set(c, ":produce-stats", boolOpt(true)));
     EXPECT_EQ(c.getOption(":stats-out").getValue().kind, ConfValueKind::String);
     EXPECT_EQ(c.getOption(":stats-out").toString(), "/dev/stdout");
-    EXPECT_TRUE(c.stats_stream.is_open());
+    // The process's own standard output stream, never a reopened file.
+    EXPECT_FALSE(c.stats_stream.is_open());
+    EXPECT_TRUE(c.statsOpen());
+    EXPECT_EQ(&c.getStatsOut(), &std::cout);
     EXPECT_TRUE(c.produceStats());
 }
 
@@ -731,3 +734,23 @@ TEST(SMTConfigDeathTest, CommandLineUnknownOptionExitsWithStatus1) {
 }
 
 } // namespace
+
+// With standard output redirected to a file, statistics must follow the
+// answers already written there instead of overwriting them.
+TEST(SMTConfigTest, StatisticsOnRedirectedStandardOutputKeepTheAnswers) {
+    std::string const path = tempPath("redirected.txt");
+    std::remove(path.c_str());
+    EXPECT_EXIT(
+        {
+            if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::_Exit(3);
+            std::cout << "sat\n" << std::flush;
+            SMTConfig c;
+            if (!set(c, ":produce-stats", boolOpt(true))) std::_Exit(4);
+            c.getStatsOut() << "; stats\n" << std::flush;
+            std::cout << "unsat\n" << std::flush;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(path), "sat\n; stats\nunsat\n");
+    std::remove(path.c_str());
+}
