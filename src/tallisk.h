@@ -33,3 +33,7 @@
 #include "foundation/Delta.h"
 #include "foundation/Map.h"
 #include "foundation/RegionAllocator.h"
+#include "terms/TermVisitor.h"
+#include "terms/Rewriter.h"
+#include "terms/Substitutor.h"
+#include "terms/TermNames.h"

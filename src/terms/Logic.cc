@@ -60,7 +60,9 @@ Logic::Logic(Logic&& o)
       indexedSortSym(o.indexedSortSym), boolSort(o.boolSort), trueTerm(o.trueTerm), falseTerm(o.falseTerm),
       trueSym(o.trueSym), falseSym(o.falseSym), andSym(o.andSym), orSym(o.orSym), xorSym(o.xorSym), notSym(o.notSym),
       ufNotSym(o.ufNotSym), eqSym(o.eqSym), impliesSym(o.impliesSym), distinctSym(o.distinctSym), iteSym(o.iteSym),
-      arraySortSym(o.arraySortSym), ufAppearance(std::move(o.ufAppearance)) {}
+      arraySortSym(o.arraySortSym), ufAppearance(std::move(o.ufAppearance)) {
+    iteAuxVars = std::move(o.iteAuxVars);
+}
 
 Logic::~Logic() = default;
 

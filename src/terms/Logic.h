@@ -5,8 +5,9 @@
 // hash-consed (mkFun) and eagerly simplified (the Boolean constructors).
 // Besides the stores it keeps, per sort, the interpreted "=", "distinct" and
 // "ite" symbols (and "select"/"store" for array sorts), the default constant
-// of every non-internal sort, the constant flags by symbol id and the marks of
-// terms that occur as arguments of uninterpreted functions.
+// of every non-internal sort, the constant flags by symbol id, the marks of
+// terms that occur as arguments of uninterpreted functions and the registry
+// of the auxiliary variables that stand for if-then-else terms.
 //
 // A fresh logic numbers its records in creation order: sort symbols "_",
 // "Bool", "Array"; the sort Bool (id 0); the terms true (id 0) and false
@@ -33,7 +34,9 @@
 #include "terms/SymRef.h"
 #include "terms/SymStore.h"
 #include "terms/Symbol.h"
+#include "terms/TemplateFunction.h"
 #include "terms/pterms/PTRef.h"
+#include "terms/pterms/PtAsgn.h"
 #include "terms/pterms/PtStore.h"
 #include "terms/pterms/Pterm.h"
 #include "terms/sorts/SRef.h"
@@ -41,9 +44,16 @@
 #include "terms/sorts/Sort.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace tallisk {
+
+// The result of Logic::retrieveSubstitutions.
+struct SubstitutionOutcome {
+    lbool status;                                       // l_False: the literals contradict each other; else l_Undef
+    MapWithKeys<PTRef, PTRef, PTRefHash> substitutions; // cycle-free: no key reaches itself through the images
+};
 
 class Logic {
 public:
@@ -112,7 +122,8 @@ protected:
     SymRef distinctSym; // "distinct" over Bool
     SymRef iteSym;      // "ite" over Bool
     SSymRef arraySortSym;
-    vec<UFAppearanceStatus> ufAppearance; // by term id
+    vec<UFAppearanceStatus> ufAppearance;    // by term id
+    Map<PTRef, PTRef, PTRefHash> iteAuxVars; // auxiliary variable of the ite elimination -> the ite it stands for
 
 public:
     // The Boolean core of a logic for type.
@@ -151,6 +162,10 @@ public:
     // The symbol belongs to the built-in vocabulary (true, false, the Bool
     // connectives and the "=" and "distinct" of every sort).
     virtual bool isBuiltinFunction(SymRef f) const;
+    // The Boolean arguments of the non-Boolean operators below root (the
+    // terms the clausifier must define), in the order found, once per
+    // application they are an argument of.
+    virtual vec<PTRef> getNestedBoolRoots(PTRef root) const;
     // A Bool atom for the SAT engine: Bool variables and constants, non-Bool
     // equalities, distincts and uninterpreted predicate applications.
     virtual bool isAtom(PTRef t) const;
@@ -165,12 +180,29 @@ public:
     // Rebuilds f(args) through the matching simplifying constructor; takes
     // over args. May answer a simpler term, or PTRef::Undef on a sort error.
     virtual PTRef insertTerm(SymRef f, vec<PTRef>&& args);
+    // Substitutions derived from asserted literals: a true equality between a
+    // nullary term and a term not containing it, and a Bool variable with its
+    // value; the first literal for a key wins, constants end up as images,
+    // and loops are broken. Status l_False (empty map) when a Bool variable
+    // is asserted both ways, else l_Undef.
+    virtual SubstitutionOutcome retrieveSubstitutions(vec<PtAsgn> const& facts);
+    // term with every registered auxiliary variable of the if-then-else
+    // elimination (registerIteAuxVar) replaced by its ite term, once.
+    virtual PTRef removeAuxVars(PTRef term);
     // The SMT-LIB text of t; with ext every subterm carries " <handle>".
+    // The walk is iterative (any depth); a subclass gives subterms a notation
+    // of its own through printTermSpecial, not by overriding this.
     virtual std::string printTerm_(PTRef t, bool ext, bool safe) const;
     // Orders the arguments of a commutative application (base: by handle).
     virtual void termSort(vec<PTRef>& args) const;
     // The simplified equality of a and b; PTRef::Undef when their sorts differ.
     virtual PTRef mkBinaryEq(PTRef a, PTRef b);
+    // The per-subterm hook of printTerm_, asked for the root and every
+    // subterm before its arguments: an override that writes t in its own
+    // notation (numerals, say) appends the whole text of t to out (with any
+    // " <handle>" it wants under ext) and answers true; false leaves t to the
+    // generic printer. The base answers false.
+    virtual bool printTermSpecial(PTRef t, bool ext, bool safe, std::string& out) const;
 
     // ---- accessors ----
 
@@ -393,6 +425,59 @@ public:
     std::string printSort(SRef s) const;
     // The term, printed by the non-virtual rules only.
     std::string pp(PTRef t) const;
+
+    // ---- substitutions and facts ----
+
+    // Adds to facts the literals that root asserts at top level (through
+    // and, negated or, negation): true equalities and predicates, Bool
+    // variables with their value, xor as an equality. Answers false when a
+    // term is met with both values; entries made before stay.
+    bool getNewFacts(PTRef root, MapWithKeys<PTRef, lbool, PTRefHash>& facts);
+    // Rewrites the values of substs with substs itself until none changes.
+    // A map with a cycle is mended, not followed: each key whose value
+    // would lead back to it loses its substitution (its value becomes the
+    // key itself), so the call always ends.
+    void substitutionsTransitiveClosure(MapWithKeys<PTRef, PTRef, PTRefHash>& substs);
+    // The conjunction of (=> e (= Y Z)) for every or-term e of two and-terms
+    // whose first two equalities each form a path from Y to Z; true if none.
+    PTRef learnEqTransitivity(PTRef formula);
+    // Whether target is term or occurs in it.
+    bool contains(PTRef term, PTRef target) const;
+    // The body of tf with its formals replaced by args at once. Throws
+    // ApiException "Function instantiation argument count mismatch" and
+    // "Function instantiation source and target sort mismatch".
+    PTRef instantiateFunctionTemplate(TemplateFunction const& tf, vec<PTRef> const& args);
+
+    // ---- auxiliary variables of the if-then-else elimination ----
+    // The elimination registers each variable it makes; removeAuxVars (and
+    // the lookup of an aux variable's ite) use only this registry, so a
+    // caller's variable that merely has such a name is never decoded.
+
+    // Records that the variable var stands for the if-then-else term ite
+    // (a later registration of var replaces the earlier). Throws
+    // ApiException when var is not a variable, ite not an ite term, or their
+    // sorts differ.
+    void registerIteAuxVar(PTRef var, PTRef ite);
+    // The ite term var stands for, or PTRef::Undef when var is not registered.
+    PTRef getIteForAuxVar(PTRef var) const;
+
+    // ---- SMT-LIB dumps ----
+
+    // Writes f with one let binding per Boolean connective and equality (and
+    // the root); binding names never coincide with a symbol of the logic.
+    void dumpWithLets(std::ostream& out, PTRef f) const;
+    std::string dumpWithLets(PTRef f) const;
+    // dumpWithLets, wrapped in (not ...) when negate and (assert ...) when toassert.
+    void dumpFormulaToFile(std::ostream& out, PTRef f, bool negate, bool toassert) const;
+    // set-logic and the declarations of the caller's sorts and symbols.
+    void dumpHeaderToFile(std::ostream& out) const;
+    // (check-sat) and (exit).
+    void dumpChecksatToFile(std::ostream& out) const;
+    // A define-fun command for f.
+    void dumpFunction(std::ostream& out, TemplateFunction const& f);
+    // Counts, in the DAG below f, Boolean operators, uninterpreted
+    // equalities, uninterpreted applications and interpreted applications.
+    void collectStats(PTRef f, int& nBoolOps, int& nUFEqualities, int& nUFApplications, int& nIFApplications);
 
 private:
     void instantiateFunctions(SRef s);

@@ -24,24 +24,30 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
     PTRef const neutral = isAnd ? logic.getTerm_true() : logic.getTerm_false();
     if (args.size() == 0) return neutral;
 
-    vec<PtAsgn> lits;
-    lits.capacity(args.size());
-    for (PTRef a : args) {
+    // Short lists (the usual case) are sorted on the stack.
+    int const n = args.size();
+    PtAsgn shortList[8];
+    vec<PtAsgn> longList;
+    if (n > 8) longList.growTo(n);
+    PtAsgn* const lits = n > 8 ? longList.begin() : shortList;
+    for (int i = 0; i < n; i++) {
+        PTRef const a = args[i];
         if (!isBoolTerm(logic, a)) return PTRef::Undef;
         if (logic.isNot(a))
-            lits.push(PtAsgn(logic.getPterm(a)[0], l_False));
+            lits[i] = PtAsgn(logic.getPterm(a)[0], l_False);
         else
-            lits.push(PtAsgn(a, l_True));
+            lits[i] = PtAsgn(a, l_True);
     }
-    sort(lits, LessThan_PtAsgn());
+    sort(lits, n, LessThan_PtAsgn());
 
     int kept = 0;
-    for (int i = 0; i < lits.size(); i++) {
+    for (int i = 0; i < n; i++) {
         PtAsgn const l = lits[i];
-        if (logic.isTrue(l.tr) || logic.isFalse(l.tr)) {
+        SymRef const f = logic.getSymRef(l.tr);
+        if (logic.isTrue(f) || logic.isFalse(f)) {
             // The literal's own value: a negation built outside the
             // constructors may still sit on a constant.
-            bool const value = logic.isTrue(l.tr) == (l.sgn == l_True);
+            bool const value = logic.isTrue(f) == (l.sgn == l_True);
             if (value == isAnd) continue; // neutral
             return absorbing;
         }
@@ -62,13 +68,15 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
 } // namespace
 
 PTRef Logic::mkNot(PTRef t) {
-    if (!isBoolTerm(*this, t)) return PTRef::Undef;
+    if (t == PTRef::Undef) return PTRef::Undef;
+    SymRef const f = getSymRef(t);
+    if (!hasSortBool(f)) return PTRef::Undef;
     PTRef r;
-    if (isNot(t))
+    if (isNot(f))
         r = getPterm(t)[0];
-    else if (isTrue(t))
+    else if (isTrue(f))
         return falseTerm;
-    else if (isFalse(t))
+    else if (isFalse(f))
         return trueTerm;
     else
         r = mkFun(notSym, vec<PTRef>{t});
@@ -171,7 +179,8 @@ PTRef Logic::mkDistinct(vec<PTRef>&& args) {
     if (!sortToDisequality.has(s)) return PTRef::Undef;
     SymRef const f = sortToDisequality[s];
     PTLKey key(f, std::move(args));
-    if (termStore.hasCplxKey(key)) return termStore.getFromCplxMap(key);
+    PTRef found;
+    if (termStore.findCplx(key, found)) return found;
     if (distinctTermCount < 32) {
         PTRef const t = termStore.newTerm(f, key.args);
         termStore.addToCplxMap(std::move(key), t);

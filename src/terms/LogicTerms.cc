@@ -24,7 +24,8 @@ PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
     if (isBooleanOperator(f)) {
         // The simplifying constructors have shaped and ordered the arguments.
         PTLKey key(f, std::move(args));
-        if (termStore.hasBoolKey(key)) return termStore.getFromBoolMap(key);
+        PTRef found;
+        if (termStore.findBool(key, found)) return found;
         PTRef const t = termStore.newTerm(f, key.args);
         termStore.addToBoolMap(std::move(key), t);
         return t;
@@ -33,7 +34,8 @@ PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
     bool const commutes = sym.commutes();
     PTLKey key(f, std::move(args));
     if (commutes) termSort(key.args);
-    if (termStore.hasCplxKey(key)) return termStore.getFromCplxMap(key);
+    PTRef found;
+    if (termStore.findCplx(key, found)) return found;
     PTRef const t = termStore.newTerm(f, key.args);
     termStore.addToCplxMap(std::move(key), t);
     return t;
@@ -89,7 +91,8 @@ PTRef Logic::hasEquality(vec<PTRef>& args) {
     vec<PTRef> copy;
     args.copyTo(copy);
     PTLKey const key(f, std::move(copy));
-    return termStore.hasCplxKey(key) ? termStore.getFromCplxMap(key) : PTRef::Undef;
+    PTRef found;
+    return termStore.findCplx(key, found) ? found : PTRef::Undef;
 }
 
 namespace {

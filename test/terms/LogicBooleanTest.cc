@@ -297,6 +297,166 @@ TEST_F(LogicBoolean, InsertTermDispatch) {
               "Error in Logic: mkUninterpFun called with interpreted symbol and");
 }
 
+// Every documented simplification, as the built term prints: "undef" for
+// PTRef::Undef, "throws: " and the message for an ApiException. The rows are
+// built in order (the distinct rows depend on the terms made before them).
+struct PrintedCase {
+    char const* what;
+    std::string printed;
+    char const* expected;
+};
+
+TEST_F(LogicBoolean, SimplificationsAsPrinted) {
+    Logic& l = logic;
+    PTRef const c1 = l.mkConst(u, "c1");
+    PTRef const c2 = l.mkConst(u, "c2");
+    PTRef const c3 = l.mkConst(u, "c3");
+    PTRef const r = l.mkVar(u, "r");
+    PTRef const e = l.mkVar(u, "e");
+    SymRef const g = l.declareFun("g", u, vec<SRef>{u});
+    SymRef const ufNot = l.getSymStore().nameToRef(".uf-not")[0];
+    PTRef const na = l.mkNot(a);
+    auto text = [&](PTRef t) { return t == PTRef::Undef ? std::string("undef") : l.printTerm_(t, false, false); };
+    auto thrown = [&](std::function<PTRef()> const& f) {
+        try {
+            return text(f());
+        } catch (ApiException const& ex) {
+            return "throws: " + std::string(ex.what());
+        }
+    };
+    // Makes n-ary distinct terms over fresh variables until the logic holds
+    // 32 of them, then builds f.
+    auto past32 = [&](std::function<PTRef()> const& f) {
+        for (int i = 0; TA::distinctTermCount(l) < 32; i++) {
+            vec<PTRef> args;
+            for (int k = 0; k < 3; k++) args.push(l.mkVar(u, ("w" + std::to_string(3 * i + k)).c_str()));
+            l.mkDistinct(std::move(args));
+        }
+        return text(f());
+    };
+    testing::internal::CaptureStdout();
+    std::vector<PrintedCase> const cases = {
+        // not
+        {"not not x", text(l.mkNot(l.mkNot(x))), "x"},
+        {"not true", text(l.mkNot(T)), "false"},
+        {"not false", text(l.mkNot(F)), "true"},
+        {"not x", text(l.mkNot(x)), "(not x)"},
+        {"not of a U term", text(l.mkNot(n)), "undef"},
+        {"not of an empty list", text(l.mkNot(vec<PTRef>())), "undef"},
+        // and, or
+        {"and []", text(l.mkAnd(vec<PTRef>())), "true"},
+        {"or []", text(l.mkOr(vec<PTRef>())), "false"},
+        {"and [x]", text(l.mkAnd(v({x}))), "x"},
+        {"or [x]", text(l.mkOr(v({x}))), "x"},
+        {"and [not x]", text(l.mkAnd(v({nx}))), "(not x)"},
+        {"or [x, not x, y]", text(l.mkOr(v({x, nx, y}))), "true"},
+        {"and [x, not x]", text(l.mkAnd(v({x, nx}))), "false"},
+        {"or [x, x, false]", text(l.mkOr(v({x, x, F}))), "x"},
+        {"and [true, true]", text(l.mkAnd(v({T, T}))), "true"},
+        {"and [x, false, y]", text(l.mkAnd(v({x, F, y}))), "false"},
+        {"or [x, true]", text(l.mkOr(v({x, T}))), "true"},
+        {"and [not x, not x, true]", text(l.mkAnd(v({nx, nx, T}))), "(not x)"},
+        {"or [b, a]", text(l.mkOr(v({b, a}))), "(or a b)"},
+        {"and [y, x, y]", text(l.mkAnd(v({y, x, y}))), "(and x y)"},
+        {"and [not x, not a, c]", text(l.mkAnd(v({nx, na, c}))), "(and (not a) c (not x))"},
+        {"or [not b, false, a]", text(l.mkOr(v({l.mkNot(b), F, a}))), "(or a (not b))"},
+        {"and [x, n]", text(l.mkAnd(v({x, n}))), "undef"},
+        {"or [n]", text(l.mkOr(v({n}))), "undef"},
+        // xor
+        {"xor [a, a]", text(l.mkXor(v({a, a}))), "false"},
+        {"xor [a, not a]", text(l.mkXor(v({a, na}))), "true"},
+        {"xor [true, b]", text(l.mkXor(v({T, b}))), "(not b)"},
+        {"xor [b, true]", text(l.mkXor(v({b, T}))), "(not b)"},
+        {"xor [a, false]", text(l.mkXor(v({a, F}))), "a"},
+        {"xor [false, a]", text(l.mkXor(v({F, a}))), "a"},
+        {"xor [b, a]", text(l.mkXor(v({b, a}))), "(xor a b)"},
+        {"xor [a, b, c]", text(l.mkXor(v({a, b, c}))), "undef"},
+        {"xor [a, n]", text(l.mkXor(v({a, n}))), "undef"},
+        // =>
+        {"=> [false, b]", text(l.mkImpl(v({F, b}))), "true"},
+        {"=> [a, true]", text(l.mkImpl(v({a, T}))), "true"},
+        {"=> [true, false]", text(l.mkImpl(v({T, F}))), "false"},
+        {"=> [a, b]", text(l.mkImpl(v({a, b}))), "(or (not a) b)"},
+        {"=> [b, a]", text(l.mkImpl(v({b, a}))), "(or a (not b))"},
+        {"=> [true, b]", text(l.mkImpl(v({T, b}))), "b"},
+        {"=> [a, false]", text(l.mkImpl(v({a, F}))), "(not a)"},
+        {"=> [a, a]", text(l.mkImpl(v({a, a}))), "true"},
+        {"=> [n, a]", text(l.mkImpl(v({n, a}))), "undef"},
+        // =
+        {"= t t", text(l.mkBinaryEq(t, t)), "true"},
+        {"= c1 c2", text(l.mkBinaryEq(c1, c2)), "false"},
+        {"= a (not a)", text(l.mkBinaryEq(a, na)), "false"},
+        {"= a true", text(l.mkBinaryEq(a, T)), "a"},
+        {"= true a", text(l.mkBinaryEq(T, a)), "a"},
+        {"= false a", text(l.mkBinaryEq(F, a)), "(not a)"},
+        {"= a false", text(l.mkBinaryEq(a, F)), "(not a)"},
+        {"= b a", text(l.mkBinaryEq(b, a)), "(= a b)"},
+        {"= t s", text(l.mkEq(t, s)), "(= s t)"},
+        {"= a n", text(l.mkEq(a, n)), "undef"},
+        {"= [a]", text(l.mkEq(v({a}))), "undef"},
+        {"= [a, b, c]", text(l.mkEq(v({a, b, c}))), "(and (= a b) (= b c))"},
+        {"= [s, t, s]", text(l.mkEq(v({s, t, s}))), "(= s t)"},
+        {"= [s, s, s]", text(l.mkEq(v({s, s, s}))), "true"},
+        // distinct
+        {"distinct []", text(l.mkDistinct(vec<PTRef>())), "true"},
+        {"distinct [a]", text(l.mkDistinct(v({a}))), "true"},
+        {"distinct [t, s]", text(l.mkDistinct(v({t, s}))), "(not (= s t))"},
+        {"distinct [a, b]", text(l.mkDistinct(v({a, b}))), "(not (= a b))"},
+        {"distinct [a, b, c]", text(l.mkDistinct(v({a, b, c}))), "false"},
+        {"distinct [s, t, s]", text(l.mkDistinct(v({s, t, s}))), "false"},
+        {"distinct [c3, c1, c2]", text(l.mkDistinct(v({c3, c1, c2}))), "true"},
+        {"distinct [r, t, s]", text(l.mkDistinct(v({r, t, s}))), "(distinct s t r)"},
+        {"distinct [s, a, t]", text(l.mkDistinct(v({s, a, t}))), "undef"},
+        {"distinct [e, r, s], the 33rd", past32([&] {
+             return l.mkDistinct(v({e, r, s}));
+         }),
+         "(and (not (= s r)) (not (= s e)) (not (= r e)))"},
+        {"distinct [t, s, r], one of the 32", text(l.mkDistinct(v({t, s, r}))), "(distinct s t r)"},
+        // ite
+        {"ite [x, s, s]", text(l.mkIte(v({x, s, s}))), "s"},
+        {"ite [true, s, e]", text(l.mkIte(v({T, s, e}))), "s"},
+        {"ite [false, s, e]", text(l.mkIte(v({F, s, e}))), "e"},
+        {"ite [x, s, e]", text(l.mkIte(v({x, s, e}))), "(ite x s e)"},
+        {"ite [x, a, b]", text(l.mkIte(v({x, a, b}))), "(ite x a b)"},
+        {"ite [n, s, e]", text(l.mkIte(v({n, s, e}))), "undef"},
+        {"ite [n]", text(l.mkIte(v({n}))), "undef"},
+        {"ite [x, s]", thrown([&] {
+             return l.mkIte(v({x, s}));
+         }),
+         "throws: ITE needs to have 3 arguments"},
+        {"ite []", thrown([&] { return l.mkIte(vec<PTRef>()); }), "throws: ITE needs to have 3 arguments"},
+        {"ite [x, s, a]", thrown([&] {
+             return l.mkIte(v({x, s, a}));
+         }),
+         "throws: ITE arguments need to have same return sorts"},
+        // rebuild and name resolution
+        {"insertTerm and [x, true]", text(l.insertTerm(l.getSym_and(), v({x, T}))), "x"},
+        {"insertTerm not [not x]", text(l.insertTerm(l.getSym_not(), v({nx}))), "x"},
+        {"insertTerm => [x, y]", text(l.insertTerm(l.getSym_implies(), v({x, y}))), "(or (not x) y)"},
+        {"insertTerm true []", text(l.insertTerm(l.getSym_true(), vec<PTRef>())), "true"},
+        {"insertTerm s []", text(l.insertTerm(l.getSymRef(s), vec<PTRef>())), "s"},
+        {"insertTerm g [s]", text(l.insertTerm(g, v({s}))), "(g s)"},
+        {"insertTerm .uf-not [x]", thrown([&] { return l.insertTerm(ufNot, v({x})); }),
+         "throws: Error in Logic: mkUninterpFun called with interpreted symbol .uf-not"},
+        {"mkConst true", text(l.mkConst("true")), "true"},
+        {"resolveTerm and [x, y, true]", text(l.resolveTerm("and", v({x, y, T}))), "(and x y)"},
+        {"resolveTerm distinct [t, s]", text(l.resolveTerm("distinct", v({t, s}))), "(not (= s t))"},
+        {"resolveTerm undeclared", thrown([&] { return l.mkConst("undeclared"); }),
+         "throws: Unknown symbol `undeclared '"},
+        {"resolveTerm xor [x, y, x]", thrown([&] {
+             return l.resolveTerm("xor", v({x, y, x}));
+         }),
+         "throws: Error in resolveTerm\n"},
+        {"mkUninterpFun undef", text(l.mkUninterpFun(SymRef::Undef, v({s}))), "undef"},
+        {"mkUninterpFun and", thrown([&] {
+             return l.mkUninterpFun(l.getSym_and(), v({x, y}));
+         }),
+         "throws: Error in Logic: mkUninterpFun called with interpreted symbol and"},
+    };
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (PrintedCase const& c : cases) EXPECT_EQ(c.printed, c.expected) << c.what;
+}
+
 TEST_F(LogicBoolean, NameResolution) {
     Logic& l = logic;
     EXPECT_EQ(l.mkConst("true"), T);

@@ -167,6 +167,47 @@ TEST(LogicPrint, PrettyPrintMatchesTermPrintOnRandomTerms) {
     EXPECT_EQ(logic.pp(logic.mkFun(g, vec<PTRef>{us[1]})), "(|g b| |1y|)");
 }
 
+// A logic with notations of its own: constants named "-k" print as (- k),
+// and applications of "box" print as [] without their arguments.
+class OwnNotationLogic : public Logic {
+public:
+    OwnNotationLogic() : Logic(QF_UF) {}
+    bool printTermSpecial(PTRef t, bool ext, bool, std::string& out) const override {
+        std::string const name = getSymName(getSymRef(t));
+        if (isConstant(t) && name[0] == '-')
+            out += "(- " + name.substr(1) + ")";
+        else if (name == "box" && getPterm(t).size() > 0)
+            out += "[]";
+        else
+            return false;
+        if (ext) out += " <" + std::to_string(t.x) + ">";
+        return true;
+    }
+};
+
+TEST(LogicPrint, SubclassNotationAppliesToEverySubterm) {
+    OwnNotationLogic logic;
+    SRef const u = logic.declareUninterpretedSort("U");
+    SymRef const f = logic.declareFun("f", u, vec<SRef>{u, u});
+    SymRef const box = logic.declareFun("box", u, vec<SRef>{u});
+    PTRef const m = logic.mkConst(u, "-5");
+    PTRef const x = logic.mkVar(u, "x");
+    PTRef const inner = logic.mkFun(f, vec<PTRef>{x, m});
+    PTRef const boxed = logic.mkFun(box, vec<PTRef>{inner});
+    PTRef const t = logic.mkFun(f, vec<PTRef>{inner, boxed});
+    Logic const& base = logic; // through the virtual printer of the base
+    EXPECT_EQ(base.printTerm_(m, false, false), "(- 5)");
+    EXPECT_EQ(base.printTerm_(t, false, false), "(f (f x (- 5)) [])");
+    auto h = [](PTRef r) { return " <" + std::to_string(r.x) + ">"; };
+    EXPECT_EQ(base.printTerm_(t, true, false),
+              "(f (f x" + h(x) + " (- 5)" + h(m) + ")" + h(inner) + " []" + h(boxed) + ")" + h(t));
+    // pp and the base logic know only the generic rules.
+    EXPECT_EQ(logic.pp(t), "(f (f x -5) (box (f x -5)))");
+    PTRef const eq = logic.mkEq(m, x);
+    EXPECT_EQ(base.printTerm_(logic.mkNot(eq), false, false),
+              logic.getPterm(eq)[0] == m ? "(not (= (- 5) x))" : "(not (= x (- 5)))");
+}
+
 TEST(LogicPrint, DeepTermsPrintWithoutRecursion) {
     Logic logic(QF_UF);
     SRef const u = logic.declareUninterpretedSort("U");

@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace tallisk {
@@ -12,8 +13,6 @@ PtStore::PtStore(PtStore&& o, SymStore& symstore)
     : pta(std::move(o.pta)), symstore(symstore), idToPTRef(std::move(o.idToPTRef)), cterm_map(std::move(o.cterm_map)),
       cplx_map(std::move(o.cplx_map)), bool_map(std::move(o.bool_map)) {
     o.pta.nextId = 0;
-    o.cplx_map.clear();
-    o.bool_map.clear();
 }
 
 PtStore::~PtStore() = default;
@@ -29,6 +28,31 @@ PTRef PtStore::newTerm(SymRef sym, vec<PTRef> const& args) {
     for (int i = 0; i < args.size(); i++) t.args()[i] = args[i];
     idToPTRef.push(r);
     return r;
+}
+
+bool PtStore::isRecordOf(PTRef t, PTLKey const& k) const {
+    if (static_cast<uint64_t>(t.x) + 3 > pta.size()) return false;
+    Pterm const& term = pta[t];
+    uint32_t const id = term.getId();
+    if (id >= static_cast<uint32_t>(idToPTRef.size()) || idToPTRef[static_cast<int>(id)] != t) return false;
+    if (term.symb() != k.sym || term.size() != k.args.size()) return false;
+    for (int i = 0; i < k.args.size(); i++)
+        if (term[i] != k.args[i]) return false;
+    return true;
+}
+
+PTRef PtStore::getFrom(AppTable const& table, PTLKey const& k) const {
+    PTRef out;
+    if (!table.find(pta, k, out)) throw std::out_of_range("term table: no such key");
+    return out;
+}
+
+uint64_t PtStore::bytesUsed() const {
+    return static_cast<uint64_t>(pta.getCap()) * sizeof(uint32_t) +
+           static_cast<uint64_t>(idToPTRef.capacity()) * sizeof(PTRef) +
+           static_cast<uint64_t>(cterm_map.getCap()) * sizeof(vec<Map<SymRef, PTRef, SymRefHash>::Pair>) +
+           static_cast<uint64_t>(cterm_map.getSize()) * sizeof(Map<SymRef, PTRef, SymRefHash>::Pair) +
+           cplx_map.bytes() + bool_map.bytes();
 }
 
 void PtStore::free(PTRef t) { pta.free(static_cast<uint32_t>(pta[t].size()) + 3); }

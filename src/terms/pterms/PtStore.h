@@ -3,7 +3,8 @@
 // Creates Pterm records with dense ids and holds the three hash-consing
 // tables through which the logic's term constructor keeps every term unique:
 // the constant table (nullary symbols), the application table and the Boolean
-// table (keyed by symbol and argument list). newTerm itself consults no
+// table (keyed by symbol and argument list; see AppTable: a key that is its
+// term's own record is not stored a second time). newTerm itself consults no
 // table. The store also resolves a name applied to arguments to a symbol of
 // the symbol store (lookupSymbol).
 // Invariants: the k-th entry of the id-to-term list is the term with id k, and
@@ -15,12 +16,12 @@
 #include "terms/SymRef.h"
 #include "terms/SymStore.h"
 #include "terms/Symbol.h"
+#include "terms/pterms/AppTable.h"
 #include "terms/pterms/PTRef.h"
 #include "terms/pterms/Pterm.h"
 #include "terms/sorts/SRef.h"
 
 #include <string_view>
-#include <unordered_map>
 
 namespace tallisk {
 
@@ -40,12 +41,16 @@ public:
 };
 
 class PtStore {
-    PtermAllocator pta;                                  // the term records and the next term id
-    SymStore& symstore;                                  // the symbol store of the same logic
-    vec<PTRef> idToPTRef;                                // term of each id
-    Map<SymRef, PTRef, SymRefHash> cterm_map;            // nullary symbol -> its term
-    std::unordered_map<PTLKey, PTRef, PTLHash> cplx_map; // applications of other symbols
-    std::unordered_map<PTLKey, PTRef, PTLHash> bool_map; // applications of the Boolean operators
+    PtermAllocator pta;                       // the term records and the next term id
+    SymStore& symstore;                       // the symbol store of the same logic
+    vec<PTRef> idToPTRef;                     // term of each id
+    Map<SymRef, PTRef, SymRefHash> cterm_map; // nullary symbol -> its term
+    AppTable cplx_map;                        // applications of other symbols
+    AppTable bool_map;                        // applications of the Boolean operators
+
+    // Whether t is a term of this store whose record is exactly k.
+    bool isRecordOf(PTRef t, PTLKey const& k) const;
+    PTRef getFrom(AppTable const& table, PTLKey const& k) const;
 
 public:
     // An empty store bound to the symbol store of the owning logic; the arena
@@ -85,16 +90,31 @@ public:
     void addToCtermMap(SymRef const& s, PTRef t) { cterm_map.insert(s, t); }
 
     // Application table.
-    bool hasCplxKey(PTLKey const& k) const { return cplx_map.find(k) != cplx_map.end(); }
+    bool hasCplxKey(PTLKey const& k) const {
+        PTRef unused;
+        return cplx_map.find(pta, k, unused);
+    }
     // k must be present; a missing key throws std::out_of_range.
-    PTRef getFromCplxMap(PTLKey const& k) const { return cplx_map.at(k); }
-    // Sets the value of k, inserting it (taking over its arguments) when absent.
-    void addToCplxMap(PTLKey&& k, PTRef t) { cplx_map.insert_or_assign(std::move(k), t); }
+    PTRef getFromCplxMap(PTLKey const& k) const { return getFrom(cplx_map, k); }
+    // hasCplxKey and getFromCplxMap in one lookup: whether k is present, its
+    // value in out when it is.
+    bool findCplx(PTLKey const& k, PTRef& out) const { return cplx_map.find(pta, k, out); }
+    // Sets the value of k, inserting it when absent. Throws
+    // OutOfMemoryException (nothing changed) when the table cannot grow.
+    void addToCplxMap(PTLKey&& k, PTRef t) { cplx_map.set(pta, k, t, isRecordOf(t, k)); }
 
     // Boolean table, used the same way for the Boolean operators.
-    bool hasBoolKey(PTLKey const& k) const { return bool_map.find(k) != bool_map.end(); }
-    PTRef getFromBoolMap(PTLKey const& k) const { return bool_map.at(k); }
-    void addToBoolMap(PTLKey&& k, PTRef t) { bool_map.insert_or_assign(std::move(k), t); }
+    bool hasBoolKey(PTLKey const& k) const {
+        PTRef unused;
+        return bool_map.find(pta, k, unused);
+    }
+    PTRef getFromBoolMap(PTLKey const& k) const { return getFrom(bool_map, k); }
+    bool findBool(PTLKey const& k, PTRef& out) const { return bool_map.find(pta, k, out); }
+    void addToBoolMap(PTLKey&& k, PTRef t) { bool_map.set(pta, k, t, isRecordOf(t, k)); }
+
+    // Bytes held by the term records, the id-to-term list and the three
+    // tables (capacity included).
+    uint64_t bytesUsed() const;
 
     // The one symbol of name that fits the argument sorts, the matcher and,
     // unless sort is SRef::Undef, the return sort; SymRef::Undef when none.

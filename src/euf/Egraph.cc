@@ -1,0 +1,256 @@
+#include "euf/Egraph.h"
+
+#include "foundation/Exceptions.h"
+#include "terms/Logic.h"
+
+#include <unordered_map>
+
+namespace tallisk {
+
+Egraph::Egraph(SMTConfig& c, Logic& l, ExplainerType type)
+    : TSolver(ufSolverDescr, c), logic(l), forbidAllocator(ELAllocator::initialCapacity), enodeStore(l) {
+    ensureUseVectorFor(enodeStore.getEnode_false());
+    // The interpolating explainer records a congruence graph; until that
+    // graph exists, both kinds explain alike.
+    (void)type;
+    explainer = std::make_unique<Explainer>(enodeStore);
+}
+
+Egraph::~Egraph() = default;
+
+InterpolatingEgraph::~InterpolatingEgraph() = default;
+
+void Egraph::clearSolver() { clearModel(); }
+
+bool Egraph::assertLit(PtAsgn lit) {
+    PTRef const a = lit.tr;
+    lbool const s = lit.sgn;
+    lbool const old = getPolarity(a);
+    if (!old.isUndef() && old == s) {
+        tsolverStats.satCalls++;
+        return true;
+    }
+    pushUndo(Undo::Action::UndoPolarity, a.x);
+    setPolarity(a, s);
+
+    bool res = true;
+    if (isEffectivelyEquality(a) && s == l_True) {
+        res = addEquality(PtAsgn(a, l_True));
+    } else if (isEffectivelyEquality(a) && s == l_False) {
+        res = addDisequality(PtAsgn(a, l_False));
+    } else if (isEffectivelyDisequality(a) && s == l_True) {
+        res = addDisequality(PtAsgn(a, l_True));
+    } else if (isEffectivelyDisequality(a) && s == l_False) {
+        if (logic.getPterm(a).size() != 2)
+            throw InternalException("Internal error: Negated distinct asserted to Egraph");
+        res = addEquality(PtAsgn(a, l_False));
+    } else if (isEffectivelyUP(a) && s == l_True) {
+        res = addTrue(a);
+    } else if (isEffectivelyUP(a) && s == l_False) {
+        res = addFalse(a);
+    }
+    if (res)
+        tsolverStats.satCalls++;
+    else
+        tsolverStats.unsatCalls++;
+    return res;
+}
+
+bool Egraph::addEquality(PtAsgn lit) {
+    PTRef const e = lit.tr;
+    int const n = logic.getPterm(e).size();
+    PTRef const x0 = logic.getPterm(e)[0];
+    for (int i = 1; i < n; i++)
+        if (!assertEq(x0, logic.getPterm(e)[i], lit)) return false;
+    return lit.sgn == l_False ? addFalse(e) : addTrue(e);
+}
+
+bool Egraph::addDisequality(PtAsgn lit) {
+    PTRef const t = lit.tr;
+    if (logic.getPterm(t).size() == 2) {
+        PTRef const x = logic.getPterm(t)[0];
+        PTRef const y = logic.getPterm(t)[1];
+        if (!assertNEq(x, y, Expl(Expl::Type::literal, lit, PTRef::Undef))) return false;
+        return lit.sgn == l_False ? addFalse(t) : addTrue(t);
+    }
+    // "Not all equal" has no forbid-list form.
+    if (logic.isEquality(t)) throw InternalException("Internal error: Negated n-ary equality asserted to Egraph");
+    return assertDist(t, lit);
+}
+
+bool Egraph::addTrue(PTRef p) {
+    PtAsgn const r(p, l_True);
+    if (!assertEq(enodeStore.getERef(p), enodeStore.getEnode_true(), r)) return false;
+    if (negatedEnodes.has(p)) return assertEq(negatedEnodes[p], enodeStore.getEnode_false(), r);
+    return true;
+}
+
+bool Egraph::addFalse(PTRef p) {
+    PtAsgn const r(p, l_False);
+    if (!assertEq(enodeStore.getERef(p), enodeStore.getEnode_false(), r)) return false;
+    if (negatedEnodes.has(p)) return assertEq(negatedEnodes[p], enodeStore.getEnode_true(), r);
+    return true;
+}
+
+bool Egraph::assertEq(PTRef x, PTRef y, PtAsgn r) { return assertEq(enodeStore.getERef(x), enodeStore.getERef(y), r); }
+
+bool Egraph::assertEq(ERef x, ERef y, PtAsgn r) {
+    pending.push(std::make_pair(x, y));
+    return mergeLoop(r);
+}
+
+bool Egraph::assertNEq(PTRef x, PTRef y, Expl const& expl) {
+    if (static_cast<double>(forbidAllocator.wasted()) > static_cast<double>(forbidAllocator.size()) * faGarbageFrac)
+        faGarbageCollect();
+    ERef const ex = enodeStore.getERef(x);
+    ERef const ey = enodeStore.getERef(y);
+    ERef const rx = enodeStore[ex].getRoot();
+    ERef const ry = enodeStore[ey].getRoot();
+    if (rx == ry) {
+        doExplain(ex, ey, expl.reason);
+        return false;
+    }
+    return assertNEq(rx, ry, expl);
+}
+
+bool Egraph::assertDist(PTRef t, PtAsgn r) {
+    uint32_t const m = 1u << static_cast<uint32_t>(enodeStore.getDistinctIndex(t));
+    std::unordered_map<uint32_t, ERef> rootToArg; // root value -> argument enode
+    vec<ERef> marked;
+    int const n = logic.getPterm(t).size();
+    for (int i = 0; i < n; i++) {
+        ERef const e = enodeStore.getERef(logic.getPterm(t)[i]);
+        ERef const q = enodeStore[e].getRoot();
+        auto it = rootToArg.find(q.x);
+        if (it != rootToArg.end()) {
+            doExplain(e, it->second, r);
+            for (ERef root : marked) enodeStore[root].setDistClasses(enodeStore[root].getDistClasses() & ~m);
+            return false;
+        }
+        rootToArg.emplace(q.x, e);
+        enodeStore[q].setDistClasses(enodeStore[q].getDistClasses() | m);
+        marked.push(q);
+    }
+    pushUndo(Undo::Action::UndoDistinction, t.x);
+    return true;
+}
+
+bool Egraph::unmergeable(ERef x, ERef y, Expl& out) const {
+    ERef const rx = enodeStore[x].getRoot();
+    ERef const ry = enodeStore[y].getRoot();
+    if (rx == ry) return false;
+    Enode const& nx = enodeStore[rx];
+    Enode const& ny = enodeStore[ry];
+    if (logic.isConstant(nx.getTerm()) && logic.isConstant(ny.getTerm())) {
+        out = Expl(Expl::Type::constants, PtAsgn_Undef, PTRef::Undef);
+        return true;
+    }
+    uint32_t const shared = nx.getDistClasses() & ny.getDistClasses();
+    if (shared != 0) {
+        int i = 0;
+        while (((shared >> i) & 1u) == 0) i++;
+        out = Expl(Expl::Type::literal, PtAsgn(enodeStore.getDistinctTerm(i), l_True), PTRef::Undef);
+        return true;
+    }
+    if (nx.getForbid() == ELRef_Undef || ny.getForbid() == ELRef_Undef) return false;
+    // Every disequality sits in both lists, so walking the shorter one suffices.
+    ELRef const hx = nx.getForbid();
+    ELRef const hy = ny.getForbid();
+    ELRef cx = hx;
+    ELRef cy = hy;
+    do {
+        ForbidElement const& fx = forbidAllocator[cx];
+        ForbidElement const& fy = forbidAllocator[cy];
+        if (enodeStore[fx.other].getRoot() == ry) {
+            out = fx.expl;
+            return true;
+        }
+        if (enodeStore[fy.other].getRoot() == rx) {
+            out = fy.expl;
+            return true;
+        }
+        cx = fx.link;
+        cy = fy.link;
+    } while (cx != hx && cy != hy);
+    return false;
+}
+
+void Egraph::doExplain(ERef x, ERef y, PtAsgn r) {
+    explanation = explainer->explain(x, y);
+    explanation.push(r);
+    hasExplanation = true;
+}
+
+void Egraph::explainConstants(ERef x, ERef y) {
+    explanation = explainer->explain(enodeStore[x].getRoot(), enodeStore[y].getRoot());
+    hasExplanation = true;
+}
+
+void Egraph::explainUnmergeable(ERef a, ERef b, Expl const& why) {
+    hasExplanation = true;
+    switch (why.kind) {
+    case Expl::Type::constants:
+        explainConstants(a, b);
+        break;
+    case Expl::Type::literal: {
+        PTRef const t = why.reason.tr;
+        if (logic.isDisequality(t)) {
+            // Any arity: the two arguments that sit in the two classes. (A
+            // binary distinct has no equality shape to fall back on.)
+            ERef const ra = enodeStore[a].getRoot();
+            ERef const rb = enodeStore[b].getRoot();
+            ERef ea = ERef_Undef;
+            ERef eb = ERef_Undef;
+            int const n = logic.getPterm(t).size();
+            for (int i = 0; i < n; i++) {
+                ERef const e = enodeStore.getERef(logic.getPterm(t)[i]);
+                if (enodeStore[e].getRoot() == ra) ea = e;
+                if (enodeStore[e].getRoot() == rb) eb = e;
+            }
+            if (ea == ERef_Undef || eb == ERef_Undef)
+                throw InternalException("Distinct term does not separate the merged classes");
+            doExplain(ea, eb, why.reason);
+        } else if (logic.isEquality(t)) {
+            doExplain(enodeStore.getERef(logic.getPterm(t)[0]), enodeStore.getERef(logic.getPterm(t)[1]), why.reason);
+        } else if (logic.isUP(t)) {
+            explanation.push(why.reason);
+        }
+        break;
+    }
+    case Expl::Type::negation: {
+        PTRef const p = why.boolTerm;
+        doExplain(negatedEnodes[p], enodeStore.getERef(p), PtAsgn(logic.getTerm_false(), l_True));
+        break;
+    }
+    case Expl::Type::none:
+        break;
+    }
+}
+
+void Egraph::deduce(ERef r, ERef m, PtAsgn reason) {
+    lbool value;
+    if (r == enodeStore.getEnode_true())
+        value = l_True;
+    else if (r == enodeStore.getEnode_false())
+        value = l_False;
+    else
+        return;
+    ERef v = m;
+    do {
+        Enode const& n = enodeStore[v];
+        PTRef const t = n.getTerm();
+        if (getPolarity(t).isUndef() && !logic.isNot(t)) {
+            deductions.push(PtAsgn_reason(t, value, reason.tr));
+            setPolarity(t, value);
+            tsolverStats.deductionsDone++;
+        }
+        v = n.getNext();
+    } while (v != m);
+}
+
+void Egraph::getConflict(vec<PtAsgn>& out) {
+    if (explanation.size() == 0) return;
+    for (PtAsgn const& p : explanation) out.push(p);
+}
+
+} // namespace tallisk

@@ -1,0 +1,230 @@
+// Egraph: the theory solver for equality with uninterpreted functions.
+//
+// Congruence closure over the enodes of an EnodeStore. Classes are circular
+// member lists with a root; every merge adds an edge to the explanation
+// forest of the Explainer, so each conflict can be explained by the asserted
+// literals that cause it. Disequalities live in the forbid lists of the class
+// roots; an n-ary distinct term with index i sets bit i of the
+// distinctionClasses mask on the roots of its arguments. A Bool term merged
+// with true or false has its value deduced.
+//
+// Congruence: the use vector of a class (indexed by the cgid of its root)
+// lists the enodes with an argument in it; when a class joins another, its
+// parents are re-signed and those whose new signature is already in the
+// signature table are queued for merging.
+//
+// Every change that depends on asserted literals is recorded on undoStack; a
+// backtrack point is a size of that stack (kept in the base's
+// backtrackPoints), and popping a point undoes the entries above it exactly
+// in reverse. Invariants at rest: pending is empty; the root of a class that
+// holds a constant is that constant; every signature-table entry occupies one
+// live unmarked slot in the use vector of each of its distinct argument
+// classes.
+//
+// A term declared while its congruent twin is already in the table (a term
+// of a split clause arriving mid-search) is merged with that twin at once, at
+// declaration and again when backtracking re-signs it.
+//
+// Contract with the handler: atoms (and their subterms) are declared before
+// their literals are asserted; literals come between pushBacktrackPoint and
+// popBacktrackPoint; after assertLit answers false the handler reads
+// getConflict and backtracks. Every conflict is found in assertLit, so check
+// always answers Consistent.
+#pragma once
+
+#include "euf/EgraphModelBuilder.h"
+#include "euf/EnodeStore.h"
+#include "euf/Explainer.h"
+#include "euf/ForbidAllocator.h"
+#include "euf/UseVector.h"
+#include "foundation/Map.h"
+#include "foundation/Vec.h"
+#include "theory/TSolver.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tallisk {
+
+class Logic;
+class ModelBuilder;
+
+class Egraph : public TSolver {
+public:
+    // Which explainer the Egraph uses: 0 plain, 1 interpolating (any other
+    // value is taken as 0).
+    enum class ExplainerType : int { Plain = 0, Interpolating = 1 };
+
+    // One entry of the undo stack.
+    struct Undo {
+        enum class Action : int {
+            UndoNone = 0,
+            UndoMerge = 1,       // arg: the root that joined another class
+            UndoDisequality = 2, // arg: the second root of a disequality
+            UndoDistinction = 3, // arg: the distinct term
+            UndoSignature = 5,   // arg: an enode entered into the signature table at a backtrack level
+            UndoPolarity = 6     // arg: an asserted atom
+        };
+        int action;   // an Action code
+        uint32_t arg; // ERef or PTRef value, by action
+    };
+
+    // Time accumulator: two (seconds, microseconds) pairs.
+    struct TimeAccumulator {
+        int64_t sec1 = 0, usec1 = 0, sec2 = 0, usec2 = 0;
+        double value() const {
+            return static_cast<double>(sec1) + static_cast<double>(usec1) / 1000000.0 + static_cast<double>(sec2) +
+                   static_cast<double>(usec2) / 1000000.0;
+        }
+    };
+
+protected:
+    Logic& logic;
+    std::unique_ptr<Explainer> explainer;
+    std::vector<UseVector> useVectors;         // by cgid
+    Map<PTRef, ERef, PTRefHash> negatedEnodes; // Bool term -> enode of its negation
+    ELAllocator forbidAllocator;
+    EnodeStore enodeStore;
+    double faGarbageFrac = 0.5; // compaction threshold of the forbid region
+    TimeAccumulator egraphTime;
+    TimeAccumulator backtrackTime;
+    TimeAccumulator explainTime;
+    int eqClassCount = 0; // printed as the class count
+    std::unique_ptr<EgraphClassModel> model;
+    std::unordered_set<PTRef, PTRefHash> declared;
+    vec<std::pair<ERef, ERef>> pending; // pairs waiting to be merged
+    vec<Undo> undoStack;
+
+public:
+    // The solver of the "UF Solver" descriptor. Reads no option.
+    Egraph(SMTConfig& c, Logic& l, ExplainerType type);
+    Egraph(SMTConfig& c, Logic& l) : Egraph(c, l, ExplainerType::Plain) {}
+    ~Egraph() override;
+
+    // ---- TSolver ----
+    // Drops the model snapshot and nothing else.
+    void clearSolver() override;
+    // False when the literal contradicts the classes; the explanation is then
+    // ready. Throws InternalException "Internal error: Negated distinct
+    // asserted to Egraph" for a distinct of three or more arguments asserted
+    // false.
+    bool assertLit(PtAsgn lit) override;
+    void pushBacktrackPoint() override;
+    void popBacktrackPoint() override;
+    // Always Consistent: conflicts are found while asserting.
+    TheoryCheckResult check(bool) override { return TheoryCheckResult::Consistent; }
+    // Puts the values of the class model into mb (computeModel must have run).
+    void fillTheoryFunctions(ModelBuilder& mb) const override;
+    // Takes the class model once (kept until clearSolver).
+    void computeModel() override;
+    // Appends the explanation when there is one.
+    void getConflict(vec<PtAsgn>& out) override;
+    // The equalities between terms of one class among terms, without known.
+    vec<PTRef> collectEqualitiesFor(vec<PTRef> const& terms,
+                                    std::unordered_set<PTRef, PTRefHash> const& known) override;
+    // Creates the enodes of an atom and its subterms.
+    void declareAtom(PTRef a) override;
+    Logic& getLogic() override { return logic; }
+    // Theory equalities, uninterpreted predicates and distinct terms.
+    bool isValid(PTRef a) override;
+    void printStatistics(std::ostream& os) override;
+
+    // ---- queries ----
+    // The value suggested for an equality or binary distinct atom: implied
+    // by the classes, or undefined.
+    lbool getPolaritySuggestion(PTRef a);
+    // The last suggestion without a value (taken off the list), or PTRef::Undef.
+    PTRef getSuggestion();
+    // Read access for the solvers built on the classes and for tests.
+    EnodeStore& getEnodeStore() { return enodeStore; }
+    EnodeStore const& getEnodeStore() const { return enodeStore; }
+    Explainer& getExplainer() { return *explainer; }
+    EgraphClassModel const* getModel() const { return model.get(); }
+    void clearModel() { model.reset(); }
+    // Whether the terms, which must have enodes, are in one class.
+    bool areEqual(PTRef x, PTRef y) const { return enodeStore[x].getRoot() == enodeStore[y].getRoot(); }
+    ERef getRoot(ERef e) const { return enodeStore[e].getRoot(); }
+    vec<Undo> const& getUndoStack() const { return undoStack; }
+    UseVector const& getUseVector(ERef e) const { return useVectors[enodeStore[e].getCid()]; }
+    ELAllocator const& getForbidAllocator() const { return forbidAllocator; }
+    // Compacts the forbid region (done automatically before disequalities).
+    void faGarbageCollect();
+
+    // An equality (distinct term) all of whose arguments have enodes; any
+    // other atom is treated as an opaque Bool term joined with true or false.
+    bool isEffectivelyEquality(PTRef a) const;
+    bool isEffectivelyDisequality(PTRef a) const;
+    bool isEffectivelyUP(PTRef a) const;
+
+    // Whether the classes of x and y must stay apart; out gets the reason.
+    bool unmergeable(ERef x, ERef y, Expl& out) const;
+
+protected:
+    // ---- assertion (Egraph.cc) ----
+    bool addEquality(PtAsgn lit);
+    bool addDisequality(PtAsgn lit);
+    bool addTrue(PTRef p);
+    bool addFalse(PTRef p);
+    bool assertEq(PTRef x, PTRef y, PtAsgn r);
+    bool assertEq(ERef x, ERef y, PtAsgn r);
+    bool assertNEq(PTRef x, PTRef y, Expl const& expl);
+    bool assertDist(PTRef t, PtAsgn r);
+    void doExplain(ERef x, ERef y, PtAsgn r);
+    void explainConstants(ERef x, ERef y);
+    void explainUnmergeable(ERef a, ERef b, Expl const& why);
+    void deduce(ERef r, ERef m, PtAsgn reason);
+
+    // ---- declarations (EgraphDeclare.cc) ----
+    void declareTermRecursively(PTRef t);
+    void declareTerm(PTRef t);
+    void markInformed(PTRef t);
+    void mergeCongruent(ERef e, ERef q);
+
+    // ---- merging (EgraphMerge.cc) ----
+    bool mergeLoop(PtAsgn r);
+    void merge(ERef x, ERef y, PtAsgn r);
+    void mergeEquivalenceClasses(ERef r, ERef m);
+    void processParentsBeforeMerge(ERef m);
+    void processParentsAfterMerge(ERef m);
+    static void mergeDistinctionClasses(Enode& r, Enode const& m);
+    void ensureUseVectorFor(ERef e);
+    void addToUseVectors(ERef e);
+    void removeFromUseVectors(ERef e);
+    void removeFromUseVectorsExcept(ERef e, uint32_t cgid);
+    bool childDuplicatesClass(ERef e, uint32_t i) const;
+    UseVector& U(ERef e) { return useVectors[enodeStore[e].getCid()]; }
+
+    // ---- undo (EgraphUndo.cc) ----
+    void pushUndo(Undo::Action a, uint32_t arg) { undoStack.push(Undo{static_cast<int>(a), arg}); }
+    void backtrackToStackSize(size_t n);
+    void undoMerge(ERef m);
+    void undoDistinction(PTRef t);
+    void reanalyze(ERef e);
+    void processParentsBeforeUnMerge(ERef m);
+    void processParentsAfterUnMerge(ERef m);
+    void unmergeEquivalenceClasses(ERef r, ERef m);
+    static void unmergeDistinctionClasses(Enode& r, Enode const& m);
+
+    // ---- forbid lists (EgraphForbid.cc) ----
+    bool assertNEq(ERef x, ERef y, Expl const& e);
+    void addToForbidList(ERef z, Expl const& e, ERef other);
+    void undoDisequality(ERef y);
+    void mergeForbidLists(ERef r, Enode const& m);
+    void unmergeForbidLists(ERef r, Enode const& m);
+    void relocAll(ELAllocator& to);
+};
+
+// The Egraph of interpolation mode (explainer kind 1). Its explainer is the
+// plain one until the congruence graph that the interpolating kind records
+// is available.
+class InterpolatingEgraph : public Egraph {
+public:
+    InterpolatingEgraph(SMTConfig& c, Logic& l) : Egraph(c, l, ExplainerType::Interpolating) {}
+    ~InterpolatingEgraph() override;
+};
+
+} // namespace tallisk

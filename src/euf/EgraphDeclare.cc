@@ -1,0 +1,163 @@
+// Declarations of atoms and terms, and the read-only services built on the
+// classes: polarity suggestions, interface equalities, statistics.
+#include "euf/Egraph.h"
+
+#include "terms/Logic.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace tallisk {
+
+bool Egraph::isValid(PTRef a) { return logic.isTheoryEquality(a) || logic.isUP(a) || logic.isDisequality(a); }
+
+bool Egraph::isEffectivelyEquality(PTRef a) const {
+    return logic.isEquality(a) && enodeStore.needsRecursiveDefinition(a);
+}
+
+bool Egraph::isEffectivelyDisequality(PTRef a) const {
+    return logic.isDisequality(a) && enodeStore.needsRecursiveDefinition(a);
+}
+
+bool Egraph::isEffectivelyUP(PTRef a) const { return !isEffectivelyEquality(a) && !isEffectivelyDisequality(a); }
+
+void Egraph::markInformed(PTRef t) {
+    // declareAtom and declareTerm may both mark one atom; keep it listed once.
+    if (informedAtoms.has(t)) return;
+    informedAtoms.insert(t, true);
+    informedAtomList.push(t);
+}
+
+void Egraph::declareAtom(PTRef a) {
+    if (!enodeStore.needsEnode(a)) return;
+    if (informedAtoms.has(a)) return;
+    declareTermRecursively(a);
+    markInformed(a);
+}
+
+void Egraph::declareTermRecursively(PTRef t) {
+    // Post-order over the arguments with an explicit stack: deep terms must
+    // not exhaust the C stack.
+    struct Frame {
+        PTRef t;
+        int next; // next argument to visit
+    };
+    std::vector<Frame> stack;
+    if (declared.count(t) != 0) return;
+    stack.push_back(Frame{t, 0});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        PTRef const cur = f.t;
+        int const n = logic.getPterm(cur).size();
+        if (f.next < n) {
+            PTRef const arg = logic.getPterm(cur)[f.next];
+            f.next++;
+            if (declared.count(arg) == 0) stack.push_back(Frame{arg, 0});
+            continue;
+        }
+        stack.pop_back();
+        if (declared.count(cur) != 0) continue; // reached twice through shared subterms
+        if (enodeStore.needsEnode(cur)) {
+            declareTerm(cur);
+            declared.insert(cur);
+        }
+    }
+}
+
+void Egraph::declareTerm(PTRef t) {
+    vec<PTRefERefPair> const pairs = enodeStore.constructTerm(t);
+    if (pairs.size() == 0) return;
+    for (PTRefERefPair const& p : pairs) ensureUseVectorFor(p.er);
+    vec<std::pair<ERef, ERef>> congruent;
+    for (PTRefERefPair const& p : pairs) {
+        if (logic.getPterm(p.tr).size() == 0) continue;
+        if (backtrackPoints.size() > 0) pushUndo(Undo::Action::UndoSignature, p.er.x);
+        // A congruent enode already stands for the signature: this one stays
+        // out of the table and of the use vectors, and joins its class.
+        ERef const q = enodeStore.lookupSig(p.er);
+        if (q != ERef_Undef) {
+            if (q != p.er) congruent.push(std::make_pair(p.er, q));
+            continue;
+        }
+        enodeStore.insertSig(p.er);
+        addToUseVectors(p.er);
+    }
+    if (logic.hasSortBool(t) && !logic.isDisequality(t) && pairs.size() == 2) {
+        negatedEnodes.insert(t, pairs[1].er);
+        ERef const r0 = enodeStore[pairs[0].er].getRoot();
+        ERef const r1 = enodeStore[pairs[1].er].getRoot();
+        if (r0 != r1) assertNEq(r0, r1, Expl(Expl::Type::negation, PtAsgn_Undef, t));
+    }
+    if (logic.hasSortBool(t)) markInformed(t);
+    for (std::pair<ERef, ERef> const& p : congruent) mergeCongruent(p.first, p.second);
+}
+
+void Egraph::mergeCongruent(ERef e, ERef q) {
+    // Declared while the classes of its arguments are already joined (a term
+    // of a split clause arriving mid-search): without this merge the term
+    // would sit apart from its congruent twin until backtracking.
+    if (enodeStore[e].getRoot() == enodeStore[q].getRoot()) return;
+    pending.push(std::make_pair(e, q));
+    if (!mergeLoop(PtAsgn_Undef)) {
+        // A fresh term carries no disequality, so this cannot clash; should
+        // it ever, the classes simply stay apart.
+        explanation.clear();
+        hasExplanation = false;
+    }
+}
+
+lbool Egraph::getPolaritySuggestion(PTRef a) {
+    if (!informedAtoms.has(a)) return l_Undef;
+    bool const eq = logic.isEquality(a);
+    if (!eq && !logic.isDisequality(a)) return l_Undef;
+    if (logic.getPterm(a).size() != 2) return l_Undef;
+    PTRef const x = logic.getPterm(a)[0];
+    PTRef const y = logic.getPterm(a)[1];
+    if (!enodeStore.has(x) || !enodeStore.has(y)) return l_Undef;
+    ERef const rx = enodeStore[x].getRoot();
+    ERef const ry = enodeStore[y].getRoot();
+    if (rx == ry) return eq ? l_True : l_False;
+    Expl why;
+    if (unmergeable(rx, ry, why)) return eq ? l_False : l_True;
+    return l_Undef;
+}
+
+PTRef Egraph::getSuggestion() {
+    while (suggestions.size() > 0) {
+        PTRef const s = suggestions.last();
+        suggestions.pop();
+        if (getPolarity(s).isUndef()) return s;
+    }
+    return PTRef::Undef;
+}
+
+vec<PTRef> Egraph::collectEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known) {
+    std::unordered_map<ERef, std::vector<ERef>, ERefHash> byRoot;
+    for (PTRef t : terms) {
+        if (!enodeStore.has(t)) continue;
+        ERef const e = enodeStore.getERef(t);
+        byRoot[enodeStore[e].getRoot()].push_back(e);
+    }
+    vec<PTRef> result;
+    for (auto const& group : byRoot) {
+        std::vector<ERef> const& es = group.second;
+        for (std::size_t i = 0; i < es.size(); i++) {
+            for (std::size_t j = i + 1; j < es.size(); j++) {
+                if (es[i] == es[j]) continue; // a term listed twice is no equality
+                PTRef const eq = logic.mkBinaryEq(enodeStore[es[i]].getTerm(), enodeStore[es[j]].getTerm());
+                if (known.count(eq) == 0) result.push(eq);
+            }
+        }
+    }
+    return result;
+}
+
+void Egraph::printStatistics(std::ostream& os) {
+    TSolver::printStatistics(os);
+    os << "; egraph time..............: " << egraphTime.value() << " s\n";
+    os << "; backtrack time...........: " << backtrackTime.value() << " s\n";
+    os << "; explain time.............: " << explainTime.value() << " s\n";
+    os << "; # eq classes at the end..: " << eqClassCount << "\n";
+}
+
+} // namespace tallisk

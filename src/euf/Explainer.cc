@@ -1,0 +1,191 @@
+#include "euf/Explainer.h"
+
+#include "foundation/Exceptions.h"
+
+#include <climits>
+
+namespace tallisk {
+
+Explainer::DupChecker::DupChecker(Explainer& e) : ex(e) {
+    if (!ex.dupCheckerFree) throw InternalException();
+    ex.dupCheckerFree = false;
+    if (ex.generation == INT_MAX) {
+        ex.seenLiterals.clear();
+        ex.generation = 0;
+    } else {
+        ex.generation++;
+    }
+}
+
+Explainer::DupChecker::~DupChecker() { ex.dupCheckerFree = true; }
+
+bool Explainer::DupChecker::alreadySeen(PtAsgn t) {
+    if (ex.seenLiterals.has(t)) {
+        int& g = ex.seenLiterals[t];
+        if (g == ex.generation) return true;
+        g = ex.generation;
+        return false;
+    }
+    ex.seenLiterals.insert(t, ex.generation);
+    return false;
+}
+
+Explainer::~Explainer() = default;
+
+void Explainer::storeExplanation(ERef x, ERef y, PtAsgn r) {
+    ERef const rx = store[x].getRoot();
+    ERef const ry = store[y].getRoot();
+    if (rx == ry) throw InternalException("Attempting to store explanation for already known equality");
+    // Re-root the smaller tree so that paths stay short.
+    bool const xSmaller = store[rx].getSize() < store[ry].getSize();
+    ERef const n = xSmaller ? x : y;
+    ERef const o = xSmaller ? y : x;
+    reRootOn(n);
+    store[n].setExpParent(o);
+    store[n].setExpReason(r);
+    storedEdges.push(o);
+    storedEdges.push(n);
+}
+
+void Explainer::removeExplanation() {
+    ERef const n = storedEdges.last();
+    storedEdges.pop();
+    ERef const o = storedEdges.last();
+    storedEdges.pop();
+    // A later re-rooting may have reversed the edge.
+    ERef const child = store[n].getExpParent() == o ? n : o;
+    store[child].setExpParent(ERef_Undef);
+    store[child].setExpReason(PtAsgn_Undef);
+}
+
+void Explainer::reRootOn(ERef n) {
+    ERef prev = ERef_Undef;
+    PtAsgn prevReason = PtAsgn_Undef;
+    ERef cur = n;
+    while (cur != ERef_Undef) {
+        Enode& c = store[cur];
+        ERef const next = c.getExpParent();
+        PtAsgn const nextReason = c.getExpReason();
+        c.setExpParent(prev);
+        c.setExpReason(prevReason);
+        prev = cur;
+        prevReason = nextReason;
+        cur = next;
+    }
+}
+
+ERef Explainer::findAndCompress(ERef x) {
+    // Two passes instead of recursion: find the representative, then point
+    // every node of the path at it.
+    ERef r = x;
+    while (store[r].getExpRoot() != r) r = store[r].getExpRoot();
+    ERef cur = x;
+    while (cur != r) {
+        ERef const next = store[cur].getExpRoot();
+        if (next != r) {
+            store[cur].setExpRoot(r);
+            cleanupList.push(cur);
+        }
+        cur = next;
+    }
+    return r;
+}
+
+void Explainer::makeUnion(ERef x, ERef y) {
+    ERef const rx = findAndCompress(x);
+    ERef const ry = findAndCompress(y);
+    if (rx == ry) return;
+    store[rx].setExpRoot(ry);
+    cleanupList.push(rx);
+    cleanupList.push(ry);
+}
+
+void Explainer::cleanup() {
+    for (ERef e : cleanupList) store[e].setExpRoot(e);
+    cleanupList.clear();
+}
+
+ERef Explainer::NCA(ERef x, ERef y) {
+    if (++timeStamp == 0) {
+        // After a wrap old marks could pass for new ones: clear them all.
+        vec<ERef> const& all = store.getTermEnodes();
+        for (int i = 0; i < all.size(); i++) store[all[i]].setExpTimeStamp(0);
+        timeStamp = 1;
+    }
+    uint32_t const ts = timeStamp;
+    ERef hx = findAndCompress(x);
+    ERef hy = findAndCompress(y);
+    while (hx != hy) {
+        if (hx != ERef_Undef) {
+            Enode& n = store[hx];
+            if (n.getExpTimeStamp() == ts) return hx;
+            n.setExpTimeStamp(ts);
+            hx = n.getExpParent();
+        }
+        if (hy != ERef_Undef) {
+            Enode& n = store[hy];
+            if (n.getExpTimeStamp() == ts) return hy;
+            n.setExpTimeStamp(ts);
+            hy = n.getExpParent();
+        }
+        if (hx == ERef_Undef && hy == ERef_Undef) return ERef_Undef;
+    }
+    return hx;
+}
+
+vec<PtAsgn> Explainer::explain(std::pair<ERef, ERef> eq) {
+    DupChecker dc(*this);
+    vec<PtAsgn> result;
+    vec<std::pair<ERef, ERef>> work;
+    work.push(eq);
+    // The expRoot marks must be reset on every exit, also by an exception.
+    struct Cleaner {
+        Explainer& ex;
+        ~Cleaner() { ex.cleanup(); }
+    } cleaner{*this};
+    while (work.size() > 0) {
+        std::pair<ERef, ERef> const p = work.last();
+        work.pop();
+        if (p.first == p.second) continue;
+        ERef const w = NCA(p.first, p.second);
+        if (w == ERef_Undef)
+            throw InternalException("Equality explanation queried for terms not in same equivalence class");
+        explainAlongPath(p.first, w, result, work, dc);
+        explainAlongPath(p.second, w, result, work, dc);
+    }
+    return result;
+}
+
+void Explainer::explainAlongPath(ERef a, ERef w, vec<PtAsgn>& out, vec<std::pair<ERef, ERef>>& work, DupChecker& dc) {
+    ERef n = findAndCompress(a);
+    while (n != findAndCompress(w)) {
+        ERef const p = store[n].getExpParent();
+        PtAsgn const r = explainEdge(n, p, work, dc);
+        if (r != PtAsgn_Undef) out.push(r);
+        n = findAndCompress(p);
+    }
+}
+
+PtAsgn Explainer::explainEdge(ERef n, ERef p, vec<std::pair<ERef, ERef>>& work, DupChecker& dc) {
+    PtAsgn const r = store[n].getExpReason();
+    if (r.tr == PTRef::Undef) {
+        enqueueArguments(n, p, work);
+        makeUnion(n, p);
+        return PtAsgn_Undef;
+    }
+    // A literal and its opposite are both needed when both label the path,
+    // so duplicates are told apart by term and sign.
+    bool const seen = dc.alreadySeen(r);
+    makeUnion(n, p);
+    return seen ? PtAsgn_Undef : r;
+}
+
+void Explainer::enqueueArguments(ERef n, ERef p, vec<std::pair<ERef, ERef>>& work) {
+    if (n == p) return;
+    Enode const& x = store[n];
+    Enode const& y = store[p];
+    for (uint32_t i = 0; i < x.getArgCount(); i++)
+        if (x[i] != y[i]) work.push(std::make_pair(x[i], y[i]));
+}
+
+} // namespace tallisk

@@ -1,0 +1,82 @@
+// Explainer: the explanation forest of the Egraph and the explanation of
+// why two enodes are equal.
+//
+// Every merge of two classes adds one forest edge between the two enodes
+// whose equality caused it, labelled with the asserted literal or with
+// PtAsgn_Undef for a congruence edge (the forest lives in the expParent and
+// expReason fields of the enodes). The explanation of x = y is the set of
+// literals on the forest path between x and y, congruence edges explained in
+// turn through their argument pairs. During one explanation a union-find over
+// expRoot marks the edges already explained, so each is explained once.
+// Invariants: the edges form a forest whose trees are exactly the Egraph's
+// classes; outside explain, expRoot of every enode is the enode itself.
+#pragma once
+
+#include "euf/EnodeStore.h"
+#include "foundation/Map.h"
+#include "foundation/Vec.h"
+#include "terms/pterms/PtAsgn.h"
+
+#include <utility>
+
+namespace tallisk {
+
+class Explainer {
+protected:
+    Map<PtAsgn, int, PtAsgnHash> seenLiterals; // literal -> generation that took it
+    int generation = 0;                        // the current explanation's generation
+    bool dupCheckerFree = true;                // no explanation is running
+    EnodeStore& store;
+    vec<ERef> storedEdges;  // per edge: the other end, then the re-rooted end
+    vec<ERef> cleanupList;  // enodes whose expRoot changed in this explanation
+    uint32_t timeStamp = 0; // advanced by every common-ancestor search
+
+public:
+    // The duplicate-check scope of one explanation. Throws InternalException
+    // when another explanation is running.
+    class DupChecker {
+        Explainer& ex;
+
+    public:
+        explicit DupChecker(Explainer& e);
+        ~DupChecker();
+        DupChecker(DupChecker const&) = delete;
+        DupChecker& operator=(DupChecker const&) = delete;
+        // Whether the literal was taken in this explanation; takes it.
+        bool alreadySeen(PtAsgn l);
+    };
+
+    explicit Explainer(EnodeStore& s) : store(s) {}
+    Explainer(Explainer const&) = delete;
+    Explainer& operator=(Explainer const&) = delete;
+
+    // The literals that force x = y (a pair), each once.
+    virtual vec<PtAsgn> explain(std::pair<ERef, ERef> eq);
+    // The reason of the edge n-p, or PtAsgn_Undef for a congruence edge (whose
+    // argument pairs are queued) and for a literal already taken.
+    virtual PtAsgn explainEdge(ERef n, ERef p, vec<std::pair<ERef, ERef>>& work, DupChecker& dc);
+    virtual ~Explainer();
+    // The literals that force x = y. Throws InternalException "Equality
+    // explanation queried for terms not in same equivalence class".
+    virtual vec<PtAsgn> explain(ERef x, ERef y) { return explain(std::make_pair(x, y)); }
+
+    // Adds the edge of a merge of the classes of x and y. Throws
+    // InternalException "Attempting to store explanation for already known
+    // equality" when they are in one class.
+    void storeExplanation(ERef x, ERef y, PtAsgn r);
+    // Removes the most recently stored edge still present.
+    void removeExplanation();
+    // Number of edges stored.
+    int edgeCount() const { return storedEdges.size() / 2; }
+
+protected:
+    void reRootOn(ERef n);
+    ERef findAndCompress(ERef x);
+    void makeUnion(ERef x, ERef y);
+    ERef NCA(ERef x, ERef y);
+    void explainAlongPath(ERef a, ERef w, vec<PtAsgn>& out, vec<std::pair<ERef, ERef>>& work, DupChecker& dc);
+    void enqueueArguments(ERef n, ERef p, vec<std::pair<ERef, ERef>>& work);
+    void cleanup();
+};
+
+} // namespace tallisk

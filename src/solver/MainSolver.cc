@@ -1,0 +1,261 @@
+#include "solver/MainSolver.h"
+
+#include "foundation/Exceptions.h"
+#include "solver/preprocess/IteHandler.h"
+#include "solver/preprocess/UFTheory.h"
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace tallisk {
+
+namespace {
+
+// Adds the CPU time spent between construction and destruction to a query
+// timer (when enabled), also when the check leaves by an exception.
+class QueryTimeGuard {
+    MainSolver::QueryTime* timer; // null when not timing
+    rusage start{};
+
+public:
+    explicit QueryTimeGuard(MainSolver::QueryTime* timer) : timer(timer) {
+        if (timer != nullptr) getrusage(RUSAGE_SELF, &start);
+    }
+    QueryTimeGuard(QueryTimeGuard const&) = delete;
+    QueryTimeGuard& operator=(QueryTimeGuard const&) = delete;
+    ~QueryTimeGuard() {
+        if (timer == nullptr) return;
+        rusage end{};
+        getrusage(RUSAGE_SELF, &end);
+        add(timer->userSec, timer->userUsec, start.ru_utime, end.ru_utime);
+        add(timer->sysSec, timer->sysUsec, start.ru_stime, end.ru_stime);
+    }
+
+private:
+    static void add(int64_t& sec, int64_t& usec, timeval const& from, timeval const& to) {
+        sec += static_cast<int64_t>(to.tv_sec) - static_cast<int64_t>(from.tv_sec);
+        usec += static_cast<int64_t>(to.tv_usec) - static_cast<int64_t>(from.tv_usec);
+        // Keep microseconds within one second.
+        while (usec < 0) {
+            usec += 1000000;
+            sec--;
+        }
+        while (usec >= 1000000) {
+            usec -= 1000000;
+            sec++;
+        }
+    }
+};
+
+} // namespace
+
+MainSolver::MainSolver(Logic& logic, SMTConfig& config, std::string name)
+    : theory(createTheory(logic, config)), termMapper(std::make_unique<TermMapper>(logic)),
+      thandler(std::make_unique<THandler>(*theory, *termMapper)), smtSolver(createInnerSolver(config, *thandler)),
+      termNames(config), logic(thandler->getLogic()), pmanager(this->logic), config(config),
+      ts(this->logic, *termMapper), solverName(std::move(name)) {
+    finishConstruction();
+}
+
+MainSolver::MainSolver(std::unique_ptr<Theory> th, std::unique_ptr<TermMapper> tm, std::unique_ptr<THandler> thd,
+                       std::unique_ptr<SimpSMTSolver> ss, Logic& logic, SMTConfig& config, std::string name)
+    : theory(std::move(th)), termMapper(std::move(tm)), thandler(std::move(thd)), smtSolver(std::move(ss)),
+      termNames(config), logic(thandler->getLogic()), pmanager(logic), config(config), ts(logic, *termMapper),
+      solverName(std::move(name)) {
+    finishConstruction();
+}
+
+MainSolver::~MainSolver() = default;
+
+void MainSolver::finishConstruction() {
+    config.options_frozen = true;
+    initialize();
+}
+
+std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config) {
+    switch (logic.getLogic()) {
+    case Logic_t::UNDEF:
+        throw ApiException("Error in creating reasoning engine: Engine type not specified");
+    case Logic_t::QF_UF:
+    case Logic_t::QF_BOOL:
+        return std::make_unique<UFTheory>(config, logic);
+    case Logic_t::QF_RDL:
+    case Logic_t::QF_IDL:
+    case Logic_t::QF_LRA:
+    case Logic_t::QF_LIA:
+    case Logic_t::QF_UFRDL:
+    case Logic_t::QF_UFIDL:
+    case Logic_t::QF_UFLRA:
+    case Logic_t::QF_UFLIA:
+    case Logic_t::QF_ALRA:
+    case Logic_t::QF_ALIA:
+    case Logic_t::QF_AUFLRA:
+    case Logic_t::QF_AUFLIA:
+    case Logic_t::QF_AUFLIRA:
+    case Logic_t::QF_AX:
+        throw ApiException("Error in creating reasoning engine: no solver for logic " + logic.getName() +
+                           " in this build");
+    default:
+        throw std::logic_error("Unreachable code - error in logic selection");
+    }
+}
+
+std::unique_ptr<SimpSMTSolver> MainSolver::createInnerSolver(SMTConfig& config, THandler& thandler) {
+    if (config.getIntOption(SMTConfig::o_sat_pure_lookahead, 0) != 0)
+        throw ApiException("Error in creating reasoning engine: the lookahead search is not available in this build");
+    if (config.getIntOption(SMTConfig::o_ghost_vars, 0) != 0)
+        throw ApiException(
+            "Error in creating reasoning engine: the ghost-variable search is not available in this build");
+    if (config.getIntOption(SMTConfig::o_sat_picky, 0) != 0)
+        throw ApiException("Error in creating reasoning engine: the lookahead search is not available in this build");
+    return std::make_unique<SimpSMTSolver>(config, thandler);
+}
+
+void MainSolver::initialize() {
+    frames.push();
+    frameTerms.push(logic.getTerm_true());
+    preprocessor.initialize();
+    smtSolver->initialize();
+    // The literal of true, then the negated literal of false (not the term
+    // (not false), which the logic folds to true).
+    Lit const units[2] = {termMapper->getOrCreateLit(logic.getTerm_true()),
+                          ~termMapper->getOrCreateLit(logic.getTerm_false())};
+    for (Lit u : units) {
+        pair<unsigned, unsigned> refs{~0u, ~0u};
+        vec<Lit> clause;
+        clause.push(u);
+        smtSolver->addOriginalSMTClause(std::move(clause), refs);
+        if (refs.first != ~0u) pmanager.addClauseClassMask(refs.first, PartitionMask(1));
+    }
+}
+
+PTRef MainSolver::newFrameTerm(FrameIndex id) {
+    std::string const name = std::string(Logic::s_framev_prefix) + std::to_string(id);
+    PTRef const frameTerm = logic.mkBoolVar(name.c_str());
+    Lit const l = termMapper->getOrCreateLit(frameTerm);
+    termMapper->markFrozen(var(l));
+    smtSolver->addAssumptionVar(var(l));
+    return frameTerm;
+}
+
+void MainSolver::push() {
+    bool const wasUnsat = frames.last().unsat;
+    PushFrame& frame = frames.push();
+    FrameIndex const id = frame.id;
+    preprocessor.push();
+    frameTerms.push(newFrameTerm(id));
+    // TermNames decides by ":global-declarations" whether the scope is opened,
+    // and its pop closes exactly what the push opened.
+    termNames.pushScope();
+    if (wasUnsat) frames.last().unsat = true;
+}
+
+bool MainSolver::pop() {
+    if (frames.size() <= 1) return false;
+    if (hasProof()) {
+        PartitionMask mask;
+        FlaPartitionMap const& fmap = pmanager.getFlaPartitionMap();
+        for (PTRef f : frames.last().formulas) {
+            int const index = fmap.getPartitionIndex(f);
+            if (index >= 0) setbit(mask, static_cast<unsigned>(index));
+        }
+        pmanager.invalidatePartitions(mask);
+    }
+    frames.pop();
+    preprocessor.pop();
+    termNames.popScope();
+    if (firstNotSimplifiedFrame > frames.size()) firstNotSimplifiedFrame = frames.size();
+    if (!frames.last().unsat) {
+        smtSolver->ok = true;
+        smtSolver->conflictFrame = 0;
+    }
+    return true;
+}
+
+void MainSolver::insertFormula(PTRef formula) {
+    if (logic.getSortRef(formula) != logic.getSort_bool())
+        throw ApiException("Top-level assertion sort must be Bool, got " + logic.printSort(logic.getSortRef(formula)));
+    std::string const suffix = "_" + std::to_string(pmanager.getFlaPartitionMap().topLevelCount());
+    PTRef const f = IteHandler(logic, suffix).rewrite(formula);
+    uint32_t const index = insertedFormulasCount++;
+    if (hasProof()) pmanager.assignTopLevelPartitionIndex(index, f);
+    frames.last().formulas.push(f);
+    if (firstNotSimplifiedFrame > frames.size() - 1) firstNotSimplifiedFrame = frames.size() - 1;
+}
+
+void MainSolver::markUnsatFrom(std::size_t from) {
+    for (std::size_t i = from; i < frames.size(); i++) frames[i].unsat = true;
+}
+
+sstat MainSolver::check() {
+    checkCount++;
+    bool const timing = config.getIntOption(SMTConfig::o_time_queries, 0) != 0;
+    if (timing) {
+        std::printf("; %s query time so far: %f\n", solverName.c_str(), queryTimer.seconds());
+        std::fflush(stdout);
+    }
+    QueryTimeGuard guard(timing ? &queryTimer : nullptr);
+
+    if (frames.last().unsat) return s_False;
+    sstat r = simplifyFormulas();
+    if (config.getIntOption(SMTConfig::o_dump_query, 0) != 0) printCurrentAssertionsAsQuery();
+    if (r != s_Undef) return r;
+    try {
+        r = solve();
+    } catch (std::overflow_error const&) {
+        // The integer difference-logic solver ran out of range; the search
+        // state is undone so that later checks start clean.
+        smtSolver->clearSearch();
+        status = s_Undef;
+        return s_Error;
+    }
+    if (r == s_False) {
+        int const c = smtSolver->conflictFrame;
+        if (c >= 0 && static_cast<std::size_t>(c) < frames.size()) markUnsatFrom(static_cast<std::size_t>(c));
+    }
+    return r;
+}
+
+sstat MainSolver::solve() {
+    if (!smtSolver->ok) return s_False;
+    vec<PTRef> const& inUF = logic.getTermsInUF();
+    for (int i = 0; i < inUF.size(); i++) {
+        Lit const l = termMapper->getOrCreateLit(inUF[i]);
+        smtSolver->addVar(var(l));
+    }
+    vec<uint32_t> enabled;
+    for (std::size_t i = 0; i < frames.size(); i++) enabled.push(frames[i].id);
+    status = solve_(enabled);
+    if (status == s_True && config.getIntOption(SMTConfig::o_produce_models, 1) != 0) thandler->computeModel();
+    smtSolver->clearSearch();
+    return status;
+}
+
+sstat MainSolver::solve_(vec<uint32_t> const& enabledFrames) {
+    vec<Lit> assumps;
+    for (FrameIndex k = 0; k < frames.nextFrameId; k++)
+        assumps.push(termMapper->getLit(frameTerms[static_cast<int>(k)]));
+    for (uint32_t id : enabledFrames) {
+        Lit& l = assumps[static_cast<int>(id)];
+        l = ~l;
+        unsigned counter = ~0u;
+        smtSolver->mapEnabledFrameIdToVar(var(l), id, counter);
+    }
+    // Frame 0's literal is that of true: not an assumption.
+    vec<Lit> frameAssumptions;
+    for (int i = 1; i < assumps.size(); i++) frameAssumptions.push(assumps[i]);
+
+    bool const incremental = config.getIntOption(SMTConfig::o_incremental, 1) == 1;
+    smtSolver->conflictBudget = -1;
+    smtSolver->propagationBudget = -1;
+    smtSolver->setAssumptions(frameAssumptions);
+    lbool const res = smtSolver->solve_(!incremental, incremental);
+    if (res == l_True) return s_True;
+    if (res == l_False) return s_False;
+    return s_Undef;
+}
+
+} // namespace tallisk

@@ -1,0 +1,316 @@
+// MainSolver: the facade through which every query is posed.
+//
+// It owns the per-logic Theory (with its theory handler), the term-to-variable
+// map, the theory bridge and the SAT engine, keeps the assertion frames,
+// preprocesses and clausifies the asserted formulas, runs the search under the
+// frame assumptions and records the answer.
+//
+// Frames: push opens a frame with a fresh frozen Boolean variable
+// ".frame<id>"; every clause of a frame above 0 carries that variable's
+// literal, positive. The search assumes the literal false while the frame is
+// on the stack and true once it is closed, so a closed frame's clauses are
+// satisfied and inert and pop removes no clause. Frame ids are never reused.
+//
+// Preprocessing is lazy and incremental: check preprocesses only the frames
+// from firstNotSimplifiedFrame up. The Preprocessor keeps, per internal frame
+// (opened only when a frame is preprocessed), the substitutions learnt there
+// and the preprocessed formulas.
+//
+// Invariants: the frame stack is never empty and its bottom frame has id 0;
+// ids strictly increase from bottom to top; frameTerms has nextFrameId
+// entries (entry 0 is the term true); firstNotSimplifiedFrame never exceeds
+// the number of frames; the preprocessor has one substitution map per
+// internal frame and never more internal frames than solver frames.
+//
+// The files: MainSolver.cc (construction, frames, insertion, check and
+// search), MainSolverPreprocess.cc (the preprocessing pipeline and the
+// hand-over of clauses), MainSolverResults.cc (results and query dumps),
+// MainSolverModel.cc (the model).
+#pragma once
+
+#include "cnf/Cnfizer.h"
+#include "cnf/TermMapper.h"
+#include "cnf/Tseitin.h"
+#include "config/SMTConfig.h"
+#include "foundation/Map.h"
+#include "foundation/ScopedVector.h"
+#include "foundation/Span.h"
+#include "foundation/Vec.h"
+#include "sat/SimpSMTSolver.h"
+#include "solver/PartitionManager.h"
+#include "solver/PreprocessingContext.h"
+#include "solver/Sstat.h"
+#include "solver/preprocess/Theory.h"
+#include "terms/Lbool.h"
+#include "terms/Logic.h"
+#include "terms/TermNames.h"
+#include "terms/pterms/PTRef.h"
+#include "theory/THandler.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tallisk {
+
+class Model;
+class ModelBuilder;
+
+class MainSolver {
+public:
+    // One assertion frame.
+    struct PushFrame {
+        vec<PTRef> formulas; // asserted formulas after ite elimination, in insertion order
+        bool unsat = false;  // the frame with those below it is known unsatisfiable
+        FrameIndex id = 0;   // never reused
+
+        explicit PushFrame(FrameIndex id) : id(id) {}
+        PushFrame(PushFrame&&) = default;
+        PushFrame& operator=(PushFrame&&) = default;
+    };
+
+    // The frames, bottom (frame 0) first.
+    class AssertionStack {
+        std::vector<PushFrame> frames;
+
+    public:
+        FrameIndex nextFrameId = 0; // id of the next frame opened
+
+        // Opens a frame with the next id and returns it.
+        PushFrame& push() {
+            frames.emplace_back(nextFrameId++);
+            return frames.back();
+        }
+        // Removes the top frame; the stack must not be empty.
+        void pop() { frames.pop_back(); }
+        std::size_t size() const { return frames.size(); }
+        PushFrame& operator[](std::size_t i) { return frames[i]; }
+        PushFrame const& operator[](std::size_t i) const { return frames[i]; }
+        PushFrame& last() { return frames.back(); }
+        PushFrame const& last() const { return frames.back(); }
+    };
+
+    // Per-frame preprocessing state. Internal frames mirror the solver's
+    // frames by stack position but are opened only when a frame is
+    // preprocessed.
+    class Preprocessor {
+    public:
+        using Substitutions = std::vector<MapWithKeys<PTRef, PTRef, PTRefHash>>;
+
+    private:
+        Substitutions substitutions;              // per internal frame: variable -> term, keys in the order learnt
+        ScopedVector<PTRef> preprocessedFormulas; // one scope per internal frame above 0
+        std::size_t solverFrameCount = 1;         // frames of the solver
+        std::size_t internalFrameCount = 1;       // internal frames opened
+
+    public:
+        Preprocessor() = default;
+        Preprocessor(Preprocessor&& o)
+            : substitutions(std::move(o.substitutions)), preprocessedFormulas(std::move(o.preprocessedFormulas)),
+              solverFrameCount(o.solverFrameCount), internalFrameCount(o.internalFrameCount) {}
+
+        // Adds the substitution map of frame 0.
+        void initialize() { substitutions.emplace_back(); }
+        void push() { solverFrameCount++; }
+        // Closes the internal frame of the popped frame when it was opened.
+        void pop();
+        void pushInternal();
+        void popInternal();
+        // Opens internal frames until the one at position exists.
+        void prepareForProcessingFrame(std::size_t position) {
+            while (position >= internalFrameCount) pushInternal();
+        }
+        void addPreprocessedFormula(PTRef f) { preprocessedFormulas.push(f); }
+        // Every preprocessed formula of every internal frame, oldest first;
+        // valid until the next change.
+        span<PTRef const> getPreprocessedFormulas() const {
+            if (preprocessedFormulas.empty()) return span<PTRef const>();
+            return span<PTRef const>(&preprocessedFormulas[0], static_cast<uint32_t>(preprocessedFormulas.size()));
+        }
+        Substitutions& getSubstitutions() { return substitutions; }
+        Substitutions const& getSubstitutions() const { return substitutions; }
+        std::size_t getSolverFrameCount() const { return solverFrameCount; }
+        std::size_t getInternalFrameCount() const { return internalFrameCount; }
+    };
+
+    // What computeSubstitutions learnt.
+    struct SubstitutionResult {
+        MapWithKeys<PTRef, PTRef, PTRefHash> substitutions; // every substitution learnt, in the order learnt
+        PTRef result;                                       // the formula after substitution
+    };
+
+    // Accumulated CPU time of the checks.
+    struct QueryTime {
+        int64_t userSec = 0;
+        int64_t userUsec = 0;
+        int64_t sysSec = 0;
+        int64_t sysUsec = 0;
+        double seconds() const {
+            return static_cast<double>(userSec) + static_cast<double>(userUsec) / 1e6 + static_cast<double>(sysSec) +
+                   static_cast<double>(sysUsec) / 1e6;
+        }
+    };
+
+    // Builds every part over the logic and the configuration, which must
+    // outlive the solver, freezes the structural options and opens frame 0.
+    // Throws like createTheory and createInnerSolver.
+    MainSolver(Logic& logic, SMTConfig& config, std::string name);
+    // Takes ownership of the four parts given; the partition manager and the
+    // clausifier are built over logic.
+    MainSolver(std::unique_ptr<Theory> theory, std::unique_ptr<TermMapper> termMapper,
+               std::unique_ptr<THandler> thandler, std::unique_ptr<SimpSMTSolver> smtSolver, Logic& logic,
+               SMTConfig& config, std::string name);
+    // Member-wise move.
+    MainSolver(MainSolver&&) = default;
+    MainSolver(MainSolver const&) = delete;
+    MainSolver& operator=(MainSolver const&) = delete;
+    virtual ~MainSolver();
+
+    // The theory of the logic's code. Throws ApiException "Error in creating
+    // reasoning engine: Engine type not specified" for the undefined code,
+    // std::logic_error "Unreachable code - error in logic selection" for a
+    // code without a theory, ApiException for a theory not available in this
+    // build.
+    static std::unique_ptr<Theory> createTheory(Logic& logic, SMTConfig& config);
+    // The SAT engine chosen by ":pure-lookahead", ":ghost-vars" and ":picky".
+    // Throws ApiException when the chosen variant is not available.
+    static std::unique_ptr<SimpSMTSolver> createInnerSolver(SMTConfig& config, THandler& thandler);
+
+    // Opens a frame (inheriting the unsat mark of the frame below).
+    void push();
+    // Closes the top frame; false (and nothing changes) at level 0.
+    bool pop();
+    // Asserts a Boolean formula in the top frame, after ite elimination.
+    // Throws ApiException "Top-level assertion sort must be Bool, got <sort>"
+    // for any other sort; the solver is then unchanged.
+    void insertFormula(PTRef formula);
+    // Preprocesses the pending frames, then searches. Answers false at once
+    // while the top frame is marked unsat; error when the integer
+    // difference-logic solver overflowed. Other exceptions pass.
+    virtual sstat check();
+    // The search alone (used by check).
+    sstat solve();
+    // Asks a running search to stop at its next poll.
+    void stop() { smtSolver->stopRequested = true; }
+
+    sstat getStatus() const { return status; }
+    SMTConfig& getConfig() const { return config; }
+    Logic& getLogic() const { return logic; }
+    uint32_t getInsertedFormulasCount() const { return insertedFormulasCount; }
+    // Number of frames minus one.
+    std::size_t getAssertionLevel() const { return frames.size() - 1; }
+    // The formulas of the frame at that stack position (at most
+    // getAssertionLevel()).
+    vec<PTRef> const& getAssertionsAtLevel(std::size_t level) const { return frames[level].formulas; }
+
+    // Whether the frame at that stack position is marked unsat.
+    bool isFrameUnsat(std::size_t level) const { return frames[level].unsat; }
+    // The id of the frame at that stack position.
+    FrameIndex getFrameId(std::size_t level) const { return frames[level].id; }
+    // The frame term of a frame id ever opened (true for frame 0).
+    PTRef getFrameTerm(FrameIndex id) const { return frameTerms[static_cast<int>(id)]; }
+    // Number of check calls so far.
+    int getCheckCount() const { return checkCount; }
+    // The accumulated CPU time of the checks run with ":time-queries".
+    QueryTime const& getQueryTime() const { return queryTimer; }
+
+    // ---- parts ----
+    Theory& getTheory() { return *theory; }
+    TermMapper& getTermMapper() { return *termMapper; }
+    THandler& getTHandler() { return *thandler; }
+    SimpSMTSolver& getSMTSolver() { return *smtSolver; }
+    SimpSMTSolver const& getSMTSolver() const { return *smtSolver; }
+    TermNames& getTermNames() { return termNames; }
+    PartitionManager& getPartitionManager() { return pmanager; }
+    Preprocessor const& getPreprocessor() const { return preprocessor; }
+
+    // ---- results (MainSolverResults.cc) ----
+
+    // The model of the last satisfiable search. Throws ApiException
+    // "Producing models is not enabled" when ":produce-models" is 0 and
+    // "Model cannot be created if solver is not in SAT state".
+    std::unique_ptr<Model> getModel();
+    // Prints the resolution proof. Throws ApiException "Proofs are not
+    // tracked" and "Proof cannot be created if solver is not in UNSAT state".
+    void printResolutionProofSMT2(std::ostream& out) const;
+    void printResolutionProofSMT2() const;
+    // The value of a Boolean term in the last satisfiable search; undefined
+    // for a non-Boolean term, a term without SAT variable or without value.
+    lbool getTermValue(PTRef t) const;
+    // The asserted formulas (after ite elimination) of all frames, frame 0 first.
+    vec<PTRef> getCurrentAssertions() const;
+    // Writes the current assertions as an SMT-LIB script, "(push 1)" between frames.
+    void printCurrentAssertionsAsQuery(std::ostream& out) const;
+    // The dump of check under ":dump-query": to standard output, or to the
+    // file "<name>-<checkCount>.smt2" named by ":dump-query-name" (inside
+    // ":output-dir" when set). A file that cannot be opened is reported on
+    // standard error.
+    void printCurrentAssertionsAsQuery() const;
+    // The file name the dump of the current check goes to; empty when it
+    // goes to standard output.
+    std::string queryDumpFileName() const;
+
+    // ---- preprocessing (MainSolverPreprocess.cc) ----
+
+    // Preprocesses and clausifies the frames from firstNotSimplifiedFrame up:
+    // false when a frame became false (it and those above are marked unsat),
+    // else undefined.
+    sstat simplifyFormulas();
+
+    // The search under the frame assumptions, given the ids of the frames on
+    // the stack (bottom first): the literal of every frame ever opened above
+    // frame 0 is assumed, negated for the enabled frames, positive for closed
+    // ones.
+    virtual sstat solve_(vec<uint32_t> const& enabledFrames);
+
+protected:
+    // The frame variable of frame id, frozen and known to the engine.
+    PTRef newFrameTerm(FrameIndex id);
+    // Opens frame 0 and gives the engine the units true and not false.
+    void initialize();
+
+    PTRef applyLearntSubstitutions(PTRef f);
+    SubstitutionResult computeSubstitutions(PTRef f);
+    PTRef substitutionPass(PTRef f, PreprocessingContext const& context);
+    PTRef rewriteMaxArity(PTRef f);
+    // Clausifies f for the frame and hands the clauses to the engine; false
+    // when the engine became inconsistent, else undefined.
+    sstat giveToSolver(PTRef f, FrameIndex frameId);
+
+private:
+    // Builds the parts after the first five members.
+    void finishConstruction();
+    // Marks the frames at stack positions from..top unsat.
+    void markUnsatFrom(std::size_t from);
+    // Whether the engine records a resolution proof.
+    bool hasProof() const { return smtSolver->getProof() != nullptr; }
+    // The frame processing of simplifyFormulas, one per mode.
+    void processFrame(std::size_t position, PreprocessingContext const& context);
+    void processFramePerPartition(std::size_t position, PreprocessingContext const& context);
+    // Gives to the masks and the membership of from.
+    void transferPartition(PTRef from, PTRef to);
+
+    AssertionStack frames;
+    sstat status;
+    std::unique_ptr<Theory> theory;
+    std::unique_ptr<TermMapper> termMapper;
+    std::unique_ptr<THandler> thandler;
+    std::unique_ptr<SimpSMTSolver> smtSolver;
+    TermNames termNames;
+    Logic& logic;
+    PartitionManager pmanager;
+    SMTConfig& config;
+    Tseitin ts;
+    Preprocessor preprocessor;
+    QueryTime queryTimer;
+    std::string solverName;
+    int checkCount = 0;
+    vec<PTRef> frameTerms;                   // frame term per frame id; entry 0 is true
+    std::size_t firstNotSimplifiedFrame = 0; // stack position of the first frame not preprocessed
+    uint32_t insertedFormulasCount = 0;      // formulas accepted; the next partition index
+};
+
+} // namespace tallisk

@@ -1,0 +1,206 @@
+// The preprocessing pipeline of the main solver and the hand-over of clauses
+// to the SAT engine.
+#include "solver/MainSolver.h"
+
+#include "foundation/Exceptions.h"
+#include "solver/preprocess/BoolRewriting.h"
+#include "terms/Substitutor.h"
+
+#include <utility>
+
+namespace tallisk {
+
+void MainSolver::Preprocessor::pop() {
+    solverFrameCount--;
+    if (solverFrameCount < internalFrameCount) popInternal();
+}
+
+void MainSolver::Preprocessor::pushInternal() {
+    internalFrameCount++;
+    substitutions.emplace_back();
+    preprocessedFormulas.pushScope();
+}
+
+void MainSolver::Preprocessor::popInternal() {
+    internalFrameCount--;
+    substitutions.pop_back();
+    preprocessedFormulas.popScope();
+}
+
+sstat MainSolver::simplifyFormulas() {
+    status = s_Undef;
+    for (std::size_t i = firstNotSimplifiedFrame; i < frames.size() && status != s_False; i++) {
+        PreprocessingContext context;
+        context.frameIndex = i;
+        context.perPartition = hasProof();
+        preprocessor.prepareForProcessingFrame(i);
+        firstNotSimplifiedFrame = i + 1;
+        if (context.perPartition)
+            processFramePerPartition(i, context);
+        else
+            processFrame(i, context);
+    }
+    if (status == s_False) markUnsatFrom(firstNotSimplifiedFrame - 1);
+    return status;
+}
+
+void MainSolver::processFrame(std::size_t position, PreprocessingContext const& context) {
+    FrameIndex const id = frames[position].id;
+    vec<PTRef> conjuncts;
+    frames[position].formulas.copyTo(conjuncts);
+    PTRef f = logic.mkAnd(std::move(conjuncts));
+    if (position > 0) f = applyLearntSubstitutions(f);
+    f = theory->preprocessBeforeSubstitutions(f, context);
+    f = substitutionPass(f, context);
+    f = theory->preprocessAfterSubstitutions(f, context);
+    if (f == logic.getTerm_false()) {
+        giveToSolver(f, id);
+        status = s_False;
+        return;
+    }
+    preprocessor.addPreprocessedFormula(f);
+    theory->afterPreprocessing(preprocessor.getPreprocessedFormulas());
+    if (logic.isBooleanOperator(f)) f = rewriteMaxArity(f);
+    status = giveToSolver(f, id);
+}
+
+void MainSolver::transferPartition(PTRef from, PTRef to) {
+    PartitionMask const mask = pmanager.getIPartitions(from); // a copy: the insertion below may rehash
+    pmanager.addIPartitions(to, mask);
+    pmanager.transferPartitionMembership(from, to);
+}
+
+void MainSolver::processFramePerPartition(std::size_t position, PreprocessingContext const& context) {
+    FrameIndex const id = frames[position].id;
+    vec<PTRef> processed;
+    // The formulas are copied: the hooks may not insert, but they may call
+    // back into code that reads the frames.
+    vec<PTRef> formulas;
+    frames[position].formulas.copyTo(formulas);
+    for (PTRef f : formulas) {
+        PTRef const g = theory->preprocessAfterSubstitutions(f, context);
+        if (g != f) transferPartition(f, g);
+        processed.push(g);
+        preprocessor.addPreprocessedFormula(g);
+    }
+    bool allTrue = true;
+    for (PTRef g : processed) allTrue = allTrue && g == logic.getTerm_true();
+    if (allTrue) return;
+
+    theory->afterPreprocessing(preprocessor.getPreprocessedFormulas());
+    for (PTRef g : processed) {
+        if (g == logic.getTerm_true()) continue;
+        if (logic.isBooleanOperator(g)) {
+            PTRef const h = rewriteMaxArity(g);
+            if (h != g) transferPartition(g, h);
+            g = h;
+        }
+        pmanager.propagatePartitionMask(g);
+        status = giveToSolver(g, id);
+        if (status == s_False) return;
+    }
+}
+
+PTRef MainSolver::applyLearntSubstitutions(PTRef f) {
+    MapWithKeys<PTRef, PTRef, PTRefHash> all;
+    for (auto const& frameSubsts : preprocessor.getSubstitutions()) {
+        for (PTRef key : frameSubsts.getKeys()) {
+            // A key learnt in two frames keeps the first value: the later
+            // frame's formulas were rewritten with it before it was learnt.
+            if (!all.has(key)) all.insert(key, frameSubsts[key]);
+        }
+    }
+    return Substitutor(logic, all).rewrite(f);
+}
+
+MainSolver::SubstitutionResult MainSolver::computeSubstitutions(PTRef f) {
+    SubstitutionResult result;
+    PTRef current = f;
+    while (true) {
+        MapWithKeys<PTRef, lbool, PTRefHash> facts;
+        if (!logic.getNewFacts(current, facts)) {
+            result.substitutions.clear();
+            result.result = logic.getTerm_false();
+            return result;
+        }
+        vec<PtAsgn> literals;
+        for (PTRef key : facts.getKeys()) literals.push(PtAsgn(key, facts[key]));
+        SubstitutionOutcome outcome = logic.retrieveSubstitutions(literals);
+        logic.substitutionsTransitiveClosure(outcome.substitutions);
+        for (PTRef key : outcome.substitutions.getKeys()) {
+            if (!result.substitutions.has(key)) result.substitutions.insert(key, outcome.substitutions[key]);
+        }
+        PTRef b = current;
+        if (outcome.status == l_False)
+            b = logic.getTerm_false();
+        else if (outcome.status == l_True)
+            b = logic.getTerm_true();
+        PTRef const c = Substitutor(logic, outcome.substitutions).rewrite(b);
+        if (c == b) {
+            result.result = b;
+            return result;
+        }
+        current = c;
+    }
+}
+
+PTRef MainSolver::substitutionPass(PTRef f, PreprocessingContext const& context) {
+    if (config.getIntOption(SMTConfig::o_do_substitutions, 1) == 0) return f;
+    SubstitutionResult res = computeSubstitutions(f);
+    vec<PTRef> conjuncts;
+    for (PTRef key : res.substitutions.getKeys()) conjuncts.push(logic.mkBinaryEq(key, res.substitutions[key]));
+    conjuncts.push(res.result);
+    PTRef const conj = logic.mkAnd(std::move(conjuncts));
+    preprocessor.getSubstitutions().at(context.frameIndex) = std::move(res.substitutions);
+    return conj;
+}
+
+PTRef MainSolver::rewriteMaxArity(PTRef f) { return rewriteMaxArityClassic(logic, f); }
+
+namespace {
+
+// Collects the clauses of one clausification; installed in the clausifier
+// for the duration of one giveToSolver call and removed on every exit.
+class ClauseCollector final : public Cnfizer::ClauseCallBack {
+    Cnfizer& cnfizer;
+
+public:
+    std::vector<vec<Lit>> clauses;
+
+    explicit ClauseCollector(Cnfizer& cnfizer) : cnfizer(cnfizer) { cnfizer.setClauseCallBack(this); }
+    ClauseCollector(ClauseCollector const&) = delete;
+    ClauseCollector& operator=(ClauseCollector const&) = delete;
+    ~ClauseCollector() { cnfizer.setClauseCallBack(nullptr); }
+
+    void onClause(vec<Lit>&& clause) override { clauses.push_back(std::move(clause)); }
+};
+
+} // namespace
+
+sstat MainSolver::giveToSolver(PTRef f, FrameIndex frameId) {
+    std::vector<vec<Lit>> clauses;
+    {
+        ClauseCollector collector(ts);
+        ts.cnfize(f, frameId);
+        clauses = std::move(collector.clauses);
+    }
+    bool const withFrameLit = frameId != 0;
+    Lit const frameLit = withFrameLit ? termMapper->getLit(frameTerms[static_cast<int>(frameId)]) : Lit_Undef;
+    int partitionIndex = -1;
+    if (hasProof()) partitionIndex = pmanager.getFlaPartitionMap().getPartitionIndex(f);
+    for (vec<Lit>& clause : clauses) {
+        if (withFrameLit) clause.push(frameLit);
+        pair<unsigned, unsigned> refs{~0u, ~0u};
+        bool const consistent = smtSolver->addOriginalSMTClause(std::move(clause), refs);
+        if (refs.first != ~0u) {
+            if (partitionIndex < 0) throw InternalException("Internal error in partition bookkeeping");
+            PartitionMask mask;
+            setbit(mask, static_cast<unsigned>(partitionIndex));
+            pmanager.addClauseClassMask(refs.first, mask);
+        }
+        if (!consistent) return s_False;
+    }
+    return s_Undef;
+}
+
+} // namespace tallisk

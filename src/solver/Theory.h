@@ -1,0 +1,4 @@
+// The theory classes live with the preprocessing they drive.
+#pragma once
+
+#include "solver/preprocess/Theory.h"

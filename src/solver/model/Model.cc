@@ -1,0 +1,139 @@
+#include "solver/model/Model.h"
+
+#include "foundation/Vec.h"
+#include "terms/Logic.h"
+
+#include <utility>
+#include <vector>
+
+namespace tallisk {
+
+Model::Model(Logic& logic, Evaluation values, SymbolDefinition definitions)
+    : values(std::move(values)), definitions(std::move(definitions)), logic(logic) {}
+
+PTRef Model::evaluate(PTRef root) {
+    // The value of t when it is known without looking at its arguments:
+    // constants, cached terms and variables (a variable absent from the
+    // model gets its sort's default, which is cached so that it stays).
+    auto known = [this](PTRef t, PTRef& out) {
+        if (logic.isConstant(t)) {
+            out = t;
+            return true;
+        }
+        auto cached = evaluationCache.find(t);
+        if (cached != evaluationCache.end()) {
+            out = cached->second;
+            return true;
+        }
+        if (logic.isVar(t)) {
+            auto v = values.find(t);
+            if (v != values.end()) {
+                out = v->second;
+            } else {
+                out = logic.getDefaultValuePTRef(logic.getSortRef(t));
+                evaluationCache.emplace(t, out);
+            }
+            return true;
+        }
+        return false;
+    };
+
+    PTRef result;
+    if (known(root, result)) return result;
+
+    // Post-order without recursion: a term stays on the stack until all its
+    // arguments are known, then it is evaluated and cached. A term pushed
+    // twice is found in the cache the second time.
+    std::vector<PTRef> stack{root};
+    vec<PTRef> args;
+    vec<PTRef> argValues;
+    while (!stack.empty()) {
+        PTRef const t = stack.back();
+        PTRef v;
+        if (known(t, v)) {
+            stack.pop_back();
+            continue;
+        }
+        // Copy the arguments before anything is created: new terms may move
+        // the term records.
+        SymRef const f = logic.getSymRef(t);
+        args.clear();
+        for (PTRef a : logic.getPterm(t)) args.push(a);
+        std::size_t const before = stack.size();
+        argValues.clear();
+        for (PTRef a : args) {
+            PTRef av;
+            if (known(a, av))
+                argValues.push(av);
+            else
+                stack.push_back(a);
+        }
+        if (stack.size() != before) continue;
+
+        auto def = definitions.find(f);
+        PTRef const value = def != definitions.end() ? logic.instantiateFunctionTemplate(def->second, argValues)
+                                                     : logic.insertTerm(f, std::move(argValues));
+        evaluationCache.emplace(t, value);
+        stack.pop_back();
+    }
+    return evaluationCache.at(root);
+}
+
+TemplateFunction Model::getDefinition(SymRef s) const {
+    auto def = definitions.find(s);
+    if (def != definitions.end()) return def->second;
+
+    Symbol const& sym = logic.getSym(s);
+    std::string const base = getFormalArgBaseNameForSymbol(logic, s, formalArgDefaultPrefix);
+    vec<SRef> argSorts;
+    for (int i = 0; i < sym.nargs(); i++) argSorts.push(sym[i]);
+    SRef const rsort = sym.rsort();
+    // Creating the formals may move the symbol records: sym is not used below.
+    vec<PTRef> formals;
+    for (int i = 0; i < argSorts.size(); i++) formals.push(mkFormalArg(logic, argSorts[i], base + std::to_string(i)));
+    return TemplateFunction(logic.getSymName(s), formals, rsort, logic.getDefaultValuePTRef(rsort));
+}
+
+std::string Model::getFormalArgBaseNameForSymbol(Logic const& logic, SymRef s, std::string const& prefix) {
+    std::string const name = logic.getSymName(s);
+    if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return prefix;
+    std::string base = prefix;
+    unsigned const c = static_cast<unsigned char>(name[0]);
+    base[0] = static_cast<char>((c + 1) % 26 + 97);
+    return base;
+}
+
+bool Model::isUsableFormalName(Logic const& logic, SRef s, std::string const& name) {
+    SymStore const& symbols = logic.getSymStore();
+    if (!symbols.contains(name.c_str())) return true;
+    for (SymRef r : symbols.nameToRef(name.c_str())) {
+        Symbol const& sym = logic.getSym(r);
+        if (sym.nargs() == 0 && sym.rsort() == s && !sym.isInterpreted() && !sym.commutes() && !sym.noScoping())
+            return true;
+    }
+    return false;
+}
+
+PTRef Model::mkFormalArg(Logic& logic, SRef s, std::string const& name) {
+    // A name the caller already uses for something else would be refused as
+    // a conflicting declaration, so the formal takes a free variant of it.
+    std::string chosen = name;
+    for (int k = 1; !isUsableFormalName(logic, s, chosen); k++) chosen = name + "_" + std::to_string(k);
+    return logic.mkVar(s, chosen.c_str(), false);
+}
+
+bool Model::isCorrect(SymbolDefinition const& defs) const {
+    for (auto const& [s, def] : defs) {
+        if (!logic.isUF(s)) return false;
+        Symbol const& sym = logic.getSym(s);
+        if (def.getName() != logic.getSymName(s)) return false;
+        vec<PTRef> const& formals = def.getArgs();
+        if (formals.size() != sym.nargs()) return false;
+        if (def.getRetSort() != sym.rsort()) return false;
+        for (int i = 0; i < formals.size(); i++)
+            if (logic.getSortRef(formals[i]) != sym[i]) return false;
+    }
+    return true;
+}
+
+} // namespace tallisk

@@ -1,0 +1,78 @@
+// Model: the values found by a satisfiable check.
+//
+// A model holds a value (a constant term) for every variable that the SAT
+// engine and the theory solvers assigned, and a definition (a template
+// function whose body is a chain of if-then-else terms over its formal
+// arguments) for every uninterpreted function that received points. Any
+// other term is evaluated on demand: its arguments are evaluated and the
+// symbol applied to them, through the function's definition or through the
+// logic's simplifying constructors. Variables the model does not mention
+// get the default value of their sort.
+//
+// The values and definitions never change after construction; only the
+// evaluation cache grows. Every evaluated non-constant term except a
+// variable that has a value is cached, so shared subterms are evaluated
+// once. The model refers to the logic, which must outlive it.
+#pragma once
+
+#include "terms/SymRef.h"
+#include "terms/TemplateFunction.h"
+#include "terms/pterms/PTRef.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace tallisk {
+
+class Logic;
+
+class Model {
+public:
+    using Evaluation = std::unordered_map<PTRef, PTRef, PTRefHash>;                    // variable -> value
+    using SymbolDefinition = std::unordered_map<SymRef, TemplateFunction, SymRefHash>; // symbol -> definition
+
+private:
+    Evaluation values;
+    SymbolDefinition definitions;
+    Evaluation evaluationCache; // evaluated term -> its value
+    Logic& logic;
+    std::string formalArgDefaultPrefix = "x";
+
+public:
+    // A model over logic with the given values and definitions (moved in).
+    Model(Logic& logic, Evaluation values, SymbolDefinition definitions);
+
+    // The value of t in the model. Walks the term without recursion, so any
+    // depth is fine. An application of an uninterpreted function without a
+    // definition evaluates to the application over the evaluated arguments.
+    // Passes on what the logic's constructors throw (e.g. ApiException "No
+    // default value for sort ..." for a sort without default).
+    PTRef evaluate(PTRef t);
+
+    // The definition of s, or (not stored) a default one: name and sorts of
+    // s, formal arguments named after getFormalArgBaseNameForSymbol, and the
+    // default value of the return sort as body.
+    TemplateFunction getDefinition(SymRef s) const;
+
+    // The base name of the formal arguments of s: prefix, unless the name of
+    // s begins with prefix; then the prefix's first letter is replaced by
+    // another one, so the formals (r0, r1, ... for prefix "x") never look
+    // like the symbol itself.
+    static std::string getFormalArgBaseNameForSymbol(Logic const& logic, SymRef s, std::string const& prefix);
+
+    // The formal argument term of sort s named name, or, when the logic
+    // already has that name for a symbol that is not a variable of sort s,
+    // the first free name among name + "_1", name + "_2", ... Throws what
+    // the logic's variable construction throws.
+    static PTRef mkFormalArg(Logic& logic, SRef s, std::string const& name);
+    // Whether mkFormalArg would get the variable named name of sort s
+    // without a rename: the name is unused or already a variable of sort s.
+    static bool isUsableFormalName(Logic const& logic, SRef s, std::string const& name);
+
+    // Whether every entry of defs fits its symbol: an uninterpreted symbol
+    // with the same name, arity, return sort and argument sorts. True for an
+    // empty map.
+    bool isCorrect(SymbolDefinition const& defs) const;
+};
+
+} // namespace tallisk

@@ -1,0 +1,196 @@
+// SMT-LIB dumps of formulas: let form, header, check-sat trailer, function
+// definitions, and the term counts of a formula.
+#include "terms/Logic.h"
+
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+
+namespace tallisk {
+
+namespace {
+
+// The name without the vertical bars of a quoted symbol: |x| and x are the
+// same SMT-LIB symbol.
+std::string bareName(std::string const& name) {
+    if (name.size() >= 2 && name.front() == '|' && name.back() == '|') return name.substr(1, name.size() - 2);
+    return name;
+}
+
+bool isPrefixAndDigits(std::string const& name, std::string const& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < name.size(); i++)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+// "?def", lengthened with "_" until no symbol of the logic is the prefix
+// followed by digits: a binding must never shadow a symbol of the formula.
+std::string bindingPrefix(Logic const& logic) {
+    std::string prefix = "?def";
+    vec<SymRef> const& symbols = logic.getSymStore().getSymbols();
+    for (bool clash = true; clash;) {
+        clash = false;
+        for (SymRef s : symbols) {
+            if (isPrefixAndDigits(bareName(logic.getSymName(s)), prefix)) {
+                clash = true;
+                prefix += "_";
+                break;
+            }
+        }
+    }
+    return prefix;
+}
+
+} // namespace
+
+void Logic::dumpWithLets(std::ostream& out, PTRef formula) const {
+    std::string const prefix = bindingPrefix(*this);
+    std::map<PTRef, std::string> names; // term -> its binding name
+    auto isBound = [this](PTRef t) { return isBooleanOperator(t) || isEquality(t); };
+    vec<PTRef> stack{formula};
+    int counter = 0;
+    while (stack.size() > 0) {
+        PTRef const t = stack.last();
+        if (names.count(t) != 0) {
+            stack.pop();
+            continue;
+        }
+        bool pushed = false;
+        for (PTRef a : getPterm(t)) {
+            if (names.count(a) == 0 && isBound(a)) {
+                stack.push(a);
+                pushed = true;
+            }
+        }
+        if (pushed) continue;
+        stack.pop();
+        std::string name = prefix + std::to_string(counter++);
+        Pterm const& term = getPterm(t);
+        out << "(let "
+            << "((" << name << " ";
+        if (term.size() > 0) out << "(";
+        out << printSym(term.symb());
+        for (PTRef a : getPterm(t)) {
+            out << " ";
+            if (isBound(a)) {
+                out << names[a];
+            } else {
+                out << printTerm_(a, false, false);
+                if (isAnd(t)) out << std::endl;
+            }
+        }
+        if (getPterm(t).size() > 0) out << ")";
+        out << "))"
+            << "\n";
+        names.emplace(t, std::move(name));
+    }
+    out << "\n" << names[formula] << "\n";
+    for (int i = 0; i < counter; i++) out << ")";
+}
+
+std::string Logic::dumpWithLets(PTRef formula) const {
+    std::ostringstream out;
+    dumpWithLets(out, formula);
+    return out.str();
+}
+
+void Logic::dumpFormulaToFile(std::ostream& out, PTRef formula, bool negate, bool toassert) const {
+    if (toassert)
+        out << "(assert"
+            << "\n";
+    if (negate) {
+        out << "(not ";
+        dumpWithLets(out, formula);
+        out << ")";
+    } else {
+        dumpWithLets(out, formula);
+    }
+    if (toassert)
+        out << ")"
+            << "\n";
+}
+
+void Logic::dumpHeaderToFile(std::ostream& out) const {
+    out << "(set-logic " << getName() << ")"
+        << "\n";
+    for (SSymRef ssr : sortStore.getSortSyms()) {
+        SortSymbol const& sym = sortStore[ssr];
+        if (isBuiltinSortSym(ssr) || sym.isInternal()) continue;
+        out << "(declare-sort " << sym.name << " " << sym.arity << ")"
+            << "\n";
+    }
+
+    // The logic's own constants (the default value of each sort) are never
+    // declared: the caller did not make them.
+    std::unordered_set<uint32_t> defaultValueSyms;
+    for (SRef s : sortStore.getSorts())
+        if (defaultValueForSort.has(s)) defaultValueSyms.insert(getSymRef(defaultValueForSort[s]).x);
+
+    for (SymRef s : symStore.getSymbols()) {
+        if (s == trueSym || s == falseSym) continue;
+        Symbol const& sym = getSym(s);
+        // Declared under the bare (quoted when needed) name: printSym may
+        // give an (as name sort) expression, which is no declarable name.
+        std::string const name = protectName(s);
+        if (isConstant(s)) {
+            if (isBuiltinConstant(s) || defaultValueSyms.count(s.x) != 0) continue;
+            out << "(declare-const " << name << " " << printSort(sym.rsort()) << ")"
+                << "\n";
+            continue;
+        }
+        // The per-sort ite, select and store and .uf-not belong to the
+        // logic's vocabulary as well; declaring them would redefine them.
+        if (isBuiltinFunction(s) || isIte(s) || isArraySelect(s) || isArrayStore(s) || s == ufNotSym) continue;
+        out << "(declare-fun " << name << " "
+            << "(";
+        for (int i = 0; i < sym.nargs(); i++) out << printSort(sym[i]) << " ";
+        out << ") " << printSort(sym.rsort()) << ")"
+            << "\n";
+    }
+}
+
+void Logic::dumpChecksatToFile(std::ostream& out) const {
+    out << "(check-sat)" << std::endl;
+    out << "(exit)" << std::endl;
+}
+
+void Logic::dumpFunction(std::ostream& out, TemplateFunction const& f) {
+    out << "(define-fun " << protectName(f.getName(), false) << " ( ";
+    for (PTRef x : f.getArgs()) {
+        // A sorted variable needs a plain name, never an (as ...) expression.
+        std::string const text = isVar(x) ? protectName(getSymRef(x)) : printTerm_(x, false, false);
+        out << "(" << text << " " << printSort(getSortRef(x)) << ") ";
+    }
+    out << ") " << printSort(f.getRetSort());
+    dumpFormulaToFile(out, f.getBody(), false, false);
+    out << ")"
+        << "\n";
+}
+
+void Logic::collectStats(PTRef f, int& nBoolOps, int& nUFEqualities, int& nUFApplications, int& nIFApplications) {
+    nBoolOps = nUFEqualities = nUFApplications = nIFApplications = 0;
+    std::unordered_set<PTRef, PTRefHash> seen;
+    vec<PTRef> queue{f};
+    for (int head = 0; head < queue.size(); head++) {
+        PTRef const t = queue[head];
+        if (!seen.insert(t).second) continue;
+        bool descend = true;
+        if (isBooleanOperator(t))
+            nBoolOps++;
+        else if (isUFEquality(t))
+            nUFEqualities++;
+        else if (isUF(t))
+            nUFApplications++;
+        else if (isIF(t))
+            nIFApplications++;
+        else
+            descend = false;
+        if (!descend) continue;
+        for (PTRef a : getPterm(t)) queue.push(a);
+    }
+}
+
+} // namespace tallisk

@@ -1,0 +1,160 @@
+#include "terms/pterms/AppTable.h"
+
+#include "foundation/Exceptions.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace tallisk {
+
+AppTable::AppTable(AppTable&& other) noexcept
+    : slots(other.slots), mask(other.mask), count(other.count), side(std::move(other.side)) {
+    other.slots = nullptr;
+    other.mask = 0;
+    other.count = 0;
+}
+
+AppTable& AppTable::operator=(AppTable&& other) noexcept {
+    if (this != &other) {
+        std::free(slots);
+        slots = other.slots;
+        mask = other.mask;
+        count = other.count;
+        side = std::move(other.side);
+        other.slots = nullptr;
+        other.mask = 0;
+        other.count = 0;
+    }
+    return *this;
+}
+
+AppTable::~AppTable() { std::free(slots); }
+
+void AppTable::clear() {
+    std::free(slots);
+    slots = nullptr;
+    mask = 0;
+    count = 0;
+    side.clear(true);
+}
+
+uint64_t AppTable::bytes() const {
+    uint64_t const slotCount = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
+    return slotCount * sizeof(Slot) + static_cast<uint64_t>(side.capacity()) * sizeof(uint32_t);
+}
+
+uint32_t AppTable::hashOf(SymRef sym, PTRef const* args, int n) {
+    // Multiply-xorshift per word, then a final avalanche, so the low bits
+    // (the slot index) depend on every word and on the argument order.
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ (static_cast<uint64_t>(sym.x) * 0xff51afd7ed558ccdull);
+    for (int i = 0; i < n; i++) {
+        h = (h ^ args[i].x) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 32;
+    }
+    h ^= static_cast<uint64_t>(n);
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h) & ~sideFlag;
+}
+
+bool AppTable::matches(PtermAllocator const& pta, Slot const& s, uint32_t h, PTLKey const& key) const {
+    if ((s.hash & ~sideFlag) != h) return false;
+    int const n = key.args.size();
+    if (s.hash & sideFlag) {
+        uint32_t const* e = side.begin() + s.ref;
+        if (e[1] != key.sym.x || e[2] != static_cast<uint32_t>(n)) return false;
+        for (int i = 0; i < n; i++)
+            if (e[3 + i] != key.args[i].x) return false;
+        return true;
+    }
+    Pterm const& t = pta[PTRef{s.ref}];
+    if (t.symb() != key.sym || t.size() != n) return false;
+    for (int i = 0; i < n; i++)
+        if (t[i] != key.args[i]) return false;
+    return true;
+}
+
+uint32_t AppTable::probe(PtermAllocator const& pta, uint32_t h, PTLKey const& key) const {
+    uint32_t i = h & mask;
+    // The hash test first: most occupied slots on the way hold other hashes.
+    while (slots[i].ref != emptyRef && ((slots[i].hash & ~sideFlag) != h || !matches(pta, slots[i], h, key)))
+        i = (i + 1) & mask;
+    return i;
+}
+
+bool AppTable::find(PtermAllocator const& pta, PTLKey const& key, PTRef& out) const {
+    if (count == 0) return false;
+    uint32_t const h = hashOf(key.sym, key.args.begin(), key.args.size());
+    Slot const& s = slots[probe(pta, h, key)];
+    if (s.ref == emptyRef) return false;
+    out = (s.hash & sideFlag) ? PTRef{side[static_cast<int>(s.ref)]} : PTRef{s.ref};
+    return true;
+}
+
+uint32_t AppTable::copyKey(PTLKey const& key, PTRef value) {
+    int const n = key.args.size();
+    int const at = side.size();
+    if (static_cast<int64_t>(at) + 3 + n > INT32_MAX) throw OutOfMemoryException();
+    side.capacity(at + 3 + n); // throws before anything is written
+    side.push(value.x);
+    side.push(key.sym.x);
+    side.push(static_cast<uint32_t>(n));
+    for (PTRef a : key.args) side.push(a.x);
+    return static_cast<uint32_t>(at);
+}
+
+void AppTable::set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bool ownRecord) {
+    uint32_t const h = hashOf(key.sym, key.args.begin(), key.args.size());
+    bool const full =
+        slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3;
+    if (slots != nullptr) {
+        Slot& s = slots[probe(pta, h, key)];
+        if (s.ref != emptyRef) {
+            if (ownRecord) {
+                s = Slot{h, value.x};
+            } else if (s.hash & sideFlag) {
+                side[static_cast<int>(s.ref)] = value.x;
+            } else {
+                uint32_t const at = copyKey(key, value);
+                s = Slot{h | sideFlag, at};
+            }
+            return;
+        }
+        if (!full) {
+            // s is where the new key goes.
+            uint32_t const ref = ownRecord ? value.x : copyKey(key, value);
+            s = Slot{ownRecord ? h : (h | sideFlag), ref};
+            count++;
+            return;
+        }
+    }
+    // A new key in a table that would be more than 3/4 full: grow first.
+    grow();
+    uint32_t const ref = ownRecord ? value.x : copyKey(key, value);
+    Slot& s = slots[probe(pta, h, key)];
+    s = Slot{ownRecord ? h : (h | sideFlag), ref};
+    count++;
+}
+
+void AppTable::grow() {
+    uint64_t const oldSize = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
+    uint64_t const newSize = oldSize == 0 ? 1024 : oldSize * 2;
+    if (newSize > (uint64_t(1) << 31)) throw OutOfMemoryException();
+    Slot* fresh = static_cast<Slot*>(std::malloc(newSize * sizeof(Slot)));
+    if (fresh == nullptr) throw OutOfMemoryException();
+    for (uint64_t i = 0; i < newSize; i++) fresh[i] = Slot{0, emptyRef};
+    uint32_t const newMask = static_cast<uint32_t>(newSize - 1);
+    for (uint64_t i = 0; i < oldSize; i++) {
+        Slot const& s = slots[i];
+        if (s.ref == emptyRef) continue;
+        uint32_t j = s.hash & ~sideFlag & newMask;
+        while (fresh[j].ref != emptyRef) j = (j + 1) & newMask;
+        fresh[j] = s;
+    }
+    std::free(slots);
+    slots = fresh;
+    mask = newMask;
+}
+
+} // namespace tallisk

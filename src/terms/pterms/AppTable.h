@@ -1,0 +1,77 @@
+// AppTable: a hash-consing table of the term store, from (symbol, argument
+// list) keys to PTRef values.
+//
+// Open addressing with linear probing over a power-of-two array of slots
+// (at most three quarters full). A slot holds a 31-bit hash of its key and a
+// reference to it:
+//   - flag clear: the reference is a term whose own record (symbol and
+//     arguments) is the key, and that term is the value. Every term the logic
+//     creates is entered this way, so its key costs no memory of its own;
+//   - flag set (bit 31 of the hash word): the reference is the offset of a
+//     copied entry [value, symbol, n, arguments...] in the side-key words,
+//     for a key whose value is some other handle.
+// The reference of an empty slot is all ones (no record starts there).
+// The hash mixes the symbol and every argument in order, so permuted
+// arguments and keys with equal handle sums land apart.
+// Invariant: term records that back keys are never changed (the store never
+// rewrites a record in place).
+#pragma once
+
+#include "foundation/Vec.h"
+#include "terms/pterms/PTRef.h"
+#include "terms/pterms/Pterm.h"
+
+#include <cstdint>
+
+namespace tallisk {
+
+class AppTable {
+public:
+    // Empty; the slots are allocated at the first insertion.
+    AppTable() = default;
+    // Takes over other's slots and keys; other is left empty.
+    AppTable(AppTable&& other) noexcept;
+    AppTable& operator=(AppTable&& other) noexcept;
+    AppTable(AppTable const&) = delete;
+    AppTable& operator=(AppTable const&) = delete;
+    ~AppTable();
+
+    // The 31-bit hash of a key.
+    static uint32_t hashOf(SymRef sym, PTRef const* args, int n);
+
+    // Whether key is present; the value goes to out when it is.
+    bool find(PtermAllocator const& pta, PTLKey const& key, PTRef& out) const;
+    // Sets the value of key, inserting the key when absent. ownRecord tells
+    // that value is a term of pta whose record is exactly key (the key is
+    // then not copied). Throws OutOfMemoryException, changing nothing, when
+    // the table cannot grow.
+    void set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bool ownRecord);
+
+    // The number of keys.
+    uint32_t size() const { return count; }
+    // Bytes held by the slots and the copied keys.
+    uint64_t bytes() const;
+    // Drops every key and the memory.
+    void clear();
+
+private:
+    struct Slot {
+        uint32_t hash; // 31-bit hash; bit 31 set: ref is a side-key offset
+        uint32_t ref;  // the term, the side-key offset, or emptyRef
+    };
+    static constexpr uint32_t emptyRef = 0xffffffffu;
+    static constexpr uint32_t sideFlag = 0x80000000u;
+
+    Slot* slots = nullptr;
+    uint32_t mask = 0;  // slot count - 1; the slot count is 0 or a power of two
+    uint32_t count = 0; // keys stored
+    vec<uint32_t> side; // copied entries: value, symbol, n, arguments
+
+    // The slot of key, or the empty slot where it would go.
+    uint32_t probe(PtermAllocator const& pta, uint32_t h, PTLKey const& key) const;
+    bool matches(PtermAllocator const& pta, Slot const& s, uint32_t h, PTLKey const& key) const;
+    void grow();
+    uint32_t copyKey(PTLKey const& key, PTRef value);
+};
+
+} // namespace tallisk

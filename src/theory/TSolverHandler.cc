@@ -1,0 +1,70 @@
+#include "theory/TSolverHandler.h"
+
+namespace tallisk {
+
+TSolverHandler::~TSolverHandler() {
+    for (TSolver* s : solverSchedule) delete s;
+    solverSchedule.clear(true);
+}
+
+void TSolverHandler::clearSolver() {
+    for (TSolver* s : solverSchedule) s->clearSolver();
+}
+
+void TSolverHandler::declareAtom(PTRef atom) {
+    for (TSolver* s : solverSchedule)
+        if (s->isValid(atom)) s->declareAtom(atom);
+}
+
+lbool TSolverHandler::getPolaritySuggestion(PTRef) const { return l_Undef; }
+
+TheoryCheckResult TSolverHandler::check(bool complete) {
+    TheoryCheckResult result = TheoryCheckResult::Consistent;
+    for (TSolver* s : solverSchedule) {
+        TheoryCheckResult const r = s->check(complete);
+        if (r == TheoryCheckResult::Conflict) return TheoryCheckResult::Conflict;
+        if (r == TheoryCheckResult::Undecided) result = TheoryCheckResult::Undecided;
+    }
+    return result;
+}
+
+vec<PTRef> TSolverHandler::getSplitClauses() {
+    vec<PTRef> splits;
+    for (TSolver* s : solverSchedule) {
+        if (s->hasNewSplits()) {
+            s->getNewSplits(splits);
+            break;
+        }
+    }
+    return splits;
+}
+
+void TSolverHandler::fillTheoryFunctions(ModelBuilder& mb) const {
+    for (TSolver const* s : solverSchedule) s->fillTheoryFunctions(mb);
+}
+
+bool TSolverHandler::assertLit(PtAsgn l) {
+    bool result = true;
+    for (TSolver* s : solverSchedule) {
+        s->pushBacktrackPoint();
+        if (s->isInformed(l.tr)) result = s->assertLit(l) && result;
+    }
+    return result;
+}
+
+void TSolverHandler::informNewSplit(PTRef atom) {
+    for (TSolver* s : solverSchedule)
+        if (s->isValid(atom)) s->informNewSplit(atom);
+}
+
+void TSolverHandler::computeModel() {
+    for (TSolver* s : solverSchedule) s->computeModel();
+}
+
+TSolver* TSolverHandler::getReasoningSolverFor(PTRef atom) const {
+    for (TSolver* s : solverSchedule)
+        if (s->isValid(atom)) return s;
+    return nullptr;
+}
+
+} // namespace tallisk

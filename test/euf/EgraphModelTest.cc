@@ -1,0 +1,158 @@
+#include "EgraphTestSupport.h"
+
+#include "euf/EgraphModelBuilder.h"
+#include "solver/model/ModelBuilder.h"
+
+#include <map>
+#include <random>
+
+namespace tallisk::testing {
+namespace {
+
+using Lits = std::vector<PtAsgn>;
+
+class EgraphModelTest : public UFFixture {
+protected:
+    // The model's value of a non-Bool term: a variable's value, or the point
+    // recorded for an application.
+    static PTRef valueOf(Logic& logic, ModelBuilder const& mb, PTRef t) {
+        if (logic.isVar(t) || logic.isConstant(t)) return mb.getVarValue(t);
+        Pterm const& p = logic.getPterm(t);
+        std::vector<PTRef> args;
+        for (PTRef x : p) args.push_back(valueOf(logic, mb, x));
+        for (auto const& pt : mb.getFunctionPoints(p.symb()))
+            if (pt.args == args) return pt.value;
+        return PTRef::Undef;
+    }
+
+    // Checks that the values respect the classes: equal classes equal values,
+    // different classes different values, and every application's value is
+    // the one recorded for its argument values.
+    void checkModel(Egraph& eg, ModelBuilder const& mb, std::vector<PTRef> const& terms) {
+        for (PTRef x : terms) {
+            PTRef const vx = valueOf(logic, mb, x);
+            ASSERT_NE(vx, PTRef::Undef) << logic.pp(x);
+            EXPECT_TRUE(logic.isConstant(vx));
+            for (PTRef y : terms) {
+                PTRef const vy = valueOf(logic, mb, y);
+                EXPECT_EQ(eg.areEqual(x, y), vx == vy) << logic.pp(x) << " " << logic.pp(y);
+            }
+        }
+        // A function has one value per argument tuple.
+        for (SymRef s : {fSym, gSym, pSym}) {
+            auto const& pts = mb.getFunctionPoints(s);
+            for (std::size_t i = 0; i < pts.size(); i++)
+                for (std::size_t j = i + 1; j < pts.size(); j++) EXPECT_NE(pts[i].args, pts[j].args);
+        }
+    }
+};
+
+TEST_F(EgraphModelTest, ClassesGetAbstractValues) {
+    auto eg = makeEgraph();
+    Lits const lits{pos(eq(a, b)), neg(eq(b, c)), pos(eq(f(a), c)), neg(eq(g(a, c), d))};
+    declareAll(*eg, lits);
+    ASSERT_EQ(assertSeq(*eg, lits), -1);
+    eg->computeModel();
+    ModelBuilder mb(logic);
+    eg->fillTheoryFunctions(mb);
+    checkModel(*eg, mb, {a, b, c, d, f(a), g(a, c)});
+    EgraphClassModel const& m = *eg->getModel();
+    std::string const name = "@" + std::to_string(m.classIndex[m.rootOf[eg->getEnodeStore().getERef(a)]]);
+    EXPECT_EQ(std::string(logic.getSymName(logic.getSymRef(mb.getVarValue(a)))), name);
+    EXPECT_NE(mb.getVarValue(a), mb.getVarValue(c));
+    // Classes are numbered from 0 in the order of their first enode: true,
+    // false, then the variables.
+    EXPECT_EQ(m.classIndex[m.rootOf[eg->getEnodeStore().getEnode_true()]], 0);
+    EXPECT_EQ(m.classIndex[m.rootOf[eg->getEnodeStore().getEnode_false()]], 1);
+}
+
+TEST_F(EgraphModelTest, ConstantRootIsTheValue) {
+    PTRef const k = logic.mkConst(u, "k");
+    auto eg = makeEgraph();
+    Lits const lits{pos(eq(a, k)), pos(eq(f(k), b))};
+    declareAll(*eg, lits);
+    ASSERT_EQ(assertSeq(*eg, lits), -1);
+    eg->computeModel();
+    ModelBuilder mb(logic);
+    eg->fillTheoryFunctions(mb);
+    EXPECT_EQ(mb.getVarValue(a), k);
+    EXPECT_EQ(mb.getVarValue(k), k);
+    checkModel(*eg, mb, {a, b, k, f(k)});
+}
+
+TEST_F(EgraphModelTest, PredicatePointsTakeTheirTruthValues) {
+    auto eg = makeEgraph();
+    Lits const lits{pos(P(a)), neg(P(b))};
+    declareAll(*eg, lits);
+    ASSERT_EQ(assertSeq(*eg, lits), -1);
+    eg->computeModel();
+    ModelBuilder mb(logic);
+    eg->fillTheoryFunctions(mb);
+    auto const& pts = mb.getFunctionPoints(pSym);
+    ASSERT_EQ(pts.size(), 2u);
+    std::map<uint32_t, PTRef> byArg;
+    for (auto const& p : pts) byArg[p.args[0].x] = p.value;
+    EXPECT_EQ(byArg[mb.getVarValue(a).x], logic.getTerm_true());
+    EXPECT_EQ(byArg[mb.getVarValue(b).x], logic.getTerm_false());
+    // Bool atoms themselves are left to the SAT engine.
+    EXPECT_FALSE(mb.hasVarValue(P(a)));
+}
+
+TEST_F(EgraphModelTest, SnapshotIsKeptUntilCleared) {
+    auto eg = makeEgraph();
+    Lits const lits{pos(eq(a, b))};
+    declareAll(*eg, lits);
+    eg->computeModel();
+    EgraphClassModel const* first = eg->getModel();
+    ASSERT_EQ(assertSeq(*eg, lits), -1);
+    eg->computeModel();
+    EXPECT_EQ(eg->getModel(), first);
+    ERef const ea = eg->getEnodeStore().getERef(a), eb = eg->getEnodeStore().getERef(b);
+    EXPECT_NE(first->rootOf[ea], first->rootOf[eb]); // taken before a = b
+    eg->clearSolver();
+    EXPECT_EQ(eg->getModel(), nullptr);
+    eg->computeModel();
+    EXPECT_EQ(eg->getModel()->rootOf[ea], eg->getModel()->rootOf[eb]);
+    ModelBuilder mb(logic);
+    eg->clearSolver();
+    EXPECT_THROW(eg->fillTheoryFunctions(mb), InternalException);
+}
+
+TEST_F(EgraphModelTest, UndefinedEnodeGivesTheDefaultValue) {
+    auto eg = makeEgraph();
+    eg->computeModel();
+    EgraphModelBuilder builder(logic, *eg->getModel(), eg->getEnodeStore());
+    EXPECT_EQ(builder.getAbstractValueForERef(ERef_Undef, u), logic.getDefaultValuePTRef(u));
+}
+
+TEST_F(EgraphModelTest, RandomConsistentStatesGiveCongruentModels) {
+    std::mt19937 rng(7);
+    auto pick = [&](std::vector<PTRef> const& v) {
+        return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
+    };
+    std::vector<PTRef> base{a, b, c, d, e};
+    std::vector<PTRef> terms = base;
+    for (PTRef x : base) terms.push_back(f(x));
+    for (int i = 0; i < 6; i++) terms.push_back(g(pick(terms), pick(base)));
+    for (int round = 0; round < 20; round++) {
+        auto eg = makeEgraph();
+        std::vector<PTRef> atoms;
+        for (int i = 0; i < 12; i++) {
+            PTRef const x = pick(terms), y = pick(terms);
+            if (x != y) atoms.push_back(eq(x, y));
+        }
+        for (PTRef t : terms) eg->declareAtom(eq(t, a) == logic.getTerm_true() ? eq(t, b) : eq(t, a));
+        for (PTRef t : atoms) eg->declareAtom(t);
+        for (PTRef t : atoms) {
+            PtAsgn const l(t, std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? l_True : l_False);
+            if (!push(*eg, l)) eg->popBacktrackPoint();
+        }
+        eg->computeModel();
+        ModelBuilder mb(logic);
+        eg->fillTheoryFunctions(mb);
+        checkModel(*eg, mb, terms);
+    }
+}
+
+} // namespace
+} // namespace tallisk::testing
