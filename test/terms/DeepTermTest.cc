@@ -101,7 +101,7 @@ class SignedNamesLogic : public Logic {
 public:
     SignedNamesLogic() : Logic(QF_UF) {}
     bool printTermSpecial(PTRef t, bool ext, bool, std::string& out) const override {
-        if (!isConstant(t) || getSymName(getSymRef(t))[0] != '-') return false;
+        if (getPterm(t).size() != 0 || !isConstant(t) || getSymName(getSymRef(t))[0] != '-') return false;
         out += "(- ";
         out += getSymName(getSymRef(t)) + 1;
         out += ")";
