@@ -318,6 +318,9 @@ protected:
         for (int i = 0; i < static_cast<int>(ps.size()); i++) {
             int const l = level(var(ps[i]));
             if (l == 0) continue;
+            // An unassigned literal may keep the level of a dropped level.
+            if (static_cast<std::size_t>(l) >= levelStamps.size())
+                levelStamps.resize(static_cast<std::size_t>(l) + 1, 0);
             if (levelStamps[l] <= glueStamp) {
                 levelStamps[l] = glueStamp + 1;
                 if (++count > 3) break;
