@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 shift || true
 
-pkgs=(build-essential cmake ninja-build pkg-config libgmp-dev libgtest-dev flex bison openjdk-17-jdk-headless)
+pkgs=(build-essential cmake ninja-build pkg-config python3 libgmp-dev libgtest-dev flex bison openjdk-17-jdk-headless z3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

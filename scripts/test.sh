@@ -6,4 +6,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 shift || true
 "$root/scripts/setup.sh" "$build" "$@"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE slow
+# TALLISK_CTEST_LABELS_EXCLUDE narrows the run further (CI's sanitizer pass skips the benchmarks).
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE "${TALLISK_CTEST_LABELS_EXCLUDE:-slow}"

@@ -72,7 +72,6 @@ public:
     Delta& operator/=(FastRational const& c) {
         r /= c; // throws before changing r when c is 0
         d /= c;
-        d /= c;
         return *this;
     }
 

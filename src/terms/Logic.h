@@ -478,6 +478,12 @@ public:
     // Counts, in the DAG below f, Boolean operators, uninterpreted
     // equalities, uninterpreted applications and interpreted applications.
     void collectStats(PTRef f, int& nBoolOps, int& nUFEqualities, int& nUFApplications, int& nIFApplications);
+    // The conjunction of the formulas asserted by an SMT-LIB text that holds
+    // only declarations, define-fun and assert commands; what it declares
+    // stays in this logic. Throws ApiException "Failed to parse input
+    // formula" when the text does not parse, and the interpreter's error
+    // response for a failing or disallowed command.
+    PTRef parseFormula(std::string text);
 
 private:
     void instantiateFunctions(SRef s);

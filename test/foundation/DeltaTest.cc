@@ -129,6 +129,11 @@ TEST(DeltaTest, ArithmeticAndOrderAgainstMpqPairs) {
         EXPECT_EQ(DeltaHash()(acc), DeltaHash()(a.x));
         acc *= c;
         EXPECT_TRUE(deltaIs(acc, {cq * a.ref.r, cq * a.ref.d}));
+        if (cq != 0) {
+            Delta quot = a.x;
+            quot /= c;
+            EXPECT_TRUE(deltaIs(quot, {a.ref.r / cq, a.ref.d / cq}));
+        }
 
         bool const lt = refLess(a.ref, b.ref), gt = refLess(b.ref, a.ref), eq = refEqual(a.ref, b.ref);
         EXPECT_EQ(a.x < b.x, lt);

@@ -1,0 +1,516 @@
+// Construction of the arithmetic logic, numerals with their values, the
+// classification and term shape operations, and the overridden queries of
+// Logic.
+#include "arith/ArithLogic.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Sort.h"
+
+#include <gmpxx.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace tallisk {
+
+const std::string ArithLogic::tk_int_zero = "0";
+const std::string ArithLogic::tk_int_one = "1";
+const std::string ArithLogic::tk_int_neg = "-";
+const std::string ArithLogic::tk_int_minus = "-";
+const std::string ArithLogic::tk_int_plus = "+";
+const std::string ArithLogic::tk_int_times = "*";
+const std::string ArithLogic::tk_int_div = "div";
+const std::string ArithLogic::tk_int_mod = "mod";
+const std::string ArithLogic::tk_int_lt = "<";
+const std::string ArithLogic::tk_int_leq = "<=";
+const std::string ArithLogic::tk_int_gt = ">";
+const std::string ArithLogic::tk_int_geq = ">=";
+const std::string ArithLogic::tk_real_zero = "0.0";
+const std::string ArithLogic::tk_real_one = "1.0";
+const std::string ArithLogic::tk_real_neg = "-";
+const std::string ArithLogic::tk_real_minus = "-";
+const std::string ArithLogic::tk_real_plus = "+";
+const std::string ArithLogic::tk_real_times = "*";
+const std::string ArithLogic::tk_real_div = "/";
+const std::string ArithLogic::tk_real_lt = "<";
+const std::string ArithLogic::tk_real_leq = "<=";
+const std::string ArithLogic::tk_real_gt = ">";
+const std::string ArithLogic::tk_real_geq = ">=";
+const std::string ArithLogic::s_sort_int = "Int";
+const std::string ArithLogic::s_sort_real = "Real";
+const std::string ArithLogic::tk_val_int_default = "0";
+const std::string ArithLogic::tk_val_real_default = "0.0";
+const std::string ArithLogic::e_nonlinear_term = "Logic does not support nonlinear terms";
+
+// ---- exceptions ----
+
+namespace {
+
+char* copyText(const char* s) {
+    char* c = strdup(s == nullptr ? "" : s);
+    if (c == nullptr) throw OutOfMemoryException();
+    return c;
+}
+
+} // namespace
+
+strConvException::strConvException(const char* msg) : reason(copyText(msg)) {}
+
+strConvException::strConvException(strConvException const& o) : std::exception(), reason(copyText(o.reason)) {}
+
+strConvException& strConvException::operator=(strConvException const& o) {
+    if (this != &o) {
+        char* c = copyText(o.reason);
+        std::free(reason);
+        reason = c;
+    }
+    return *this;
+}
+
+strConvException::~strConvException() { std::free(reason); }
+
+const char* strConvException::what() const noexcept { return reason; }
+
+// ---- numeral texts ----
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void illegalRational(const char* body) {
+    throw strConvException(
+        (std::string("Error converting string to rational.  ") + body + " is not a legal rational").c_str());
+}
+
+// The digits of an integer as GMP reads them; an empty run is zero.
+mpz_class digitsValue(std::string const& digits) {
+    if (digits.empty()) return mpz_class(0);
+    return mpz_class(digits, 10);
+}
+
+// Canonical text of an Int numeral: an optional "-" and at least one digit,
+// leading zeros dropped, no sign on zero. Empty when the text is malformed.
+std::string canonicalIntText(const char* text) {
+    const char* p = text;
+    bool const negative = *p == '-';
+    if (negative) p++;
+    if (*p == '\0') return std::string();
+    for (const char* q = p; *q != '\0'; q++)
+        if (!isDigit(*q)) return std::string();
+    while (*p == '0' && p[1] != '\0') p++;
+    if (*p == '0') return "0";
+    return negative ? std::string("-") + p : std::string(p);
+}
+
+} // namespace
+
+std::string normalizeNumeral(const char* text) {
+    if (text == nullptr) text = "";
+    bool negative = false;
+    const char* body = text;
+    if (*body == '-') {
+        negative = true;
+        body++;
+    }
+    if (*body == '\0') return "0";
+
+    enum class State { Lead, Integer, LeadFraction, Fraction, Denominator };
+    State st = State::Lead;
+    std::string intPart, fracPart, denPart;
+    bool slash = false;
+    bool significant = false; // a digit 1..9 was seen
+    for (const char* p = body; *p != '\0'; p++) {
+        char const c = *p;
+        switch (st) {
+        case State::Lead:
+        case State::Integer:
+            if (isDigit(c)) {
+                intPart += c;
+                if (c != '0') {
+                    st = State::Integer;
+                    significant = true;
+                }
+            } else if (c == '.') {
+                st = st == State::Lead ? State::LeadFraction : State::Fraction;
+            } else if (c == '/') {
+                st = State::Denominator;
+                slash = true;
+            } else {
+                illegalRational(body);
+            }
+            break;
+        case State::LeadFraction:
+        case State::Fraction:
+            if (!isDigit(c)) illegalRational(body);
+            fracPart += c;
+            if (c != '0') {
+                st = State::Fraction;
+                significant = true;
+            }
+            break;
+        case State::Denominator:
+            if (!isDigit(c)) illegalRational(body);
+            denPart += c;
+            break;
+        }
+    }
+
+    mpq_class value;
+    if (slash) {
+        // A fraction needs digits on both sides and a denominator other
+        // than zero; anything else has no value.
+        if (intPart.empty() || denPart.empty()) illegalRational(body);
+        mpz_class const d = digitsValue(denPart);
+        if (d == 0) illegalRational(body);
+        value = mpq_class(digitsValue(intPart), d);
+    } else {
+        if (!significant) return "0";
+        mpz_class den = 1;
+        mpz_ui_pow_ui(den.get_mpz_t(), 10, fracPart.size());
+        value = mpq_class(digitsValue(intPart + fracPart), den);
+    }
+    value.canonicalize();
+    if (negative) value = -value;
+    return value.get_str(10);
+}
+
+// ---- construction ----
+
+ArithLogic::ArithLogic(Logic_t type)
+    : Logic(type), sort_REAL(SRef::Undef), term_Real_ZERO(PTRef::Undef), term_Real_ONE(PTRef::Undef),
+      term_Real_MINUSONE(PTRef::Undef), sym_Real_ZERO(SymRef::Undef), sym_Real_ONE(SymRef::Undef),
+      sym_Real_NEG(SymRef::Undef), sym_Real_MINUS(SymRef::Undef), sym_Real_PLUS(SymRef::Undef),
+      sym_Real_TIMES(SymRef::Undef), sym_Real_DIV(SymRef::Undef), sym_Real_EQ(SymRef::Undef),
+      sym_Real_LEQ(SymRef::Undef), sym_Real_LT(SymRef::Undef), sym_Real_GEQ(SymRef::Undef), sym_Real_GT(SymRef::Undef),
+      sym_Real_ITE(SymRef::Undef), sym_Real_DISTINCT(SymRef::Undef), sort_INT(SRef::Undef), term_Int_ZERO(PTRef::Undef),
+      term_Int_ONE(PTRef::Undef), term_Int_MINUSONE(PTRef::Undef), sym_Int_ZERO(SymRef::Undef),
+      sym_Int_ONE(SymRef::Undef), sym_Int_NEG(SymRef::Undef), sym_Int_MINUS(SymRef::Undef), sym_Int_PLUS(SymRef::Undef),
+      sym_Int_TIMES(SymRef::Undef), sym_Int_DIV(SymRef::Undef), sym_Int_MOD(SymRef::Undef), sym_Int_EQ(SymRef::Undef),
+      sym_Int_LEQ(SymRef::Undef), sym_Int_LT(SymRef::Undef), sym_Int_GEQ(SymRef::Undef), sym_Int_GT(SymRef::Undef),
+      sym_Int_ITE(SymRef::Undef), sym_Int_DISTINCT(SymRef::Undef) {
+    // The order below fixes the handles, and with them the term order.
+    {
+        SSymRef const ssym = sortStore.newSortSymbol(SortSymbol(s_sort_real, 0, SortSymbol::INTERNAL));
+        sort_REAL = getSort(ssym, vec<SRef>());
+        term_Real_ZERO = mkConst(sort_REAL, tk_real_zero.c_str());
+        sym_Real_ZERO = getSymRef(term_Real_ZERO);
+        term_Real_ONE = mkConst(sort_REAL, tk_real_one.c_str());
+        sym_Real_ONE = getSymRef(term_Real_ONE);
+        term_Real_MINUSONE = mkConst(sort_REAL, (tk_real_minus + tk_real_one).c_str());
+
+        vec<SRef> const s1{sort_REAL};
+        vec<SRef> const s2{sort_REAL, sort_REAL};
+        sym_Real_NEG = declareFun(tk_real_neg, sort_REAL, s1, SymConf::NoScoping);
+        sym_Real_MINUS = declareFun(tk_real_minus, sort_REAL, s2, SymConf::NoScopingLeftAssoc);
+        sym_Real_PLUS = declareFun(tk_real_plus, sort_REAL, s2, SymConf::CommutativeNoScopingLeftAssoc);
+        sym_Real_TIMES = declareFun(tk_real_times, sort_REAL, s2, SymConf::CommutativeNoScopingLeftAssoc);
+        sym_Real_DIV = declareFun(tk_real_div, sort_REAL, s2, SymConf::NoScopingLeftAssoc);
+        sym_Real_EQ = sortToEquality[sort_REAL];
+        sym_Real_LEQ = declareFun(tk_real_leq, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Real_LT = declareFun(tk_real_lt, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Real_GEQ = declareFun(tk_real_geq, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Real_GT = declareFun(tk_real_gt, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Real_ITE = sortToIte[sort_REAL];
+        sym_Real_DISTINCT = sortToDisequality[sort_REAL];
+    }
+    {
+        SSymRef const ssym = sortStore.newSortSymbol(SortSymbol(s_sort_int, 0, SortSymbol::INTERNAL));
+        sort_INT = getSort(ssym, vec<SRef>());
+        term_Int_ZERO = mkConst(sort_INT, tk_int_zero.c_str());
+        sym_Int_ZERO = getSymRef(term_Int_ZERO);
+        term_Int_ONE = mkConst(sort_INT, tk_int_one.c_str());
+        sym_Int_ONE = getSymRef(term_Int_ONE);
+        term_Int_MINUSONE = mkConst(sort_INT, (tk_int_minus + tk_int_one).c_str());
+
+        vec<SRef> const s1{sort_INT};
+        vec<SRef> const s2{sort_INT, sort_INT};
+        sym_Int_NEG = declareFun(tk_int_neg, sort_INT, s1, SymConf::NoScoping);
+        sym_Int_MINUS = declareFun(tk_int_minus, sort_INT, s2, SymConf::NoScopingLeftAssoc);
+        sym_Int_PLUS = declareFun(tk_int_plus, sort_INT, s2, SymConf::CommutativeNoScopingLeftAssoc);
+        sym_Int_TIMES = declareFun(tk_int_times, sort_INT, s2, SymConf::CommutativeNoScopingLeftAssoc);
+        sym_Int_DIV = declareFun(tk_int_div, sort_INT, s2, SymConf::NoScopingLeftAssoc);
+        sym_Int_MOD = declareFun(tk_int_mod, sort_INT, s2, SymConf::NoScoping);
+        sym_Int_EQ = sortToEquality[sort_INT];
+        sym_Int_LEQ = declareFun(tk_int_leq, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Int_LT = declareFun(tk_int_lt, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Int_GEQ = declareFun(tk_int_geq, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Int_GT = declareFun(tk_int_gt, boolSort, s2, SymConf::NoScopingChainable);
+        sym_Int_ITE = sortToIte[sort_INT];
+        sym_Int_DISTINCT = sortToDisequality[sort_INT];
+    }
+}
+
+ArithLogic::ArithLogic(ArithLogic&& o)
+    : Logic(std::move(o)), numbers(std::move(o.numbers)), sort_REAL(o.sort_REAL), term_Real_ZERO(o.term_Real_ZERO),
+      term_Real_ONE(o.term_Real_ONE), term_Real_MINUSONE(o.term_Real_MINUSONE), sym_Real_ZERO(o.sym_Real_ZERO),
+      sym_Real_ONE(o.sym_Real_ONE), sym_Real_NEG(o.sym_Real_NEG), sym_Real_MINUS(o.sym_Real_MINUS),
+      sym_Real_PLUS(o.sym_Real_PLUS), sym_Real_TIMES(o.sym_Real_TIMES), sym_Real_DIV(o.sym_Real_DIV),
+      sym_Real_EQ(o.sym_Real_EQ), sym_Real_LEQ(o.sym_Real_LEQ), sym_Real_LT(o.sym_Real_LT),
+      sym_Real_GEQ(o.sym_Real_GEQ), sym_Real_GT(o.sym_Real_GT), sym_Real_ITE(o.sym_Real_ITE),
+      sym_Real_DISTINCT(o.sym_Real_DISTINCT), sort_INT(o.sort_INT), term_Int_ZERO(o.term_Int_ZERO),
+      term_Int_ONE(o.term_Int_ONE), term_Int_MINUSONE(o.term_Int_MINUSONE), sym_Int_ZERO(o.sym_Int_ZERO),
+      sym_Int_ONE(o.sym_Int_ONE), sym_Int_NEG(o.sym_Int_NEG), sym_Int_MINUS(o.sym_Int_MINUS),
+      sym_Int_PLUS(o.sym_Int_PLUS), sym_Int_TIMES(o.sym_Int_TIMES), sym_Int_DIV(o.sym_Int_DIV),
+      sym_Int_MOD(o.sym_Int_MOD), sym_Int_EQ(o.sym_Int_EQ), sym_Int_LEQ(o.sym_Int_LEQ), sym_Int_LT(o.sym_Int_LT),
+      sym_Int_GEQ(o.sym_Int_GEQ), sym_Int_GT(o.sym_Int_GT), sym_Int_ITE(o.sym_Int_ITE),
+      sym_Int_DISTINCT(o.sym_Int_DISTINCT) {
+    o.numbers.clear();
+}
+
+ArithLogic::~ArithLogic() {
+    for (FastRational* v : numbers) delete v;
+}
+
+// ---- numerals ----
+
+void ArithLogic::setNumeralValue(SymRef s, FastRational const& v, bool replace) {
+    std::size_t const id = getSym(s).getId();
+    if (numbers.size() <= id) numbers.resize(id + 1, nullptr);
+    if (numbers[id] != nullptr) {
+        if (!replace) return;
+        *numbers[id] = v;
+        return;
+    }
+    numbers[id] = new FastRational(v);
+}
+
+PTRef ArithLogic::mkConst(SRef s, const char* text) {
+    if (s != sort_INT && s != sort_REAL) return Logic::mkConst(s, text);
+    if (text == nullptr) throw ApiException("Not parseable as an integer");
+    std::string name;
+    if (s == sort_INT) {
+        // One value, one term: a numeral is named by its canonical text, so
+        // 007 and 7 (or 00 and 0) are the same numeral.
+        name = canonicalIntText(text);
+        if (name.empty()) throw ApiException("Not parseable as an integer");
+    } else {
+        name = normalizeNumeral(text);
+    }
+    FastRational const value(name.c_str(), 10);
+    PTRef const t = mkVar(s, name.c_str(), true);
+    SymRef const f = getSymRef(t);
+    setNumeralValue(f, value, true);
+    markConstant(getSym(f).getId());
+    return t;
+}
+
+PTRef ArithLogic::mkConst(SRef s, FastRational const& v) {
+    std::string const name = v.get_str();
+    PTRef const t = mkVar(s, name.c_str(), true);
+    SymRef const f = getSymRef(t);
+    setNumeralValue(f, v, false);
+    markConstant(getSym(f).getId());
+    return t;
+}
+
+namespace {
+
+// An optional "-" and then only digits ("-" alone counts, "" does not).
+bool isIntLike(const char* text) {
+    if (*text == '\0') return false;
+    const char* p = text + (*text == '-' ? 1 : 0);
+    for (; *p != '\0'; p++)
+        if (!isDigit(*p)) return false;
+    return true;
+}
+
+// digits ("." digits)? or "." digits, at p; advances p past what it read.
+bool readDecimal(const char*& p) {
+    const char* q = p;
+    bool intDigits = false;
+    while (isDigit(*q)) {
+        q++;
+        intDigits = true;
+    }
+    if (*q == '.') {
+        const char* r = q + 1;
+        bool frac = false;
+        while (isDigit(*r)) {
+            r++;
+            frac = true;
+        }
+        if (!frac) {
+            if (!intDigits) return false;
+            p = q;
+            return true;
+        }
+        p = r;
+        return true;
+    }
+    if (!intDigits) return false;
+    p = q;
+    return true;
+}
+
+// An optional "-", a decimal, then optionally "/" and a decimal.
+bool isRealLike(const char* text) {
+    const char* p = text + (*text == '-' ? 1 : 0);
+    if (!readDecimal(p)) return false;
+    if (*p == '\0') return true;
+    if (*p != '/') return false;
+    p++;
+    // After "/": digits, or any number of digits, "." and digits.
+    if (!readDecimal(p)) return false;
+    return *p == '\0';
+}
+
+} // namespace
+
+PTRef ArithLogic::mkConst(const char* text) {
+    if (text == nullptr) throw ApiException("Expected a numeral text, got none");
+    LogicProperty const& row = QFLogicToProperties.at(logicType);
+    bool const intLike = isIntLike(text);
+    bool const realLike = isRealLike(text);
+    const char* const rest = text + (*text == '-' ? 1 : 0);
+    bool const notInt = *rest != '\0' && !intLike;
+    if (row.hasIntegers && !row.hasReals) {
+        if (notInt) throw ApiException("Expected integral constant");
+        if (intLike) return mkConst(sort_INT, text);
+        return Logic::mkConst(text);
+    }
+    if (row.hasReals && !row.hasIntegers) {
+        if (realLike) return mkConst(sort_REAL, text);
+        throw ApiException("Expected real constant");
+    }
+    if (intLike) return mkConst(sort_INT, text);
+    if (realLike) return mkConst(sort_REAL, text);
+    return Logic::mkConst(text);
+}
+
+PTRef ArithLogic::mkIntConst(FastRational const& v) {
+    if (!hasIntegers()) throw ApiException("Create Int constant in non-integral logic");
+    return mkConst(sort_INT, v);
+}
+
+PTRef ArithLogic::mkRealConst(FastRational const& v) {
+    if (!hasReals()) throw ApiException("Create Real constant in non-real logic");
+    return mkConst(sort_REAL, v);
+}
+
+PTRef ArithLogic::mkIntVar(const char* name) {
+    if (!hasIntegers()) throw ApiException("Create Int var in non-integral logic");
+    return mkVar(sort_INT, name, false);
+}
+
+PTRef ArithLogic::mkRealVar(const char* name) {
+    if (!hasReals()) throw ApiException("Create Real var in non-real logic");
+    return mkVar(sort_REAL, name, false);
+}
+
+FastRational const& ArithLogic::getNumConst(PTRef t) const {
+    std::size_t const id = getSym(getSymRef(t)).getId();
+    if (id >= numbers.size() || numbers[id] == nullptr)
+        throw InternalException("getNumConst called on a term that is not a numeral");
+    return *numbers[id];
+}
+
+// ---- overridden queries ----
+
+const char* ArithLogic::getDefaultValue(PTRef t) const {
+    if (yieldsSortInt(t)) return tk_val_int_default.c_str();
+    if (yieldsSortReal(t)) return tk_val_real_default.c_str();
+    return Logic::getDefaultValue(t);
+}
+
+PTRef ArithLogic::getDefaultValuePTRef(SRef s) const {
+    if (s == sort_INT) return term_Int_ZERO;
+    if (s == sort_REAL) return term_Real_ZERO;
+    return Logic::getDefaultValuePTRef(s);
+}
+
+bool ArithLogic::isUFEquality(PTRef t) const {
+    SymRef const f = getSymRef(t);
+    if (isEquality(f) && getSym(f).nargs() > 0 && isSortNum(getSym(f)[0])) return false;
+    return Logic::isUFEquality(t);
+}
+
+bool ArithLogic::isBuiltinSort(SRef s) const { return isSortNum(s) || Logic::isBuiltinSort(s); }
+
+bool ArithLogic::isBuiltinSortSym(SSymRef ssr) const {
+    return ssr == sortStore[sort_INT].getSymRef() || ssr == sortStore[sort_REAL].getSymRef() ||
+           Logic::isBuiltinSortSym(ssr);
+}
+
+bool ArithLogic::isBuiltinConstant(SymRef f) const { return isNumConst(f) || Logic::isBuiltinConstant(f); }
+
+bool ArithLogic::isBuiltinFunction(SymRef f) const { return getSym(f).isInterpreted() || Logic::isBuiltinFunction(f); }
+
+vec<PTRef> ArithLogic::getNestedBoolRoots(PTRef) const { return vec<PTRef>(); }
+
+bool ArithLogic::isAtom(PTRef t) const {
+    SymRef const f = getSymRef(t);
+    if (isEquality(f) && getSym(f).nargs() > 0 && isSortNum(getSym(f)[0])) return true;
+    if (isLt(f) || isGt(f) || isLeq(f) || isGeq(f)) return true;
+    return Logic::isAtom(t);
+}
+
+void ArithLogic::termSort(vec<PTRef>& args) const { sort(args, LessThan_deepPTRef(*this)); }
+
+// ---- classification and term shape ----
+
+bool ArithLogic::isNumVarLike(SymRef f) const {
+    return yieldsSortNum(f) && !isPlus(f) && !isTimes(f) && !isNumConst(f);
+}
+
+bool ArithLogic::isLinearFactor(PTRef t) const {
+    if (isNumConst(t) || isNumVarLike(t)) return true;
+    if (!isTimes(t)) return false;
+    Pterm const& p = getPterm(t);
+    if (p.size() != 2) return false;
+    return (isNumConst(p[0]) && isNumVarLike(p[1])) || (isNumConst(p[1]) && isNumVarLike(p[0]));
+}
+
+bool ArithLogic::isLinearTerm(PTRef t) const {
+    if (isLinearFactor(t)) return true;
+    if (!isPlus(t)) return false;
+    for (PTRef a : getPterm(t))
+        if (!isLinearFactor(a)) return false;
+    return true;
+}
+
+std::pair<PTRef, PTRef> ArithLogic::splitTermToVarAndConst(PTRef t) const {
+    if (isTimes(t)) {
+        Pterm const& p = getPterm(t);
+        if (isConstant(p[0])) return {p[1], p[0]};
+        return {p[0], p[1]};
+    }
+    if (isNumVarLike(t)) return {t, getOneForSort(getSortRef(t))};
+    return {PTRef::Undef, t};
+}
+
+std::pair<FastRational, vec<PTRef>> ArithLogic::getConstantAndFactors(PTRef t) const {
+    FastRational constant(0);
+    vec<PTRef> factors;
+    for (PTRef a : getPterm(t)) {
+        if (isConstant(a))
+            constant = getNumConst(a);
+        else
+            factors.push(a);
+    }
+    termSort(factors);
+    return {std::move(constant), std::move(factors)};
+}
+
+PTRef LessThan_deepPTRef::getVarIdFromProduct(PTRef t) const { return l.splitTermToVarAndConst(t).first; }
+
+bool LessThan_deepPTRef::operator()(PTRef a, PTRef b) const {
+    PTRef const ka = l.isTimes(a) ? getVarIdFromProduct(a) : a;
+    PTRef const kb = l.isTimes(b) ? getVarIdFromProduct(b) : b;
+    if (ka.x != kb.x) return ka.x < kb.x;
+    // Equal keys still need one order, or one multiset of arguments could be
+    // stored in two orders and hash-consed to two terms.
+    return a.x < b.x;
+}
+
+} // namespace tallisk
+
+namespace tallisk {
+
+// Until the div/mod rewriting brings its own (strong) definition, only the
+// if-then-else auxiliary variables are removed; the weak symbol keeps the
+// library linkable meanwhile.
+__attribute__((weak)) PTRef ArithLogic::removeAuxVars(PTRef term) { return Logic::removeAuxVars(term); }
+
+} // namespace tallisk

@@ -1,0 +1,213 @@
+// Arithmetic comparisons and equalities in normal form.
+//
+// Every inequality is stored as (<= c t): c a numeral, t a variable-like
+// term, its negation, or a sum normalised so that scaled copies of one
+// comparison meet in one term (Int: coprime integer coefficients and the
+// constant rounded up; Real: leading coefficient 1 or -1). Equalities of the
+// pure arithmetic logics become (= c t) with a positive leading coefficient.
+#include "arith/ArithLogic.h"
+#include "foundation/Exceptions.h"
+#include "foundation/IntegerFunctions.h"
+#include "terms/Logics.h"
+
+namespace tallisk {
+
+namespace {
+
+bool hasUFOrArrays(Logic_t code) {
+    LogicProperty const& row = QFLogicToProperties.at(code);
+    return row.hasUF || row.hasArrays;
+}
+
+FastRational absolute(FastRational const& v) { return v.sign() < 0 ? -v : v; }
+
+} // namespace
+
+PTRef ArithLogic::mkBinaryLeq(PTRef a, PTRef b) {
+    SRef const s = getSortRef(a);
+    if (s != getSortRef(b)) throw ApiException("Argument sorts disagree");
+    if (!isSortNum(s)) throw ApiException("Comparison of terms of sort " + printSort(s) + ", expected Int or Real");
+    if (isNumConst(a) && isNumConst(b)) return getNumConst(a) <= getNumConst(b) ? getTerm_true() : getTerm_false();
+
+    PTRef const zero = getZeroForSort(s);
+    PTRef d;
+    if (a == zero)
+        d = b;
+    else if (b == zero)
+        d = mkNeg(a);
+    else
+        d = mkPlus(b, mkNeg(a));
+
+    if (isNumConst(d)) return getNumConst(d).sign() >= 0 ? getTerm_true() : getTerm_false();
+    if (isNumVarLike(d)) return mkFun(getLeqForSort(s), {zero, d});
+    if (isTimes(d)) return mkFun(getLeqForSort(s), {zero, normalizeMul(d)});
+    if (isPlus(d)) return sumToNormalizedInequality(d);
+    throw InternalException("Unexpected situation in LALogic::mkNumLeq");
+}
+
+PTRef ArithLogic::mkBinaryGeq(PTRef a, PTRef b) { return mkBinaryLeq(b, a); }
+
+PTRef ArithLogic::mkBinaryLt(PTRef a, PTRef b) { return mkNot(mkBinaryGeq(a, b)); }
+
+PTRef ArithLogic::mkBinaryGt(PTRef a, PTRef b) { return mkNot(mkBinaryLeq(a, b)); }
+
+namespace {
+
+// The conjunction of cmp over every consecutive pair of args.
+template <class Cmp> PTRef chain(ArithLogic& logic, vec<PTRef> const& args, const char* tooFew, Cmp cmp) {
+    if (args.size() < 2) throw ApiException(tooFew);
+    if (args.size() == 2) return cmp(args[0], args[1]);
+    vec<PTRef> parts;
+    for (int i = 0; i + 1 < args.size(); i++) parts.push(cmp(args[i], args[i + 1]));
+    return logic.mkAnd(std::move(parts));
+}
+
+} // namespace
+
+PTRef ArithLogic::mkLeq(vec<PTRef> const& args) {
+    return chain(*this, args, "Too few arguments passed to LALogic::mkNumLeq",
+                 [this](PTRef a, PTRef b) { return mkBinaryLeq(a, b); });
+}
+
+PTRef ArithLogic::mkGeq(vec<PTRef> const& args) {
+    return chain(*this, args, "Too few arguments passed to LALogic::mkNumGeq",
+                 [this](PTRef a, PTRef b) { return mkBinaryLeq(b, a); });
+}
+
+PTRef ArithLogic::mkLt(vec<PTRef> const& args) {
+    return chain(*this, args, "Too few arguments passed to LALogic::mkNumLt",
+                 [this](PTRef a, PTRef b) { return mkNot(mkBinaryLeq(b, a)); });
+}
+
+PTRef ArithLogic::mkGt(vec<PTRef> const& args) {
+    return chain(*this, args, "Too few arguments passed to LALogic::mkNumGt",
+                 [this](PTRef a, PTRef b) { return mkNot(mkBinaryLeq(a, b)); });
+}
+
+PTRef ArithLogic::mkBinaryEq(PTRef a, PTRef b) {
+    SRef const s = getSortRef(a);
+    if (s != getSortRef(b)) throw ApiException("Equality over non-equal sorts");
+    if (hasUFOrArrays(getLogic()) || !isSortNum(s)) return Logic::mkBinaryEq(a, b);
+    if (isNumConst(a) && isNumConst(b)) return getNumConst(a) == getNumConst(b) ? getTerm_true() : getTerm_false();
+
+    PTRef d;
+    if (isZero(a))
+        d = b;
+    else if (isZero(b))
+        d = mkNeg(a);
+    else
+        d = mkPlus(b, mkNeg(a));
+
+    if (isNumConst(d)) return getNumConst(d).isZero() ? getTerm_true() : getTerm_false();
+    if (isPlus(d)) return sumToNormalizedEquality(d);
+    // A product's coefficient is never 0, so c * v = 0 exactly when v = 0.
+    if (isNumVarLike(d) || isTimes(d)) return Logic::mkBinaryEq(getZeroForSort(s), splitTermToVarAndConst(d).first);
+    throw InternalException("Unexpected situation in LALogic::mkNumLeq");
+}
+
+std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedPair(PTRef sum) {
+    if (isSortInt(getUniqueArgSort(getSymRef(sum)))) return sumToNormalizedIntPair(sum);
+    return sumToNormalizedRealPair(sum);
+}
+
+std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedIntPair(PTRef sum) {
+    auto [k, factors] = getConstantAndFactors(sum);
+    vec<PTRef> vars;
+    std::vector<FastRational> coeffs;
+    for (PTRef f : factors) {
+        auto [v, c] = splitTermToVarAndConst(f);
+        vars.push(v);
+        coeffs.push_back(getNumConst(c));
+    }
+    bool changed = false;
+
+    bool allIntegers = true;
+    for (FastRational const& a : coeffs) allIntegers = allIntegers && a.isInteger();
+    if (!allIntegers) {
+        FastRational const m = get_multiplicand(coeffs);
+        for (FastRational& a : coeffs) a *= m;
+        k *= m;
+        changed = true;
+    }
+
+    FastRational g = absolute(coeffs[0]);
+    for (std::size_t i = 1; i < coeffs.size() && !g.isOne(); i++) g = gcd(g, absolute(coeffs[i]));
+    if (!g.isOne()) {
+        for (FastRational& a : coeffs) a /= g;
+        k /= g;
+        changed = true;
+    }
+
+    vec<PTRef> summands;
+    for (int i = 0; i < vars.size(); i++)
+        summands.push(changed ? mkTimes(vars[i], mkConst(getSort_int(), coeffs[static_cast<std::size_t>(i)]))
+                              : factors[i]);
+    PTRef const t = summands.size() == 1 ? summands[0] : mkFun(getPlusForSort(getSort_int()), std::move(summands));
+    return {-k, t};
+}
+
+std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedRealPair(PTRef sum) {
+    auto [k, factors] = getConstantAndFactors(sum);
+    FastRational const a = absolute(getNumConst(splitTermToVarAndConst(factors[0]).second));
+    PTRef const t0 = factors.size() == 1 ? factors[0] : mkFun(getPlusForSort(getSort_real()), std::move(factors));
+    if (a.isOne()) return {-k, t0};
+    if (!hasReals()) throw ApiException("Create Real constant in non-real logic");
+    PTRef const t = mkTimes(t0, mkConst(getSort_real(), a.inverse()));
+    k /= a;
+    return {-k, t};
+}
+
+PTRef ArithLogic::sumToNormalizedInequality(PTRef sum) {
+    auto [c, t] = sumToNormalizedPair(sum);
+    SRef const s = getSortRef(t);
+    // Over the integers c <= t holds exactly when ceil(c) <= t.
+    if (isSortInt(s)) c = c.ceil();
+    return mkFun(getLeqForSort(s), {mkConst(s, c), t});
+}
+
+PTRef ArithLogic::sumToNormalizedEquality(PTRef sum) {
+    auto [c, t] = sumToNormalizedPair(sum);
+    SRef const s = getSortRef(sum);
+    if (isSortInt(s) && !c.isInteger()) return getTerm_false();
+    if (hasNegativeLeadingVariable(t)) {
+        t = mkNeg(t);
+        c = -c;
+    }
+    return Logic::mkBinaryEq(mkConst(s, c), t);
+}
+
+PTRef ArithLogic::getConstantFromLeq(PTRef t) const {
+    if (!isLeq(t))
+        throw ApiException("LALogic::getConstantFromLeq called on a term that is not less-or-equal inequality");
+    return getPterm(t)[0];
+}
+
+PTRef ArithLogic::getTermFromLeq(PTRef t) const {
+    if (!isLeq(t))
+        throw ApiException("LALogic::getConstantFromLeq called on a term that is not less-or-equal inequality");
+    return getPterm(t)[1];
+}
+
+std::pair<PTRef, PTRef> ArithLogic::leqToConstantAndTerm(PTRef t) const {
+    Pterm const& leq = getPterm(t);
+    return {leq[0], leq[1]};
+}
+
+bool ArithLogic::hasNegativeLeadingVariable(PTRef t) const {
+    if (isNumConst(t) || isNumVarLike(t)) return false;
+    if (isTimes(t)) return getNumConst(splitTermToVarAndConst(t).second).sign() < 0;
+    if (getPterm(t).size() == 0) return false;
+    PTRef const coeff = splitTermToVarAndConst(getPterm(t)[0]).second;
+    return isNumConst(coeff) && getNumConst(coeff).sign() < 0;
+}
+
+bool ArithLogic::isNumTerm(PTRef t) const {
+    if (isNumVarLike(t)) return true;
+    Pterm const& term = getPterm(t);
+    if (isTimes(t) && term.size() == 2)
+        return (isNumVarLike(term[0]) && isConstant(term[1])) || (isConstant(term[0]) && isNumVarLike(term[1]));
+    if (term.size() == 0) return (isVar(t) && yieldsSortNum(t)) || isConstant(t);
+    return false;
+}
+
+} // namespace tallisk

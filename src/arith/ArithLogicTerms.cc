@@ -1,0 +1,373 @@
+// The folding constructors of arithmetic terms: sums, products, negation,
+// real division, integer division and modulo, and the rebuild dispatcher.
+// Every result is in the canonical linear shape described in ArithLogic.h
+// when the arguments are.
+#include "arith/ArithLogic.h"
+
+#include "foundation/Exceptions.h"
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tallisk {
+
+namespace {
+
+// Folding of the numeral arguments of one operation; the operation-specific
+// clean-up runs on a list that holds at most one numeral.
+class SimplifyConst {
+protected:
+    ArithLogic& l;
+
+public:
+    explicit SimplifyConst(ArithLogic& logic) : l(logic) {}
+    virtual ~SimplifyConst() = default;
+    virtual void combine(FastRational& acc, FastRational const& v) const = 0;
+    virtual FastRational identity() const = 0;
+    virtual void finish(SymRef s, vec<PTRef> const& args, SymRef& sNew, vec<PTRef>& argsNew) const = 0;
+
+    void simplify(SymRef s, vec<PTRef> const& args, SymRef& sNew, vec<PTRef>& argsNew) const {
+        int firstConst = -1;
+        int nConst = 0;
+        for (int i = 0; i < args.size(); i++) {
+            if (l.isConstant(args[i])) {
+                if (firstConst < 0) firstConst = i;
+                nConst++;
+            }
+        }
+        argsNew.clear();
+        if (nConst == 0) {
+            sNew = s;
+            args.copyTo(argsNew);
+        } else if (nConst == 1) {
+            finish(s, args, sNew, argsNew);
+        } else {
+            FastRational acc = l.getNumConst(args[firstConst]);
+            vec<PTRef> rest;
+            for (int i = 0; i < args.size(); i++) {
+                if (!l.isConstant(args[i]))
+                    rest.push(args[i]);
+                else if (i != firstConst)
+                    combine(acc, l.getNumConst(args[i]));
+            }
+            rest.push(l.mkConst(l.getSortRef(args[firstConst]), acc));
+            finish(s, rest, sNew, argsNew);
+        }
+        if (argsNew.size() == 1 && (l.isPlus(sNew) || l.isTimes(sNew))) {
+            PTRef const only = argsNew[0];
+            sNew = l.getSymRef(only);
+            argsNew.clear();
+            for (PTRef a : l.getPterm(only)) argsNew.push(a);
+        }
+    }
+
+protected:
+    // The result is the term t itself.
+    void becomeTerm(PTRef t, SymRef& sNew, vec<PTRef>& argsNew) const {
+        sNew = l.getSymRef(t);
+        argsNew.clear();
+        for (PTRef a : l.getPterm(t)) argsNew.push(a);
+    }
+};
+
+class SimplifyConstSum : public SimplifyConst {
+public:
+    using SimplifyConst::SimplifyConst;
+    void combine(FastRational& acc, FastRational const& v) const override { acc += v; }
+    FastRational identity() const override { return FastRational(0); }
+    void finish(SymRef s, vec<PTRef> const& args, SymRef& sNew, vec<PTRef>& argsNew) const override {
+        argsNew.clear();
+        for (PTRef a : args)
+            if (!l.isZero(a)) argsNew.push(a);
+        if (argsNew.size() == 0)
+            sNew = l.getSymRef(l.getZeroForSort(l.getSortRef(s)));
+        else
+            sNew = s;
+    }
+};
+
+class SimplifyConstTimes : public SimplifyConst {
+public:
+    using SimplifyConst::SimplifyConst;
+    void combine(FastRational& acc, FastRational const& v) const override { acc *= v; }
+    FastRational identity() const override { return FastRational(1); }
+    void finish(SymRef s, vec<PTRef> const& args, SymRef& sNew, vec<PTRef>& argsNew) const override {
+        SRef const sort = l.getSortRef(s);
+        argsNew.clear();
+        PTRef coefficient = PTRef::Undef;
+        PTRef factorSum = PTRef::Undef;
+        for (PTRef a : args) {
+            if (l.isZero(a)) {
+                sNew = l.getSymRef(l.getZeroForSort(sort));
+                argsNew.clear();
+                return;
+            }
+            if (l.isOne(a)) continue;
+            if (l.isPlus(a)) {
+                if (factorSum == PTRef::Undef)
+                    factorSum = a;
+                else
+                    argsNew.push(a); // a second sum: refused later as non-linear
+            } else if (l.isConstant(a)) {
+                coefficient = a;
+            } else {
+                argsNew.push(a);
+            }
+        }
+        if (coefficient != PTRef::Undef && factorSum != PTRef::Undef) {
+            // Copy first: making terms may move the term store.
+            vec<PTRef> distributed;
+            for (PTRef summand : l.getPterm(factorSum)) distributed.push(summand);
+            for (PTRef& summand : distributed) summand = l.mkTimes(coefficient, summand);
+            argsNew.push(l.mkPlus(std::move(distributed)));
+        } else if (coefficient != PTRef::Undef) {
+            argsNew.push(coefficient);
+        } else if (factorSum != PTRef::Undef) {
+            argsNew.push(factorSum);
+        }
+        sNew = argsNew.size() == 0 ? l.getSymRef(l.getOneForSort(sort)) : s;
+    }
+};
+
+class SimplifyConstDiv : public SimplifyConst {
+public:
+    using SimplifyConst::SimplifyConst;
+    void combine(FastRational& acc, FastRational const& v) const override { acc /= v; }
+    FastRational identity() const override { return FastRational(1); }
+    void finish(SymRef s, vec<PTRef> const& args, SymRef& sNew, vec<PTRef>& argsNew) const override {
+        if (args.size() == 1 || l.isOne(args[args.size() - 1])) {
+            becomeTerm(args[0], sNew, argsNew);
+        } else if (l.isZero(args[0])) {
+            becomeTerm(args[0], sNew, argsNew);
+        } else {
+            sNew = s;
+            args.copyTo(argsNew);
+        }
+    }
+};
+
+// The divisor of a division or modulo is zero (by value, so no spelling of
+// zero slips through).
+bool isZeroValue(ArithLogic const& l, PTRef t) { return l.isNumConst(t) && l.getNumConst(t).isZero(); }
+
+// The quotient of Euclidean division: floor for a positive divisor, ceiling
+// for a negative one, so that 0 <= a - b*q < |b|.
+FastRational euclideanQuotient(FastRational const& a, FastRational const& b) {
+    FastRational const q = a / b;
+    return b.sign() > 0 ? q.floor() : q.ceil();
+}
+
+} // namespace
+
+namespace {
+
+// The common sort of args; refuses mixed and non-numeric sorts.
+SRef checkedNumericSort(ArithLogic const& l, vec<PTRef> const& args, SRef fallback) {
+    if (args.size() == 0) return fallback;
+    SRef const s = l.getSortRef(args[0]);
+    for (PTRef a : args)
+        if (l.getSortRef(a) != s) throw ApiException("Argument sorts disagree");
+    if (!l.isSortNum(s)) throw ApiException("Arithmetic operation on a term of sort " + l.printSort(s));
+    return s;
+}
+
+struct SumEntry {
+    PTRef var;          // variable part; PTRef::Undef for the numeral
+    PTRef coefficient;  // the coefficient term of the first occurrence
+    FastRational value; // the summed coefficient, when merged
+    bool merged;        // the variable part occurred more than once
+};
+
+} // namespace
+
+PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
+    SRef const sort = checkedNumericSort(*this, args, sort_REAL);
+    SymRef const plus = getPlusForSort(sort);
+
+    vec<PTRef> flat;
+    for (PTRef a : args) {
+        if (isPlus(a))
+            for (PTRef b : getPterm(a)) flat.push(b);
+        else
+            flat.push(a);
+    }
+
+    SymRef sNew;
+    vec<PTRef> argsNew;
+    SimplifyConstSum(*this).simplify(plus, flat, sNew, argsNew);
+    if (sNew != plus) return mkFun(sNew, std::move(argsNew));
+
+    std::vector<SumEntry> entries;
+    std::unordered_map<PTRef, std::size_t, PTRefHash> index;
+    for (PTRef a : argsNew) {
+        auto const [v, c] = splitTermToVarAndConst(a);
+        auto const found = index.find(v);
+        if (found == index.end()) {
+            index.emplace(v, entries.size());
+            entries.push_back(SumEntry{v, c, FastRational(0), false});
+            continue;
+        }
+        SumEntry& e = entries[found->second];
+        if (!e.merged) {
+            e.value = getNumConst(e.coefficient);
+            e.merged = true;
+        }
+        e.value += getNumConst(c);
+    }
+
+    vec<PTRef> summands;
+    SymRef const times = getTimesForSort(sort);
+    for (SumEntry const& e : entries) {
+        PTRef const coef = e.merged ? mkConst(sort, e.value) : e.coefficient;
+        if (isZero(coef)) continue;
+        if (e.var == PTRef::Undef)
+            summands.push(coef);
+        else if (isOne(coef))
+            summands.push(e.var);
+        else
+            summands.push(mkFun(times, vec<PTRef>{coef, e.var}));
+    }
+    if (summands.size() == 0) return getZeroForSort(sort);
+    if (summands.size() == 1) return summands[0];
+    return mkFun(plus, std::move(summands));
+}
+
+PTRef ArithLogic::mkMinus(vec<PTRef>&& args) {
+    if (args.size() == 1) return mkNeg(args[0]);
+    for (int i = 1; i < args.size(); i++) args[i] = mkNeg(args[i]);
+    return mkPlus(std::move(args));
+}
+
+PTRef ArithLogic::mkNeg(PTRef t) {
+    if (isNumConst(t)) return mkConst(getSortRef(t), -getNumConst(t));
+    SymRef const f = getSymRef(t);
+    if (isPlus(f)) {
+        vec<PTRef> negated;
+        for (PTRef a : getPterm(t)) negated.push(a);
+        for (PTRef& a : negated) a = mkNeg(a);
+        return mkFun(f, std::move(negated));
+    }
+    if (isTimes(f)) {
+        auto const [v, c] = splitTermToVarAndConst(t);
+        if (isMinusOne(c)) return v;
+        return mkFun(f, vec<PTRef>{v, mkNeg(c)});
+    }
+    if (yieldsSortNum(f))
+        return mkFun(getTimesForSort(getSortRef(f)), vec<PTRef>{t, getMinusOneForSort(getSortRef(f))});
+    throw InternalException("Failed attempt to negate a term");
+}
+
+PTRef ArithLogic::mkTimes(vec<PTRef>&& args) {
+    // An empty product is the neutral element, as the empty sum is 0.
+    SRef const sort = checkedNumericSort(*this, args, sort_REAL);
+    if (args.size() == 0) return getOneForSort(sort);
+    SymRef const times = getTimesForSort(sort);
+    if (args.size() == 2) {
+        PTRef const minusOne = getMinusOneForSort(sort);
+        if (args[0] == minusOne) return mkNeg(args[1]);
+        if (args[1] == minusOne) return mkNeg(args[0]);
+    }
+
+    vec<PTRef> flat;
+    for (PTRef a : args) {
+        if (isTimes(a))
+            for (PTRef b : getPterm(a)) flat.push(b);
+        else
+            flat.push(a);
+    }
+
+    SymRef sNew;
+    vec<PTRef> argsNew;
+    SimplifyConstTimes(*this).simplify(times, flat, sNew, argsNew);
+    PTRef const t = mkFun(sNew, std::move(argsNew));
+    if (!(isNumTerm(t) || isPlus(t) || isUF(t) || isIte(t))) throw LANonLinearException(pp(t));
+    return t;
+}
+
+PTRef ArithLogic::normalizeMul(PTRef t) {
+    auto const [v, c] = splitTermToVarAndConst(t);
+    if (getNumConst(c).sign() >= 0) return v;
+    return mkNeg(v);
+}
+
+PTRef ArithLogic::mkRealDiv(vec<PTRef>&& args) {
+    if (args.size() == 0) throw ApiException("Division operation requires exactly 2 arguments");
+    if (getSortRef(args[0]) != sort_REAL) throw ApiException("Expected real sort");
+    if (args.size() != 2) throw ApiException("Division operation requires exactly 2 arguments");
+    PTRef const divisor = args[1];
+    if (!yieldsSortNum(divisor)) throw ApiException("Expected real sort");
+    if (isZeroValue(*this, divisor)) throw ArithDivisionByZeroException();
+    if (!isConstant(divisor))
+        throw LANonLinearException("Only division by constant is permitted in linear arithmetic!");
+
+    SymRef sNew;
+    vec<PTRef> argsNew;
+    SimplifyConstDiv(*this).simplify(sym_Real_DIV, args, sNew, argsNew);
+    if (sNew != sym_Real_DIV) return mkFun(sNew, std::move(argsNew));
+    if (!hasReals()) throw ApiException("Create Real constant in non-real logic");
+    argsNew[1] = mkConst(sort_REAL, getNumConst(argsNew[1]).inverse());
+    return mkTimes(std::move(argsNew));
+}
+
+PTRef ArithLogic::mkIntDiv(vec<PTRef>&& args) {
+    if (args.size() > 0 && getSortRef(args[0]) != sort_INT) throw ApiException("Expected integral sort");
+    if (args.size() < 2) throw ApiException("Division operation requires exactly 2 arguments");
+    if (args.size() > 2) {
+        // div is left-associative: (div a b c) is (div (div a b) c), and
+        // every divisor gets its checks.
+        PTRef acc = args[0];
+        for (int i = 1; i < args.size(); i++) acc = mkIntDiv(acc, args[i]);
+        return acc;
+    }
+    PTRef const a = args[0];
+    PTRef const b = args[1];
+    if (!isNumConst(b)) throw LANonLinearException("Divisor must be constant in linear logic");
+    if (isZeroValue(*this, b)) throw ArithDivisionByZeroException();
+    if (isOne(b)) return a;
+    if (isMinusOne(b)) return mkNeg(a);
+    if (isConstant(a)) {
+        FastRational const q = euclideanQuotient(getNumConst(a), getNumConst(b));
+        if (!hasIntegers()) throw ApiException("Create Int constant in non-integral logic");
+        return mkConst(sort_INT, q);
+    }
+    return mkFun(sym_Int_DIV, std::move(args));
+}
+
+PTRef ArithLogic::mkMod(vec<PTRef>&& args) {
+    if (args.size() != 2) throw ApiException("Modulo needs exactly two arguments");
+    PTRef const a = args[0];
+    PTRef const b = args[1];
+    if (getSortRef(a) != sort_INT) throw ApiException("Expected integral sort");
+    if (!isNumConst(b)) throw ApiException("Divisor must be constant in linear logic");
+    if (isZeroValue(*this, b)) throw ArithDivisionByZeroException();
+    if (isOne(b) || isMinusOne(b)) return term_Int_ZERO;
+    if (isConstant(a)) {
+        FastRational const& va = getNumConst(a);
+        FastRational const& vb = getNumConst(b);
+        FastRational const r = va - vb * euclideanQuotient(va, vb);
+        if (!hasIntegers()) throw ApiException("Create Int constant in non-integral logic");
+        return mkConst(sort_INT, r);
+    }
+    return mkFun(sym_Int_MOD, vec<PTRef>{a, b});
+}
+
+PTRef ArithLogic::insertTerm(SymRef f, vec<PTRef>&& args) {
+    if (isNeg(f)) {
+        if (args.size() != 1) throw ApiException(e_argnum_mismatch);
+        return mkNeg(args[0]);
+    }
+    if (isMinus(f)) return mkMinus(std::move(args));
+    if (isPlus(f)) return mkPlus(std::move(args));
+    if (isTimes(f)) return mkTimes(std::move(args));
+    if (isRealDiv(f)) return mkRealDiv(std::move(args));
+    if (isLeq(f)) return mkLeq(args);
+    if (isLt(f)) return mkLt(args);
+    if (isGeq(f)) return mkGeq(args);
+    if (isGt(f)) return mkGt(args);
+    if (isMod(f)) return mkMod(std::move(args));
+    if (isIntDiv(f)) return mkIntDiv(std::move(args));
+    return Logic::insertTerm(f, std::move(args));
+}
+
+} // namespace tallisk

@@ -1,0 +1,219 @@
+// LASolver: the theory solver of linear arithmetic over the reals and the
+// integers.
+//
+// Atoms are inequalities c <= t in the arithmetic logic's normal form. The
+// term t gets one solver variable (a term and its negation share it); a sum
+// also gets a tableau row. Each atom becomes a pair of bounds on that
+// variable: the one its true literal activates and the complementary one its
+// false literal activates. Asserting a literal activates its bound in the
+// simplex, a check runs the simplex, a conflict is the set of literals whose
+// bounds the simplex combined (with their Farkas coefficients), and bounds
+// implied along a variable's sorted bound list are offered as deductions.
+//
+// Lifecycle: while the status is Init, declared atoms only wait in the list
+// of informed atoms. The first assertion or check registers them all (terms,
+// rows, bound pairs sorted at once) and the status becomes Sat; later atoms
+// are registered and inserted one by one. clearSolver returns to Init.
+//
+// Backtracking: the theory handler pushes one backtrack point before every
+// literal it hands to any solver, so a point of this solver covers at most
+// one accepted literal. A point is a point of the model (bound trail), the
+// length of the decision trail, and the base's point (deductions).
+//
+// Integer variables are marked (Int terms, sums of integer variables with
+// integral coefficients) but not branched on yet: a complete check whose
+// rational solution gives an integer variable a non-integral value answers
+// Undecided instead of Consistent.
+#pragma once
+
+#include "arith/ArithLogic.h"
+#include "arith/Polynomial.h"
+#include "foundation/Delta.h"
+#include "foundation/FastRational.h"
+#include "foundation/Map.h"
+#include "foundation/Vec.h"
+#include "lra/LABoundStore.h"
+#include "lra/LARefs.h"
+#include "lra/LAVarMapper.h"
+#include "lra/LAVarStore.h"
+#include "lra/Simplex.h"
+#include "theory/TSolver.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tallisk {
+
+class LASolver : public TSolver {
+public:
+    // The solver's state; the status test maps Sat and NewSplit to true,
+    // Unsat to false, Unknown to true (stored as Sat) and Init to an error.
+    enum class LASolverStatus : int32_t { Init = 0, Sat = 2, Unsat = 3, NewSplit = 4, Unknown = 5 };
+
+    // An accepted literal and the backtrack level at which it was accepted.
+    struct DecEl {
+        PtAsgn asgn;
+        int level;
+    };
+
+private:
+    ArithLogic& logic;
+    LAVarStore laVarStore;
+    LAVarMapper laVarMapper;
+    LABoundStore boundStore;
+    // Mutable: reading a value may turn a lazily kept row into an up-to-date
+    // one, which changes no value.
+    mutable Simplex simplex;
+    vec<PtAsgn> int_decisions;                         // decision trail: accepted literals in order
+    vec<int> decision_trace_lim;                       // trail length at each backtrack point
+    vec<DecEl> decision_trace;                         // decision records
+    std::vector<FastRational> explanationCoefficients; // Farkas coefficient of each explanation literal
+    vec<PtAsgn> LABoundRefToLeqAsgn;                   // by bound id: the literal activating it
+    vec<LABoundRefPair> LeqToLABoundRefPair;           // by atom id: bounds of its true / false literal
+    int64_t timer_sec[2] = {0, 0};                     // time accounting, seconds (not measured)
+    int64_t timer_usec[2] = {0, 0};                    // time accounting, microseconds (not measured)
+    Map<LVRef, bool, LVRefHash> int_vars_map;          // integer variables
+    vec<LVRef> int_vars;                               // the same, in marking order
+    double random_seed = 123.0;                        // seed of the integer branching choice
+    std::vector<FastRational> concrete_model;          // by variable: the value with δ fixed
+    LASolverStatus status = LASolverStatus::Init;
+
+    // ---- atoms, terms, bounds ----
+
+    // Gives every variable up to v a count, a model entry and a bound list.
+    void makeReadyFor(LVRef v);
+    // The pair (upper value, lower value) of the bounds of "v >= c" (strict:
+    // "v > c"); integer variables round to integral values.
+    std::pair<Delta, Delta> getBoundsValue(LVRef v, FastRational const& c, bool strict) const;
+    static std::pair<Delta, Delta> getBoundsValueForIntVar(FastRational const& c, bool strict);
+    static std::pair<Delta, Delta> getBoundsValueForRealVar(FastRational const& c, bool strict);
+
+    // ---- assertion, check, backtracking ----
+
+    // Activates b in the simplex; false (status Unsat, explanation stored)
+    // when it contradicts an active bound.
+    bool assertBound(LABoundRef b);
+    // Turns a simplex explanation into the explanation literals and their
+    // coefficients.
+    void storeExplanation(Simplex::Explanation&& e);
+    bool check_simplex(bool complete);
+    // Sets the status (and the has-explanation flag); answers the status test.
+    bool setStatus(LASolverStatus s);
+    bool getStatus();
+    // Deduces the literal of b unless its atom already has a value.
+    void deduce(LABoundRef b);
+    // Deduces the bounds implied by the accepted bound b on its variable.
+    void getSimpleDeductions(LABoundRef b);
+    void pushDecision(PtAsgn l);
+    PtAsgn popDecisions();
+    PtAsgn popTermBacktrackPoint();
+    // Whether the current value of an integer variable is integral.
+    bool isModelInteger(LVRef v) const;
+
+public:
+    // A solver named after the descriptor.
+    LASolver(SolverDescr dls, SMTConfig& c, ArithLogic& l);
+    // A solver with the "LA Solver" descriptor.
+    LASolver(SMTConfig& c, ArithLogic& l);
+    ~LASolver() override;
+
+    // ---- TSolver operations ----
+
+    // Back to the initial status with empty stores; the concrete model, the
+    // explanation coefficients and the seed stay.
+    void clearSolver() override;
+    // Asserts a literal of a declared atom (the terms true and false are
+    // answered directly). Returns false when the bounds became inconsistent;
+    // the explanation is then available. Initialises the solver first.
+    bool assertLit(PtAsgn l) override;
+    void pushBacktrackPoint() override;
+    void popBacktrackPoint() override;
+    // Pops n points; then empties the simplex's buffers and, unless the
+    // solver is uninitialised, sets the status to Sat.
+    void popBacktrackPoints(unsigned int n) override;
+    // Runs the simplex (initialising the solver first). Conflict with the
+    // explanation stored, or Consistent; a complete check answers Undecided
+    // while an integer variable has a non-integral value.
+    TheoryCheckResult check(bool complete) override;
+    // Enters the concrete value of every numeric variable term into the
+    // builder (computeModel must have run).
+    void fillTheoryFunctions(ModelBuilder& mb) const override;
+    // Fixes δ and computes the concrete value of every variable.
+    void computeModel() override;
+    // Appends the explanation literals when there is an explanation.
+    void getConflict(vec<PtAsgn>& out) override;
+    // Replaces out by the pending split terms; status Sat.
+    void getNewSplits(vec<PTRef>& out) override;
+    // Equalities between terms whose current values coincide (or can be made
+    // to for some δ in (0, 1]), not in known.
+    vec<PTRef> collectEqualitiesFor(vec<PTRef> const& terms,
+                                    std::unordered_set<PTRef, PTRefHash> const& known) override;
+    // Accepts an Int or Real "<=" atom once; registers it at once when the
+    // solver is initialised.
+    void declareAtom(PTRef a) override;
+    Logic& getLogic() override;
+    // True exactly for atoms whose symbol is the Int or Real "<=".
+    bool isValid(PTRef a) override;
+    void printStatistics(std::ostream& os) override;
+
+    // ---- atoms, terms and bounds ----
+
+    // The variable of a term of an atom, with a tableau row for a sum.
+    LVRef registerArithmeticTerm(PTRef t);
+    // The row of the sum t over solver variables (describes the
+    // representative of t's variable).
+    std::unique_ptr<PolynomialT<LVRef>> expressionToLVarPoly(PTRef t);
+    // The variable of t, created with the representative t or -t.
+    LVRef getLAVar_single(PTRef t);
+    // Marks v as integer when its representative has sort Int.
+    void notifyVar(LVRef v);
+    void markVarAsInt(LVRef v);
+    // Creates the bound pair of the atom c <= t (t registered).
+    LABoundStore::BoundInfo addBound(PTRef leq);
+    void setBound(PTRef leq) { (void)addBound(leq); }
+    // addBound and sorted insertion, unless the atom has its bounds already.
+    void updateBound(PTRef leq);
+    // The variable of the term of the atom c <= t.
+    LVRef getVarForLeq(PTRef leq) const;
+    // The value of a numeral.
+    FastRational getNum(PTRef r) const { return logic.getNumConst(r); }
+    // The literal whose assertion activates b.
+    PtAsgn getAsgnByBound(LABoundRef b) const;
+    // Registers every waiting atom; status Sat. Throws InternalException
+    // "Solver can not be initialized in the state different from INIT".
+    void initSolver();
+
+    // ---- queries after a check ----
+
+    // The value the current values suggest for a declared atom, undefined
+    // for an atom never declared or whose value satisfies neither bound.
+    lbool getPolaritySuggestion(PTRef a) const;
+    // Sets the concrete model entry of v to r + d * delta.
+    void computeConcreteModel(LVRef v, FastRational const& delta);
+    // The concrete value of v after computeModel.
+    FastRational const& getConcreteValue(LVRef v) const { return concrete_model[v.x]; }
+
+    // ---- read access ----
+
+    LASolverStatus getSolverStatus() const { return status; }
+    // Coefficients of the explanation literals, in the same order.
+    std::vector<FastRational> const& getExplanationCoefficients() const { return explanationCoefficients; }
+    // The number of solver variables.
+    uint32_t numVars() const { return laVarStore.numVars(); }
+    // Whether v was marked integer.
+    bool isIntVar(LVRef v) const { return int_vars_map.has(v); }
+    LAVarMapper const& getVarMapper() const { return laVarMapper; }
+    LABoundStore const& getBoundStore() const { return boundStore; }
+    // The bounds of an atom's two literals (fill value when it has none).
+    LABoundRefPair getBoundRefPair(PTRef leq) const;
+    // The current value of v (turning a lazily kept row up to date).
+    Delta getValuation(LVRef v) const { return simplex.getValuation(v); }
+    // Number of backtrack limits minus 1.
+    int backtrackLevel() const { return decision_trace_lim.size() - 1; }
+};
+
+} // namespace tallisk

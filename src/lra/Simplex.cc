@@ -1,0 +1,267 @@
+#include "lra/Simplex.h"
+
+#include "foundation/Exceptions.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tallisk {
+
+// ---- VarSet ----
+
+void Simplex::VarSet::insert(LVRef v) {
+    auto it = std::lower_bound(elems.begin(), elems.end(), v, LVRefComp());
+    if (it != elems.end() && *it == v) return;
+    elems.insert(it, v);
+}
+
+void Simplex::VarSet::erase(LVRef v) {
+    auto it = std::lower_bound(elems.begin(), elems.end(), v, LVRefComp());
+    if (it != elems.end() && *it == v) elems.erase(it);
+}
+
+bool Simplex::VarSet::contains(LVRef v) const { return std::binary_search(elems.begin(), elems.end(), v, LVRefComp()); }
+
+// ---- owner's operations ----
+
+Simplex::Simplex(std::unique_ptr<LRAModel> m, LABoundStore& bs)
+    : model(std::move(m)), boundStore(bs), blandIterations(0), heuristicIterations(0), needsRecovery(false) {}
+
+void Simplex::ensureActivationCountFor(LVRef v) {
+    if (activationCounts.size() <= v.x) activationCounts.resize(static_cast<std::size_t>(v.x) + 1, 0);
+}
+
+void Simplex::decreaseActivationCount(LVRef v) {
+    if (activationCounts[v.x] == 0) throw InternalException("Simplex: activation count of a variable drops below 0");
+    if (--activationCounts[v.x] == 0 && tableau.isBasic(v)) tableau.basicToQuasi(v);
+}
+
+void Simplex::clearBuffers() {
+    // Buffered bounds that survive the owner's backtrack would be lost with
+    // the buffer; the next check re-applies them.
+    if (!activatedBounds.empty()) needsRecovery = true;
+    candidates.clear();
+    activatedBounds.clear();
+}
+
+void Simplex::clear() {
+    model->clear();
+    tableau.clear();
+    candidates.clear();
+    activatedBounds.clear();
+    activationCounts.clear();
+    boundedSinceCommit.clear();
+    needsRecovery = false;
+}
+
+// ---- helpers ----
+
+void Simplex::updateCandidate(LVRef v) {
+    if (isOutOfBounds(v))
+        candidates.insert(v);
+    else
+        candidates.erase(v);
+}
+
+Delta Simplex::rowValue(LVRef v) const {
+    Delta sum;
+    Delta term;
+    for (auto const& t : tableau.getRowPoly(v)) {
+        Delta const& xv = value(t.var);
+        // term = coeff · value(x), computed in place to spare temporaries.
+        term = xv;
+        term *= t.coeff;
+        sum += term;
+    }
+    return sum;
+}
+
+bool Simplex::mustIncrease(LVRef bv) const {
+    if (isBelowLower(bv)) return true;
+    if (isAboveUpper(bv)) return false;
+    throw InternalException("Examined basic var is not out of bounds, but it should be!");
+}
+
+bool Simplex::isEligible(LVRef x, FastRational const& a, bool increase) const {
+    // x must move up when (increase, a > 0) or (decrease, a < 0).
+    bool const up = increase == (a.sign() > 0);
+    if (up) return !model->hasUpperBound(x) || value(x) < model->readUBound(x).getValue();
+    return !model->hasLowerBound(x) || model->readLBound(x).getValue() < value(x);
+}
+
+// ---- bounds and values ----
+
+Simplex::Explanation Simplex::assertBound(LABoundRef b) {
+    LABound const& bound = boundStore[b];
+    LVRef const v = bound.getLVRef();
+    if (model->boundTriviallyUnsatisfied(v, b)) {
+        LABoundRef const other = bound.isUpper() ? model->readLBoundRef(v) : model->readUBoundRef(v);
+        Explanation expl;
+        expl.reserve(2);
+        expl.push_back(ExplTerm{other, FastRational(1)});
+        expl.push_back(ExplTerm{b, FastRational(1)});
+        return expl;
+    }
+    if (tableau.isQuasiBasic(v)) quasiToBasic(v);
+    activationCounts[v.x]++;
+    if (!model->boundTriviallySatisfied(v, b)) {
+        // Room first, so that a failed allocation leaves nothing half done.
+        activatedBounds.reserve(activatedBounds.size() + 1);
+        boundedSinceCommit.reserve(boundedSinceCommit.size() + 1);
+        model->pushBound(b);
+        activatedBounds.emplace_back(v, b);
+        boundedSinceCommit.push_back(v);
+    }
+    return {};
+}
+
+void Simplex::quasiToBasic(LVRef v) {
+    tableau.quasiToBasic(v);
+    model->writeConsistent(v, rowValue(v));
+}
+
+Delta Simplex::getValuation(LVRef v) {
+    if (tableau.isQuasiBasic(v)) quasiToBasic(v);
+    return value(v);
+}
+
+void Simplex::processBufferOfActivatedBounds() {
+    while (!activatedBounds.empty()) {
+        auto const [v, b] = activatedBounds.back();
+        activatedBounds.pop_back();
+        if (!tableau.isNonBasic(v)) {
+            if (isOutOfBounds(v)) candidates.insert(v);
+            continue;
+        }
+        LABound const& bound = boundStore[b];
+        Delta const& bv = bound.getValue();
+        bool const violated = bound.isUpper() ? bv < value(v) : value(v) < bv;
+        if (violated) changeValueBy(v, bv - value(v));
+    }
+}
+
+void Simplex::changeValueBy(LVRef v, Delta const& delta) {
+    model->write(v, value(v) + delta);
+    Tableau::Column const& col = tableau.getColumn(v);
+    Delta step;
+    for (LVRef r : col) {
+        if (!tableau.isBasic(r)) continue;
+        step = delta;
+        step *= tableau.getCoeff(r, v);
+        step += value(r);
+        model->write(r, std::move(step));
+        updateCandidate(r);
+    }
+}
+
+void Simplex::updateValues(LVRef bv, LVRef nv) {
+    bool const below = isBelowLower(bv);
+    Delta const& target = below ? model->readLBound(bv).getValue() : model->readUBound(bv).getValue();
+    FastRational const& a = tableau.getCoeff(bv, nv);
+    Delta const theta = (target - value(bv)) / a;
+    changeValueBy(nv, theta);
+}
+
+void Simplex::pivot(LVRef bv, LVRef nv) {
+    updateValues(bv, nv);
+    tableau.pivot(bv, nv);
+    candidates.erase(bv);
+    if (activationCounts[nv.x] == 0) {
+        tableau.basicToQuasi(nv);
+        return;
+    }
+    if (isOutOfBounds(nv)) candidates.insert(nv);
+}
+
+// ---- pivoting rules ----
+
+LVRef Simplex::getBasicVarToFixByShortestPoly() const {
+    LVRef best = LVRef::Undef;
+    std::size_t bestSize = 0;
+    for (LVRef c : candidates) {
+        std::size_t const size = tableau.getPolySize(c);
+        if (best == LVRef::Undef || size < bestSize) {
+            best = c;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+LVRef Simplex::getBasicVarToFixByBland() const { return candidates.empty() ? LVRef::Undef : *candidates.begin(); }
+
+LVRef Simplex::findNonBasicForPivotByHeuristic(LVRef bv) const {
+    bool const increase = mustIncrease(bv);
+    LVRef best = LVRef::Undef;
+    std::size_t bestSize = 0;
+    for (auto const& term : tableau.getRowPoly(bv)) {
+        if (!isEligible(term.var, term.coeff, increase)) continue;
+        std::size_t const size = tableau.getColumn(term.var).size();
+        if (best == LVRef::Undef || size < bestSize) {
+            best = term.var;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+LVRef Simplex::findNonBasicForPivotByBland(LVRef bv) const {
+    bool const increase = mustIncrease(bv);
+    // Rows are sorted, so the first eligible term has the smallest number.
+    for (auto const& term : tableau.getRowPoly(bv))
+        if (isEligible(term.var, term.coeff, increase)) return term.var;
+    return LVRef::Undef;
+}
+
+// ---- the check ----
+
+void Simplex::recoverActiveBounds() {
+    // The values satisfy every bound that was active at the last commit (a
+    // rollback restored them); only bounds pushed since can be violated or
+    // still unapplied, and for each
+    // variable the top of a stack is its tightest bound. The order of the
+    // buffer does not matter: active bounds never contradict each other.
+    candidates.clear();
+    for (LVRef v : boundedSinceCommit) {
+        if (!tableau.isProcessed(v) || tableau.isQuasiBasic(v)) continue;
+        if (model->hasLowerBound(v)) activatedBounds.emplace_back(v, model->readLBoundRef(v));
+        if (model->hasUpperBound(v)) activatedBounds.emplace_back(v, model->readUBoundRef(v));
+    }
+    needsRecovery = false;
+}
+
+Simplex::Explanation Simplex::checkSimplex() {
+    if (needsRecovery) recoverActiveBounds();
+    processBufferOfActivatedBounds();
+    uint32_t iteration = 0;
+    bool bland = false;
+    while (true) {
+        iteration++;
+        if (!bland && iteration > tableau.getNumOfCols()) bland = true;
+        LVRef bv, nv;
+        if (bland) {
+            bv = getBasicVarToFixByBland();
+            blandIterations++;
+            if (bv == LVRef::Undef) break;
+            nv = findNonBasicForPivotByBland(bv);
+        } else {
+            bv = getBasicVarToFixByShortestPoly();
+            heuristicIterations++;
+            if (bv == LVRef::Undef) break;
+            nv = findNonBasicForPivotByHeuristic(bv);
+        }
+        if (nv == LVRef::Undef) {
+            bool const below = isBelowLower(bv);
+            model->rollbackValues();
+            needsRecovery = true;
+            return getConflictingBounds(bv, below);
+        }
+        pivot(bv, nv);
+    }
+    model->commitValues();
+    boundedSinceCommit.clear();
+    needsRecovery = false;
+    return {};
+}
+
+} // namespace tallisk

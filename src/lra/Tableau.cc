@@ -1,0 +1,219 @@
+#include "lra/Tableau.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace tallisk {
+
+void Tableau::Column::removeRow(LVRef r) {
+    // Recently appended entries are the likeliest to go: search from the back.
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        if (rows[i] != r) continue;
+        rows[i] = rows.back();
+        rows.pop_back();
+        return;
+    }
+    assert(false && "removing a row that the column does not list");
+}
+
+bool Tableau::Column::contains(LVRef r) const { return std::find(rows.begin(), rows.end(), r) != rows.end(); }
+
+FastRational const& Tableau::getCoeff(LVRef v, LVRef x) const {
+    Polynomial const& row = *rows[v.x];
+    // Rows are sorted by variable number.
+    auto it =
+        std::lower_bound(row.begin(), row.end(), x, [](Polynomial::Term const& t, LVRef y) { return t.var.x < y.x; });
+    assert(it != row.end() && it->var == x);
+    return it->coeff;
+}
+
+std::vector<LVRef> Tableau::getNonBasicVars() const {
+    std::vector<LVRef> res;
+    for (uint32_t i = 0; i < varTypes.size(); i++)
+        if (varTypes[i] == VarType::NONBASIC) res.push_back(LVRef{i});
+    return res;
+}
+
+void Tableau::addRow(LVRef v, std::unique_ptr<Polynomial> row) { rows[v.x] = std::move(row); }
+
+std::unique_ptr<Tableau::Polynomial> Tableau::removeRow(LVRef v) { return std::move(rows[v.x]); }
+
+void Tableau::moveRowFromTo(LVRef from, LVRef to) { rows[to.x] = std::move(rows[from.x]); }
+
+void Tableau::moveColFromTo(LVRef from, LVRef to) { cols[to.x] = std::move(cols[from.x]); }
+
+void Tableau::ensureTableauReadyFor(LVRef v) {
+    while (varTypes.size() <= v.x) {
+        cols.emplace_back();
+        rows.emplace_back();
+        varTypes.push_back(VarType::NONE);
+    }
+}
+
+void Tableau::newNonbasicVar(LVRef v) {
+    ensureTableauReadyFor(v);
+    cols[v.x] = std::make_unique<Column>();
+    varTypes[v.x] = VarType::NONBASIC;
+}
+
+void Tableau::nonbasicVar(LVRef v) {
+    if (isProcessed(v)) return;
+    newNonbasicVar(v);
+}
+
+void Tableau::newRow(LVRef v, std::unique_ptr<Polynomial> row) {
+    ensureTableauReadyFor(v);
+    addRow(v, std::move(row));
+    varTypes[v.x] = VarType::QUASIBASIC;
+    normalizeRow(v);
+}
+
+void Tableau::substituteRow(LVRef v) {
+    Polynomial& row = *rows[v.x];
+    normList.clear();
+    for (auto const& term : row) {
+        VarType const t = varTypes[term.var.x];
+        if (t == VarType::BASIC || t == VarType::QUASIBASIC) normList.push_back(term.var);
+    }
+    // The substituted rows mention only non-basic variables, so no listed
+    // variable is added or cancelled by an earlier merge.
+    for (LVRef x : normList) {
+        FastRational const k = row.removeVar(x);
+        row.merge(*rows[x.x], k, mergeBuffer);
+    }
+}
+
+void Tableau::normalizeRow(LVRef v) {
+    // Quasi-basic rows may mention other quasi-basic variables whose rows are
+    // stale too; they are normalised first, depth first, with an explicit
+    // stack so that long chains cannot exhaust the C stack. Within one call
+    // basic rows do not change, so a row done once stays done.
+    if (normMark.size() < varTypes.size()) normMark.resize(varTypes.size(), 0);
+    if (++normEpoch == 0) {
+        std::fill(normMark.begin(), normMark.end(), 0);
+        normEpoch = 1;
+    }
+    normStack.clear();
+    normStack.emplace_back(v, false);
+    normMark[v.x] = normEpoch; // on the stack or done: never pushed twice
+    while (!normStack.empty()) {
+        auto& top = normStack.back();
+        LVRef const x = top.first;
+        if (!top.second) {
+            top.second = true;
+            // Index loop: pushing may reallocate normStack, not the row.
+            Polynomial const& row = *rows[x.x];
+            for (auto const& term : row) {
+                LVRef const y = term.var;
+                if (varTypes[y.x] != VarType::QUASIBASIC || normMark[y.x] == normEpoch) continue;
+                normMark[y.x] = normEpoch;
+                normStack.emplace_back(y, false);
+            }
+            continue;
+        }
+        normStack.pop_back();
+        substituteRow(x);
+    }
+}
+
+void Tableau::quasiToBasic(LVRef v) {
+    assert(isQuasiBasic(v));
+    normalizeRow(v);
+    for (auto const& term : *rows[v.x]) cols[term.var.x]->addRow(v);
+    varTypes[v.x] = VarType::BASIC;
+}
+
+void Tableau::basicToQuasi(LVRef v) {
+    assert(isBasic(v));
+    varTypes[v.x] = VarType::QUASIBASIC;
+    for (auto const& term : *rows[v.x]) cols[term.var.x]->removeRow(v);
+}
+
+void Tableau::pivot(LVRef bv, LVRef nv) {
+    assert(isBasic(bv) && isNonBasic(nv));
+    varTypes[bv.x] = VarType::NONBASIC;
+    varTypes[nv.x] = VarType::BASIC;
+
+    // Solve bv's row for nv: nv = (1/c)·bv − Σ (a/c)·x.
+    Polynomial& row = *rows[bv.x];
+    FastRational const c = row.removeVar(nv);
+    assert(!c.isZero());
+    FastRational inv = c.inverse();
+    if (c.isOne()) {
+        for (auto& term : row) term.coeff = -term.coeff;
+    } else {
+        FastRational const negInv = -inv;
+        for (auto& term : row) term.coeff *= negInv;
+    }
+    row.addTerm(bv, std::move(inv));
+    moveRowFromTo(bv, nv);
+    moveColFromTo(nv, bv);
+
+    Polynomial const& nvRow = *rows[nv.x];
+    for (auto const& term : nvRow) {
+        Column& col = *cols[term.var.x];
+        col.removeRow(bv);
+        col.addRow(nv);
+    }
+
+    // Substitute nv out of every other basic row that mentioned it.
+    Column const& bvCol = *cols[bv.x];
+    for (std::size_t i = 0; i < bvCol.size(); i++) {
+        LVRef const r = bvCol[i];
+        if (r == nv || varTypes[r.x] == VarType::QUASIBASIC) continue;
+        Polynomial& rRow = *rows[r.x];
+        FastRational const k = rRow.removeVar(nv);
+        rRow.merge(
+            nvRow, k, mergeBuffer,
+            [this, r, bv](LVRef x) {
+                if (x != bv) cols[x.x]->addRow(r);
+            },
+            [this, r](LVRef x) { cols[x.x]->removeRow(r); });
+    }
+}
+
+void Tableau::clear() {
+    cols.clear();
+    rows.clear();
+    varTypes.clear();
+    normMark.clear();
+}
+
+bool Tableau::checkConsistency() const {
+    bool res = true;
+    for (uint32_t i = 0; i < varTypes.size(); i++) {
+        if (varTypes[i] != VarType::NONBASIC) continue;
+        if (!cols[i]) {
+            res = false;
+            continue;
+        }
+        for (LVRef r : *cols[i]) {
+            if (r.x >= rows.size() || !rows[r.x]) {
+                res = false;
+                continue;
+            }
+            Polynomial const& row = *rows[r.x];
+            bool found = std::any_of(row.begin(), row.end(), [i](Polynomial::Term const& t) { return t.var.x == i; });
+            res = res && found;
+        }
+    }
+    for (uint32_t i = 0; i < rows.size(); i++) {
+        if (!rows[i] || varTypes[i] == VarType::QUASIBASIC) continue;
+        if (varTypes[i] != VarType::BASIC) {
+            res = false;
+            continue;
+        }
+        for (auto const& term : *rows[i]) {
+            uint32_t const x = term.var.x;
+            if (x >= varTypes.size() || varTypes[x] != VarType::NONBASIC || !cols[x]) {
+                res = false;
+                continue;
+            }
+            res = res && cols[x]->contains(LVRef{i});
+        }
+    }
+    return res;
+}
+
+} // namespace tallisk

@@ -1,0 +1,211 @@
+// The answering commands of the interpreter: check-sat, get-value,
+// get-model and get-assignment.
+#include "smtlib/Interpret.h"
+#include "solver/model/Model.h"
+#include "terms/Substitutor.h"
+
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace tallisk {
+
+sstat Interpret::checkSat() {
+    sstat res = mainSolver->check();
+    notify_formatted(false, "%s", res == s_True ? "sat" : res == s_False ? "unsat" : "unknown");
+    Info const& status = config.getInfo(":status");
+    if (!status.isEmpty()) {
+        std::string expected = status.toString();
+        if (expected == "sat" && res == s_False)
+            notify_formatted(false, "(error \"check status which says sat\")");
+        else if (expected == "unsat" && res == s_True)
+            notify_formatted(false, "(error \"check status which says unsat\")");
+    }
+    return res;
+}
+
+void Interpret::echoTerm(std::ostream& out, ASTNode const& node, int depth) const {
+    switch (node.type) {
+    case ASTNode::Term:
+    case ASTNode::QualifiedId: {
+        ASTNode const* c = node.firstChild();
+        if (c && c->type == ASTNode::As) {
+            // (as id sort): echoed as written
+            ASTNode const* id = c->firstChild();
+            ASTNode const* sort = c->childCount() > 1 ? (*c->children)[1] : nullptr;
+            out << "(as " << (id ? id->text() : "") << ' ';
+            if (sort) {
+                SRef s = sortFromASTNode(*sort);
+                out << (s == SRef::Undef ? sortSymbolFromASTNode(*sort).name : logic->printSort(s));
+            }
+            out << ')';
+        } else {
+            out << (c ? c->text() : "");
+        }
+        return;
+    }
+    case ASTNode::LongQualId:
+        out << '(' << (*node.children)[0]->text();
+        for (int i = 1; i < node.childCount(); ++i) {
+            out << ' ';
+            echoTerm(out, *(*node.children)[i], depth + 1);
+        }
+        out << ')';
+        return;
+    case ASTNode::Let: {
+        ASTNode const& binds = *(*node.children)[0];
+        out << "(let (";
+        for (int i = 0; i < binds.childCount(); ++i) {
+            ASTNode const& b = *(*binds.children)[i];
+            if (i > 0) out << ' ';
+            out << '(' << b.text() << ' ';
+            echoTerm(out, *b.firstChild(), depth + 1);
+            out << ')';
+        }
+        out << ") ";
+        echoTerm(out, *(*node.children)[1], depth + 1);
+        out << ')';
+        return;
+    }
+    case ASTNode::Bang: {
+        out << "(! ";
+        echoTerm(out, *(*node.children)[0], depth + 1);
+        ASTNode const* attrs = node.childCount() > 1 ? (*node.children)[1] : nullptr;
+        ASTNode const* attr = attrs ? attrs->firstChild() : nullptr;
+        if (attr) {
+            out << ' ' << attr->text();
+            if (ASTNode const* v = attr->firstChild()) {
+                // a constant value sits under a spec-constant wrapper
+                ASTNode const* shown = v->type == ASTNode::SpecConst && v->firstChild() ? v->firstChild() : v;
+                out << ' ' << shown->text();
+            }
+        }
+        out << ')';
+        return;
+    }
+    default:
+        throw std::logic_error("Unsupported term type");
+    }
+}
+
+void Interpret::getValue(std::vector<ASTNode*> const& terms) {
+    std::unique_ptr<Model> model = mainSolver->getModel();
+    std::vector<std::pair<ASTNode const*, PTRef>> values;
+    for (ASTNode const* node : terms) {
+        LetRecords records;
+        PTRef t = parseTerm(*node, records);
+        if (t == PTRef::Undef) {
+            comment_formatted("Error parsing the term %s", node->firstChild() ? node->firstChild()->text() : "");
+            continue;
+        }
+        values.emplace_back(node, model->evaluate(t));
+        comment_formatted("Found the term %s", logic->printTerm_(t, false, false).c_str());
+    }
+    std::cout << '(';
+    for (auto const& [node, value] : values) {
+        std::ostringstream echo;
+        try {
+            echoTerm(echo, *node, 0);
+        } catch (std::logic_error const&) {
+            std::cout << std::flush;
+            notify_formatted(true, "Error in evaluating (get-value) command");
+        }
+        std::cout << '(' << echo.str() << ' ' << logic->printTerm_(value, false, false) << ')';
+    }
+    std::cout << ")\n" << std::flush;
+}
+
+std::string Interpret::printDefinitionSmtlib(PTRef term, PTRef value) {
+    SymRef s = logic->getSymRef(term);
+    std::ostringstream out;
+    out << "  (define-fun " << logic->protectName(logic->getSymName(s), logic->getSym(s).isInterpreted()) << " () "
+        << logic->printSort(logic->getSortRef(term)) << "\n"
+        << "    " << logic->printTerm_(value, false, false) << ")\n";
+    return out.str();
+}
+
+std::string Interpret::printDefinitionSmtlib(TemplateFunction const& tf) const {
+    std::ostringstream out;
+    out << "  (define-fun " << tf.getName() << " (";
+    vec<PTRef> const& args = tf.getArgs();
+    for (int i = 0; i < args.size(); ++i) {
+        SymRef s = logic->getSymRef(args[i]);
+        if (i > 0) out << ' ';
+        out << '(' << logic->protectName(logic->getSymName(s), logic->getSym(s).isInterpreted()) << ' '
+            << logic->printSort(logic->getSortRef(args[i])) << ')';
+    }
+    out << ") " << logic->printSort(tf.getRetSort()) << "\n"
+        << "    " << logic->printTerm_(tf.getBody(), false, false) << ")\n";
+    return out.str();
+}
+
+void Interpret::getModel() {
+    std::unique_ptr<Model> model = mainSolver->getModel();
+    std::ostringstream out;
+    out << "(\n";
+    std::unordered_set<PTRef, PTRefHash> declaredConstants;
+    std::vector<SymRef> functions;
+    std::unordered_set<SymRef, SymRefHash> seenFunctions;
+    for (int i = 0; i < declarations.size(); ++i) {
+        SymRef s = declarations[i];
+        if (logic->getSym(s).nargs() == 0) {
+            PTRef term = logic->mkVar(logic->getSortRef(s), logic->getSymName(s));
+            declaredConstants.insert(term);
+            out << printDefinitionSmtlib(term, model->evaluate(term));
+        } else if (seenFunctions.insert(s).second) {
+            functions.push_back(s);
+        }
+    }
+    unsigned counter = 0;
+    for (SymRef s : functions) {
+        TemplateFunction def = model->getDefinition(s);
+        vec<PTRef> const& formals = def.getArgs();
+        bool clash = false;
+        for (int i = 0; i < formals.size(); ++i)
+            if (declaredConstants.count(formals[i])) clash = true;
+        if (clash) {
+            std::string prefix = logic->getSymName(s)[0] == 'x' ? "y!" : "x!";
+            SubstitutionMap subst;
+            vec<PTRef> newFormals;
+            for (int i = 0; i < formals.size(); ++i) {
+                SRef sort = logic->getSortRef(formals[i]);
+                PTRef v;
+                do {
+                    v = logic->mkVar(sort, (prefix + std::to_string(counter++)).c_str());
+                } while (declaredConstants.count(v));
+                subst.insert(formals[i], v);
+                newFormals.push(v);
+            }
+            PTRef body = Substitutor(*logic, subst).rewrite(def.getBody());
+            def = TemplateFunction(def.getName(), newFormals, def.getRetSort(), body);
+        }
+        out << printDefinitionSmtlib(def);
+    }
+    out << ")";
+    std::cout << out.str() << '\n' << std::flush;
+}
+
+void Interpret::getAssignment() {
+    if (!logic) notify_formatted(true, "Illegal command before set-logic");
+    if (mainSolver->getStatus() != s_True) notify_formatted(true, "Last solver call not satisfiable");
+    TermNames& names = mainSolver->getTermNames();
+    std::ostringstream out;
+    out << '(';
+    bool first = true;
+    std::set<std::string> shown;
+    for (std::string const& name : termNameOrder) {
+        // names forgotten by pop are no longer live; a name given again after
+        // a pop is listed once
+        if (!names.contains(name) || !shown.insert(name).second) continue;
+        lbool v = mainSolver->getTermValue(names.termByName(name));
+        if (!first) out << ' ';
+        first = false;
+        out << '(' << name << ' ' << (v == l_True ? "true" : v == l_False ? "false" : "unknown") << ')';
+    }
+    out << ')';
+    notify_formatted(false, "%s", out.str().c_str());
+}
+
+} // namespace tallisk

@@ -1,0 +1,83 @@
+// UFLATHandler: the theory handler of arithmetic combined with uninterpreted
+// functions (and arrays): an Egraph and an LASolver that exchange equalities
+// between interface terms.
+//
+// Combination: after a consistent complete check with no split pending, the
+// Egraph and then the LASolver propose equalities between interface terms
+// that hold in their current models (pendingEqualities). The search receives
+// each such equality e = (x = y) once, as the three split clauses
+//   (e or not(x <= y) or not(y <= x)), (not e or x <= y), (not e or y <= x),
+// and the solvers then agree on it. knownEqualities records every equality
+// already sent; it only grows, so each one costs its clauses once.
+//
+// Schedule: [egraph, arraySolver, lasolver] with arrays, [egraph, lasolver]
+// otherwise. There is no array solver yet: the array logics are refused.
+#pragma once
+
+#include "foundation/Vec.h"
+#include "terms/pterms/PTRef.h"
+#include "theory/TSolverHandler.h"
+
+#include <unordered_set>
+
+namespace tallisk {
+
+class ArithLogic;
+class Egraph;
+class LASolver;
+
+class UFLATHandler : public TSolverHandler {
+    ArithLogic& logic;
+    LASolver* lasolver;                                   // owned through solverSchedule
+    Egraph* egraph;                                       // owned through solverSchedule
+    TSolver* arraySolver;                                 // owned through solverSchedule; null without arrays
+    vec<PTRef> interfaceVars;                             // terms shared by the two theories
+    vec<PTRef> pendingEqualities;                         // found by the last complete check, not yet sent
+    std::unordered_set<PTRef, PTRefHash> knownEqualities; // equalities whose clauses were sent
+
+    // Appends the three interface clauses of the equality e to out.
+    void addInterfaceClauses(PTRef e, vec<PTRef>& out);
+    // Whether an equality atom of a split is an arithmetic interface equality
+    // that still needs its clauses.
+    bool isNewArithmeticInterfaceEquality(PTRef atom) const;
+
+public:
+    // Creates the LASolver, then a plain Egraph. Throws ApiException for a
+    // logic with arrays (no array solver is available).
+    UFLATHandler(SMTConfig& c, ArithLogic& l);
+    ~UFLATHandler() override;
+
+    Logic& getLogic() override;
+    Logic const& getLogic() const override;
+
+    // Throws std::logic_error "Not implemented".
+    PTRef getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
+                         PartitionManager& pmanager) override;
+
+    // The LASolver's suggestion for its atoms, the Egraph's for its atoms,
+    // else undefined.
+    lbool getPolaritySuggestion(PTRef atom) const override;
+
+    // The base check; a consistent complete check without pending splits
+    // also collects interface equalities (the answer stays Consistent).
+    TheoryCheckResult check(bool complete) override;
+
+    // The LASolver's splits, else the array solver's (with the interface
+    // clauses of the arithmetic equalities in them), else the interface
+    // clauses of the pending equalities.
+    vec<PTRef> getSplitClauses() override;
+
+    // The LASolver's values, then the Egraph's.
+    void fillTheoryFunctions(ModelBuilder& mb) const override;
+
+    // The interface terms, set by the theory after preprocessing.
+    void setInterfaceVars(vec<PTRef> const& vars);
+    vec<PTRef> const& getInterfaceVars() const { return interfaceVars; }
+    vec<PTRef> const& getPendingEqualities() const { return pendingEqualities; }
+    std::unordered_set<PTRef, PTRefHash> const& getKnownEqualities() const { return knownEqualities; }
+
+    LASolver* getLASolver() const { return lasolver; }
+    Egraph* getEgraph() const { return egraph; }
+};
+
+} // namespace tallisk

@@ -1,0 +1,251 @@
+#include "lra/Tableau.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace tallisk {
+namespace {
+
+using Poly = Tableau::Polynomial;
+
+std::unique_ptr<Poly> mkPoly(std::initializer_list<std::pair<uint32_t, FastRational>> terms) {
+    auto p = std::make_unique<Poly>();
+    for (auto const& [v, c] : terms) p->addTerm(LVRef{v}, c);
+    return p;
+}
+
+// The row of v as an ordered map, for comparisons.
+std::map<uint32_t, FastRational> rowOf(Tableau const& t, uint32_t v) {
+    std::map<uint32_t, FastRational> m;
+    for (auto const& term : t.getRowPoly(LVRef{v})) m.emplace(term.var.x, term.coeff);
+    return m;
+}
+
+using RowMap = std::map<uint32_t, FastRational>;
+
+TEST(TableauTest, EmptyTableauPrintsHeadersAndNoNonBasics) {
+    Tableau t;
+    testing::internal::CaptureStdout();
+    t.print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Rows:\n\nColumns:\n\n");
+    EXPECT_TRUE(t.getNonBasicVars().empty());
+    EXPECT_EQ(t.getNumOfCols(), 0u);
+    EXPECT_TRUE(t.checkConsistency());
+}
+
+TEST(TableauTest, StateTestsAreFalseBeyondTheSlots) {
+    Tableau t;
+    t.newNonbasicVar(LVRef{0});
+    for (LVRef v : {LVRef{1}, LVRef{100}}) {
+        EXPECT_FALSE(t.isProcessed(v));
+        EXPECT_FALSE(t.isBasic(v));
+        EXPECT_FALSE(t.isNonBasic(v));
+        EXPECT_FALSE(t.isQuasiBasic(v));
+    }
+    EXPECT_TRUE(t.isNonBasic(LVRef{0}));
+}
+
+TEST(TableauTest, PivotSolvesTheRowForTheEnteringVariable) {
+    struct Case {
+        FastRational cNv;     // coefficient of nv (var 1) in bv's row
+        RowMap expectedNvRow; // the new row of nv
+    };
+    // Row of bv (var 2): 3·x0 + c·x1.
+    std::vector<Case> cases = {
+        {FastRational(2), {{0, FastRational(-3, 2)}, {2, FastRational(1, 2)}}},
+        {FastRational(1), {{0, FastRational(-3)}, {2, FastRational(1)}}},
+        {FastRational(-1, 3), {{0, FastRational(9)}, {2, FastRational(-3)}}},
+    };
+    for (auto const& c : cases) {
+        Tableau t;
+        t.newNonbasicVar(LVRef{0});
+        t.newNonbasicVar(LVRef{1});
+        t.newRow(LVRef{2}, mkPoly({{0, 3}, {1, c.cNv}}));
+        t.quasiToBasic(LVRef{2});
+        t.pivot(LVRef{2}, LVRef{1});
+        EXPECT_TRUE(t.isBasic(LVRef{1}));
+        EXPECT_TRUE(t.isNonBasic(LVRef{2}));
+        EXPECT_EQ(rowOf(t, 1), c.expectedNvRow);
+        EXPECT_FALSE(t.hasRow(LVRef{2}));
+        EXPECT_FALSE(t.hasColumn(LVRef{1}));
+        EXPECT_TRUE(t.checkConsistency());
+    }
+}
+
+TEST(TableauTest, PivotOnSingleTermRowTakesOverTheColumn) {
+    Tableau t;
+    t.newNonbasicVar(LVRef{0});
+    t.newRow(LVRef{1}, mkPoly({{0, 2}}));  // v1 = 2·x0
+    t.newRow(LVRef{2}, mkPoly({{0, 1}}));  // v2 = x0
+    t.newRow(LVRef{3}, mkPoly({{0, -1}})); // v3 = -x0
+    for (uint32_t v : {1u, 2u, 3u}) t.quasiToBasic(LVRef{v});
+    t.pivot(LVRef{1}, LVRef{0});
+    EXPECT_EQ(rowOf(t, 0), (RowMap{{1, FastRational(1, 2)}}));
+    // Column of v1 lists the former rows of x0, with x0 in place of v1.
+    std::vector<uint32_t> col;
+    for (LVRef r : t.getColumn(LVRef{1})) col.push_back(r.x);
+    std::sort(col.begin(), col.end());
+    EXPECT_EQ(col, (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(rowOf(t, 2), (RowMap{{1, FastRational(1, 2)}}));
+    EXPECT_EQ(rowOf(t, 3), (RowMap{{1, FastRational(-1, 2)}}));
+    EXPECT_TRUE(t.checkConsistency());
+}
+
+TEST(TableauTest, MergeThatCancelsDropsTheColumnEntry) {
+    Tableau t;
+    for (uint32_t v : {0u, 1u}) t.newNonbasicVar(LVRef{v});
+    t.newRow(LVRef{2}, mkPoly({{0, 1}, {1, 1}}));  // v2 = x0 + x1
+    t.newRow(LVRef{3}, mkPoly({{0, 1}, {1, -1}})); // v3 = x0 - x1
+    t.quasiToBasic(LVRef{2});
+    t.quasiToBasic(LVRef{3});
+    // x0 = v2 - x1, so v3 = v2 - 2·x1: x0 leaves, v2 enters v3's row.
+    t.pivot(LVRef{2}, LVRef{0});
+    // Now a row with x1 cancelling: v4 = x0 + x1 = v2.
+    t.newRow(LVRef{4}, mkPoly({{0, 1}, {1, 1}}));
+    EXPECT_EQ(rowOf(t, 4), (RowMap{{2, FastRational(1)}}));
+    t.quasiToBasic(LVRef{4});
+    EXPECT_FALSE(t.getColumn(LVRef{1}).contains(LVRef{4}));
+    EXPECT_TRUE(t.getColumn(LVRef{2}).contains(LVRef{4}));
+    // Pivot v3 = v2 - 2·x1 with v2: v2 = v3 + 2·x1; v4 = v2 becomes v3 + 2·x1,
+    // and in x0's row v2 - x1 becomes v3 + x1.
+    t.pivot(LVRef{3}, LVRef{2});
+    EXPECT_EQ(rowOf(t, 4), (RowMap{{1, FastRational(2)}, {3, FastRational(1)}}));
+    EXPECT_EQ(rowOf(t, 0), (RowMap{{1, FastRational(1)}, {3, FastRational(1)}}));
+    EXPECT_TRUE(t.checkConsistency());
+    // Pivot v4 with x1: x1 = v4/2 - v3/2; x0 = v3 + x1 = v3/2 + v4/2; v2's
+    // row v3 + 2·x1 = v4: the term of v3 cancels and v2 leaves v3's column.
+    t.pivot(LVRef{4}, LVRef{1});
+    EXPECT_EQ(rowOf(t, 2), (RowMap{{4, FastRational(1)}}));
+    EXPECT_FALSE(t.getColumn(LVRef{3}).contains(LVRef{2}));
+    EXPECT_EQ(rowOf(t, 0), (RowMap{{3, FastRational(1, 2)}, {4, FastRational(1, 2)}}));
+    EXPECT_TRUE(t.checkConsistency());
+}
+
+TEST(TableauTest, QuasiBasicRowStaysStaleUntilMadeBasic) {
+    Tableau t;
+    for (uint32_t v : {0u, 1u}) t.newNonbasicVar(LVRef{v});
+    t.newRow(LVRef{2}, mkPoly({{0, 1}, {1, 1}})); // basic v2 = x0 + x1
+    t.newRow(LVRef{3}, mkPoly({{0, 2}}));         // quasi v3 = 2·x0
+    t.quasiToBasic(LVRef{2});
+    t.pivot(LVRef{2}, LVRef{0}); // x0 = v2 - x1
+    EXPECT_EQ(rowOf(t, 3), (RowMap{{0, FastRational(2)}}));
+    EXPECT_TRUE(t.checkConsistency());
+    t.quasiToBasic(LVRef{3});
+    EXPECT_EQ(rowOf(t, 3), (RowMap{{1, FastRational(-2)}, {2, FastRational(2)}}));
+    EXPECT_TRUE(t.checkConsistency());
+    t.basicToQuasi(LVRef{3});
+    EXPECT_TRUE(t.isQuasiBasic(LVRef{3}));
+    EXPECT_FALSE(t.getColumn(LVRef{1}).contains(LVRef{3}));
+    EXPECT_TRUE(t.checkConsistency());
+}
+
+TEST(TableauTest, NormaliseGoesThroughChainsOfStaleRows) {
+    Tableau t;
+    t.newNonbasicVar(LVRef{0});
+    t.newNonbasicVar(LVRef{1});
+    t.newRow(LVRef{2}, mkPoly({{0, 1}, {1, 1}})); // v2 = x0 + x1
+    t.quasiToBasic(LVRef{2});
+    t.pivot(LVRef{2}, LVRef{0}); // x0 = v2 - x1 basic; v2 non-basic
+    // A chain of quasi-basic rows, each defined over the next, the last over x0.
+    uint32_t const n = 2000;
+    t.newRow(LVRef{3}, mkPoly({{0, 1}}));
+    for (uint32_t v = 4; v < 3 + n; v++) t.newRow(LVRef{v}, mkPoly({{v - 1, 1}}));
+    // Make x0 non-basic again so the chain goes stale: pivot x0 with v2.
+    t.pivot(LVRef{0}, LVRef{2});
+    // Deepest row mentions a basic variable (v2 via x0's old definition).
+    t.quasiToBasic(LVRef{3 + n - 1});
+    EXPECT_EQ(rowOf(t, 3 + n - 1), (RowMap{{0, FastRational(1)}}));
+    EXPECT_TRUE(t.checkConsistency());
+}
+
+TEST(TableauTest, NonbasicVarKeepsProcessedStates) {
+    Tableau t;
+    t.newNonbasicVar(LVRef{0});
+    t.newRow(LVRef{1}, mkPoly({{0, 1}}));
+    t.nonbasicVar(LVRef{1});
+    EXPECT_TRUE(t.isQuasiBasic(LVRef{1}));
+    t.quasiToBasic(LVRef{1});
+    t.nonbasicVar(LVRef{1});
+    EXPECT_TRUE(t.isBasic(LVRef{1}));
+    // newNonbasicVar replaces the column by an empty one.
+    t.newNonbasicVar(LVRef{0});
+    EXPECT_TRUE(t.getColumn(LVRef{0}).empty());
+    EXPECT_FALSE(t.checkConsistency());
+}
+
+TEST(TableauTest, PrintWritesRowsAndColumns) {
+    Tableau t;
+    t.newNonbasicVar(LVRef{0});
+    t.newRow(LVRef{1}, mkPoly({{0, FastRational(-1, 2)}}));
+    t.quasiToBasic(LVRef{1});
+    testing::internal::CaptureStdout();
+    t.print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Rows:\nVar of the row: 1;( (/ (- 1) 2) | 0 ) \n\nColumns:\nVar of the column: 0; Contains: 1 \n\n");
+}
+
+// Random pivots keep the tableau consistent and keep every row equal to its
+// original meaning: each variable's value, under a fixed random assignment
+// of the original non-basic variables, is the same whichever rows define it.
+TEST(TableauTest, RandomPivotsPreserveEquations) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; round++) {
+        Tableau t;
+        uint32_t const nx = 4, nr = 5;
+        std::vector<FastRational> val(nx + nr);
+        for (uint32_t v = 0; v < nx; v++) {
+            t.newNonbasicVar(LVRef{v});
+            val[v] = FastRational(static_cast<int>(rng() % 11) - 5, 1 + rng() % 3);
+        }
+        for (uint32_t r = nx; r < nx + nr; r++) {
+            auto p = std::make_unique<Poly>();
+            FastRational s = 0;
+            for (uint32_t v = 0; v < nx; v++) {
+                int c = static_cast<int>(rng() % 5) - 2;
+                if (c == 0) continue;
+                p->addTerm(LVRef{v}, FastRational(c));
+                s += FastRational(c) * val[v];
+            }
+            val[r] = s;
+            t.newRow(LVRef{r}, std::move(p));
+            if (rng() % 4 != 0) t.quasiToBasic(LVRef{r});
+        }
+        for (int step = 0; step < 30; step++) {
+            std::vector<LVRef> basics;
+            for (uint32_t v = 0; v < nx + nr; v++)
+                if (t.isBasic(LVRef{v}) && t.getPolySize(LVRef{v}) > 0) basics.push_back(LVRef{v});
+            if (basics.empty()) break;
+            LVRef bv = basics[rng() % basics.size()];
+            auto const& row = t.getRowPoly(bv);
+            LVRef nv = row[rng() % row.size()].var;
+            t.pivot(bv, nv);
+            ASSERT_TRUE(t.checkConsistency());
+            if (rng() % 5 == 0) {
+                for (uint32_t v = 0; v < nx + nr; v++)
+                    if (t.isQuasiBasic(LVRef{v})) {
+                        t.quasiToBasic(LVRef{v});
+                        break;
+                    }
+            }
+            for (uint32_t v = 0; v < nx + nr; v++) {
+                if (!t.isBasic(LVRef{v})) continue;
+                FastRational s = 0;
+                for (auto const& term : t.getRowPoly(LVRef{v})) {
+                    ASSERT_TRUE(t.isNonBasic(term.var));
+                    ASSERT_FALSE(term.coeff.isZero());
+                    s += term.coeff * val[term.var.x];
+                }
+                ASSERT_EQ(s, val[v]);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tallisk
