@@ -218,10 +218,15 @@ LVRef Simplex::findNonBasicForPivotByBland(LVRef bv) const {
 void Simplex::recoverActiveBounds() {
     // The values satisfy every bound that was active at the last commit (a
     // rollback restored them); only bounds pushed since can be violated or
-    // still unapplied, and for each
-    // variable the top of a stack is its tightest bound. The order of the
-    // buffer does not matter: active bounds never contradict each other.
+    // still unapplied, and for each variable the top of a stack is its
+    // tightest bound. The order of the buffer does not matter: active bounds
+    // never contradict each other.
     candidates.clear();
+    // Conflicts without a successful check in between keep adding to the
+    // list; duplicates go so that it stays bounded by the number of variables.
+    std::sort(boundedSinceCommit.begin(), boundedSinceCommit.end(), LVRefComp());
+    boundedSinceCommit.erase(std::unique(boundedSinceCommit.begin(), boundedSinceCommit.end()),
+                             boundedSinceCommit.end());
     for (LVRef v : boundedSinceCommit) {
         if (!tableau.isProcessed(v) || tableau.isQuasiBasic(v)) continue;
         if (model->hasLowerBound(v)) activatedBounds.emplace_back(v, model->readLBoundRef(v));

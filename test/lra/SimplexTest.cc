@@ -96,15 +96,16 @@ struct RandomSystem {
     std::vector<std::vector<mpq_class>> defs; // by variable: its meaning over the base variables
     std::vector<LABoundStore::BoundInfo> atoms;
 
-    explicit RandomSystem(std::mt19937& rng) {
-        nx = 1 + rng() % 3;
+    explicit RandomSystem(std::mt19937& rng, std::size_t maxVars = 3, std::size_t maxRows = 3,
+                          std::size_t maxAtoms = 3) {
+        nx = 1 + rng() % maxVars;
         for (std::size_t i = 0; i < nx; i++) {
             f.var();
             std::vector<mpq_class> d(nx);
             d[i] = 1;
             defs.push_back(d);
         }
-        std::size_t nr = rng() % 4;
+        std::size_t nr = rng() % (maxRows + 1);
         for (std::size_t r = 0; r < nr; r++) {
             std::vector<std::pair<LVRef, FastRational>> terms;
             std::vector<mpq_class> d(nx);
@@ -121,7 +122,7 @@ struct RandomSystem {
             defs.push_back(d);
         }
         for (uint32_t v = 0; v < defs.size(); v++) {
-            std::size_t na = rng() % 4;
+            std::size_t na = rng() % (maxAtoms + 1);
             for (std::size_t a = 0; a < na; a++)
                 atoms.push_back(
                     f.leq(LVRef{v}, FastRational(static_cast<int>(rng() % 7) - 3, 1 + rng() % 2), rng() % 2 == 0));
@@ -306,6 +307,36 @@ TEST_P(SimplexRandom, AgreesWithFourierMotzkinAndCertifiesConflicts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SimplexRandom, testing::Range(1, 101));
+
+// Larger degenerate systems asserted at once, checked in one call.
+TEST(SimplexTest, LargerSystemsAgreeWithFourierMotzkin) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; round++) {
+        RandomSystem sys(rng, 5, 12, 1);
+        Simplex& s = sys.f.s;
+        std::vector<LABoundRef> asserted;
+        bool conflict = false;
+        for (auto const& a : sys.atoms) {
+            LABoundRef b = rng() % 2 ? a.ub : a.lb;
+            auto e = s.assertBound(b);
+            if (!e.empty()) {
+                asserted.push_back(b);
+                sys.expectCertificate(e, asserted);
+                conflict = true;
+                break;
+            }
+            asserted.push_back(b);
+        }
+        if (conflict) continue;
+        auto c = s.checkSimplex();
+        bool ref = sys.referenceSat(asserted);
+        ASSERT_EQ(c.empty(), ref);
+        if (ref)
+            sys.expectModel(asserted);
+        else
+            sys.expectCertificate(c, asserted);
+    }
+}
 
 // ---- the documented cases ----
 
