@@ -95,8 +95,16 @@ SortSymbol Interpret::sortSymbolFromASTNode(ASTNode const& node) const {
 
 // ---- declarations and definitions ----
 
+namespace {
+// Names beginning with '.' belong to the solver (frame literals, ite and
+// purification variables, definition parameters); a script symbol with such
+// a name would be the same term as the solver's own and change its meaning.
+bool isSolverName(char const* name) { return name != nullptr && name[0] == '.'; }
+} // namespace
+
 bool Interpret::declareFun(ASTNode const& cmd) {
     char const* name = childText(cmd, 0);
+    if (isSolverName(name)) notify_formatted(true, "Symbol %s is reserved for the solver", name);
     ASTNode const& argList = *(*cmd.children)[1];
     ASTNode const& retNode = *(*cmd.children)[2];
     SRef ret = sortFromASTNode(retNode);
@@ -121,6 +129,7 @@ bool Interpret::declareFun(ASTNode const& cmd) {
 
 bool Interpret::declareConst(ASTNode& cmd) {
     char const* name = childText(cmd, 0);
+    if (isSolverName(name)) notify_formatted(true, "Symbol %s is reserved for the solver", name);
     SRef s = sortFromASTNode(*(*cmd.children)[2]);
     if (s == SRef::Undef) notify_formatted(true, "Failed to declare constant %s", name);
     SymRef sym = logic->declareFun(name, s, vec<SRef>(), SymConf::Default);
@@ -135,6 +144,7 @@ bool Interpret::declareConst(ASTNode& cmd) {
 
 bool Interpret::defineFun(ASTNode const& cmd) {
     char const* name = childText(cmd, 0);
+    if (isSolverName(name)) notify_formatted(true, "Symbol %s is reserved for the solver", name);
     ASTNode const& params = *(*cmd.children)[1];
     ASTNode const& retNode = *(*cmd.children)[2];
     ASTNode const& bodyNode = *(*cmd.children)[3];
