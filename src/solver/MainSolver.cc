@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "solver/preprocess/IteHandler.h"
+#include "solver/preprocess/LATheory.h"
 #include "solver/preprocess/UFTheory.h"
 
 #include <sys/resource.h>
@@ -82,10 +83,15 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
     case Logic_t::QF_UF:
     case Logic_t::QF_BOOL:
         return std::make_unique<UFTheory>(config, logic);
+    case Logic_t::QF_LRA:
+        // A plain Logic here raises std::bad_cast.
+        return std::make_unique<LATheory<ArithLogic, LATHandler>>(config, dynamic_cast<ArithLogic&>(logic));
+    case Logic_t::QF_LIA:
+        // Not yet: the search still takes an undecided complete check (a
+        // non-integral simplex solution) for sat, which would answer sat
+        // wrongly. LATheory<ArithLogic, LATHandler> is ready for it.
     case Logic_t::QF_RDL:
     case Logic_t::QF_IDL:
-    case Logic_t::QF_LRA:
-    case Logic_t::QF_LIA:
     case Logic_t::QF_UFRDL:
     case Logic_t::QF_UFIDL:
     case Logic_t::QF_UFLRA:

@@ -2,7 +2,7 @@
 
 #include "config/SMTConfig.h"
 #include "smtlib/Smt2newContext.h"
-#include "solver/model/Model.h"
+#include "support/ModelCheck.h"
 #include "terms/Logic.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +24,12 @@ struct Outcome {
 };
 
 // Every satisfiable answer must come with a model that satisfies what is
-// asserted: evaluate the current assertions under the solver's model.
+// asserted.
 void expectModelSatisfiesAssertions(Interpret& interp) {
     if (!interp.hasMainSolver()) return;
     MainSolver& solver = interp.getMainSolver();
     if (solver.getStatus() != s_True) return;
-    std::unique_ptr<Model> model = solver.getModel();
-    Logic& logic = interp.getLogic();
-    vec<PTRef> current = solver.getCurrentAssertions();
-    for (int i = 0; i < current.size(); ++i)
-        EXPECT_EQ(model->evaluate(current[i]), logic.getTerm_true()) << logic.printTerm_(current[i], false, false);
+    EXPECT_TRUE(tallisk::test::modelSatisfiesAssertions(solver));
 }
 
 Outcome run(std::string const& script) {

@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "solver/MainSolver.h"
 #include "solver/model/Model.h"
+#include "support/ModelCheck.h"
 #include "terms/Logic.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ TEST_F(BoolSolverTest, FreshSolverIsSatAndAtLevelZero) {
     EXPECT_FALSE(s.pop());
     EXPECT_EQ(s.getAssertionLevel(), 0u);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.check().getValue(), 1);
     EXPECT_EQ(s.getStatus(), s_True);
 }
@@ -147,6 +149,7 @@ TEST_F(BoolSolverTest, InsertRecordsFormulasPerFrame) {
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[2], logic.mkNot(c));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getTermValue(a), l_True);
     EXPECT_EQ(s.getTermValue(c), l_False);
     EXPECT_EQ(s.getTermValue(logic.mkNot(c)), l_True);
@@ -168,6 +171,7 @@ TEST(MainSolverInsert, NonBooleanAssertionIsRefused) {
     EXPECT_EQ(s.getInsertedFormulasCount(), 0u);
     EXPECT_EQ(s.getAssertionsAtLevel(0).size(), 0);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
 }
 
 TEST_F(BoolSolverTest, ContradictionInBaseFrameIsInheritedByPushedFrames) {
@@ -202,12 +206,14 @@ TEST_F(BoolSolverTest, PoppingTheConflictingFrameRestoresSat) {
     EXPECT_TRUE(s.pop());
     EXPECT_TRUE(s.pop());
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_TRUE(s.getTermValue(a) == l_True || s.getTermValue(b) == l_True);
     // The closed frame's clauses are inert: the same literals again in a
     // new frame are decided afresh.
     s.push();
     s.insertFormula(logic.mkNot(a));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getTermValue(a), l_False);
     EXPECT_EQ(s.getTermValue(b), l_True);
 }
@@ -228,6 +234,7 @@ TEST_F(BoolSolverTest, ConflictFromSearchMarksOnlyTheFramesInvolved) {
     EXPECT_TRUE(s.isFrameUnsat(2));
     EXPECT_TRUE(s.pop());
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
 }
 
 TEST_F(BoolSolverTest, FalseAfterPreprocessingIsAnsweredWithoutSearch) {
@@ -260,11 +267,13 @@ TEST_F(BoolSolverTest, SubstitutionsLearntBelowRewriteLaterFrames) {
     s.insertFormula(a);
     s.insertFormula(logic.mkEq(b, c));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     ASSERT_GE(s.getPreprocessor().getSubstitutions().size(), 1u);
     EXPECT_GT(s.getPreprocessor().getSubstitutions()[0].getSize(), 0);
     s.push();
     s.insertFormula(logic.mkOr(logic.mkNot(a), logic.mkNot(b)));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getTermValue(a), l_True);
     EXPECT_EQ(s.getTermValue(b), l_False);
     EXPECT_EQ(s.getTermValue(c), l_False);
@@ -272,6 +281,7 @@ TEST_F(BoolSolverTest, SubstitutionsLearntBelowRewriteLaterFrames) {
     EXPECT_EQ(s.check(), s_False);
     EXPECT_TRUE(s.pop());
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getPreprocessor().getInternalFrameCount(), 1u);
 }
 
@@ -281,9 +291,11 @@ TEST_F(BoolSolverTest, FormulaInsertedIntoPreprocessedFrameIsPreprocessedAgain) 
     s.push();
     s.insertFormula(logic.mkOr(logic.mkNot(a), c));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     s.pop();
     s.insertFormula(logic.mkNot(b));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getTermValue(a), l_True);
     s.insertFormula(logic.mkNot(a));
     EXPECT_EQ(s.check(), s_False);
@@ -301,6 +313,7 @@ TEST_F(BoolSolverTest, PushesWithoutCheckOpenNoInternalFrame) {
     s.push();
     s.insertFormula(a);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getPreprocessor().getInternalFrameCount(), 2u);
     s.pop();
     EXPECT_EQ(s.getPreprocessor().getInternalFrameCount(), 1u);
@@ -317,6 +330,7 @@ TEST_F(BoolSolverTest, IncrementalOptionValuesAllAnswerCorrectly) {
         s.insertFormula(lg.mkOr(x, y));
         s.insertFormula(lg.mkOr(lg.mkNot(x), y));
         EXPECT_EQ(s.check(), s_True) << "incremental " << inc;
+        EXPECT_TRUE(test::modelSatisfiesAssertions(s)) << "incremental " << inc;
         EXPECT_EQ(s.getTermValue(y), l_True);
         s.insertFormula(lg.mkOr(lg.mkNot(y), x));
         s.insertFormula(lg.mkOr(lg.mkNot(y), lg.mkNot(x)));
@@ -331,6 +345,7 @@ TEST_F(BoolSolverTest, TermValueOfUnknownTermsIsUndefined) {
     s.insertFormula(a);
     EXPECT_EQ(s.getTermValue(b), l_Undef); // no SAT variable
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getTermValue(a), l_True);
     EXPECT_EQ(s.getTermValue(b), l_Undef);
     // A variable created after the last satisfiable search has no value yet.
@@ -346,6 +361,7 @@ TEST(MainSolverResults, TermValueOfNonBooleanTermIsUndefined) {
     PTRef const x = logic.mkVar(u, "x");
     MainSolver s(logic, config, "s");
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getTermValue(x), l_Undef);
 }
 
@@ -363,6 +379,7 @@ TEST_F(BoolSolverTest, ModelNeedsOptionAndSatState) {
         std::unique_ptr<Model> model = s.getModel();
         EXPECT_EQ(model->evaluate(a), logic.getTerm_true());
         EXPECT_EQ(model->evaluate(b), logic.getTerm_false());
+        EXPECT_TRUE(test::modelSatisfiesAssertions(s));
         s.insertFormula(b);
         EXPECT_EQ(s.check(), s_False);
         EXPECT_THROW(s.getModel(), ApiException);
@@ -380,6 +397,25 @@ TEST_F(BoolSolverTest, ModelNeedsOptionAndSatState) {
             EXPECT_STREQ(e.what(), "Producing models is not enabled");
         }
     }
+}
+
+// The shared model check must fail, naming the formula, whenever a formula
+// is not true in the model, and without a sat answer.
+TEST_F(BoolSolverTest, ModelCheckReportsTheViolatedFormula) {
+    MainSolver& s = make();
+    s.insertFormula(a);
+    ::testing::AssertionResult const before = test::modelSatisfiesAssertions(s);
+    EXPECT_FALSE(before);
+    EXPECT_STREQ(before.message(), "the last answer is not sat");
+    ASSERT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s, {a, logic.mkOr(a, b)}));
+    ::testing::AssertionResult const r = test::modelSatisfiesAssertions(s, {a, logic.mkNot(a), b});
+    EXPECT_FALSE(r);
+    EXPECT_EQ(std::string(r.message()), "model violates asserted formula " + logic.pp(logic.mkNot(a)) + " (value " +
+                                            logic.pp(logic.getTerm_false()) + ")");
+    s.insertFormula(logic.mkNot(a));
+    ASSERT_EQ(s.check(), s_False);
+    EXPECT_FALSE(test::modelSatisfiesAssertions(s));
 }
 
 TEST_F(BoolSolverTest, ProofPrintingNeedsAProof) {
@@ -485,6 +521,7 @@ TEST_F(BoolSolverTest, DumpQueryWritesTheNamedFileAtEachCheck) {
     MainSolver& s = make();
     s.insertFormula(a);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     s.insertFormula(logic.mkNot(a));
     EXPECT_EQ(s.check(), s_False);
     std::ifstream in1(first);
@@ -581,11 +618,13 @@ TEST_F(BoolSolverTest, MovedSolverKeepsWorking) {
     s.push();
     s.insertFormula(logic.mkNot(b));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     MainSolver moved(std::move(s));
     moved.insertFormula(b);
     EXPECT_EQ(moved.check(), s_False);
     EXPECT_TRUE(moved.pop());
     EXPECT_EQ(moved.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(moved));
     EXPECT_EQ(moved.getTermValue(a), l_True);
 }
 
@@ -643,13 +682,11 @@ TEST_P(RandomBoolRunTest, AnswersMatchBruteForceAndModelsSatisfyAssertions) {
                     continue;
                 }
                 auto value = [&](PTRef v) -> bool { return s.getTermValue(v) == l_True; };
-                std::unique_ptr<Model> model = s.getModel();
                 for (PTRef f : all) {
                     ASSERT_TRUE(evalBool(logic, f, value))
                         << "seed " << seed << " step " << step << ": SAT values violate " << logic.pp(f);
-                    ASSERT_EQ(model->evaluate(f), logic.getTerm_true())
-                        << "seed " << seed << " step " << step << ": model violates " << logic.pp(f);
                 }
+                ASSERT_TRUE(test::modelSatisfiesAssertions(s, all)) << "seed " << seed << " step " << step;
             }
         }
     }

@@ -2,7 +2,7 @@
 #include "MainSolverTestSupport.h"
 
 #include "solver/MainSolver.h"
-#include "solver/model/Model.h"
+#include "support/ModelCheck.h"
 #include "terms/Logic.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +65,7 @@ TEST_F(UFSolverTest, SmallProblems) {
             for (PTRef fla : cases[k].formulas) s.insertFormula(fla);
             ASSERT_EQ(s.check(), cases[k].expected) << "case " << k << " do-substitutions " << subst;
             if (cases[k].expected != s_True) continue;
-            std::unique_ptr<Model> model = s.getModel();
-            for (PTRef fla : cases[k].formulas)
-                EXPECT_EQ(model->evaluate(fla), logic.getTerm_true()) << "case " << k << ": " << logic.pp(fla);
+            EXPECT_TRUE(test::modelSatisfiesAssertions(s, cases[k].formulas)) << "case " << k;
         }
     }
 }
@@ -76,9 +74,11 @@ TEST_F(UFSolverTest, FramesOverEqualities) {
     MainSolver s(logic, config, "uf");
     s.insertFormula(neq(f(x), f(z)));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     s.push();
     s.insertFormula(eq(x, y));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     s.push();
     s.insertFormula(eq(y, z));
     EXPECT_EQ(s.check(), s_False);
@@ -86,13 +86,16 @@ TEST_F(UFSolverTest, FramesOverEqualities) {
     EXPECT_TRUE(s.isFrameUnsat(2));
     EXPECT_TRUE(s.pop());
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     s.insertFormula(eq(f(y), f(z)));
     EXPECT_EQ(s.check(), s_False);
     EXPECT_TRUE(s.isFrameUnsat(1));
     EXPECT_TRUE(s.pop());
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     s.insertFormula(eq(z, y));
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
 }
 
 // Every partition of {0, .., n-1} into blocks, as a block number per element.
@@ -192,11 +195,7 @@ TEST_F(UFSolverTest, RandomEqualityProblemsMatchBruteForce) {
                     unsats++;
                     continue;
                 }
-                std::unique_ptr<Model> model = s.getModel();
-                for (PTRef fla : all) {
-                    ASSERT_EQ(model->evaluate(fla), logic.getTerm_true())
-                        << "seed " << seed << " step " << step << ": model violates " << logic.pp(fla);
-                }
+                ASSERT_TRUE(test::modelSatisfiesAssertions(s, all)) << "seed " << seed << " step " << step;
                 if (substitute) continue; // substituted atoms need not have a SAT variable
                 // Every atom of the formulas was clausified: its SAT value
                 // must make the formulas true and be realised by a partition.

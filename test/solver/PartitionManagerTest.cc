@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "solver/MainSolver.h"
 #include "solver/PartitionManager.h"
+#include "support/ModelCheck.h"
 #include "terms/Logic.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,7 @@ TEST_F(ProofSolverTest, FormulasGetIndicesInInsertionOrder) {
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second[0], f1);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     // Subterms carry their formula's bit after preprocessing.
     EXPECT_EQ(pm.getIPartitions(c), bits({1}));
     EXPECT_EQ(pm.getIPartitions(a), bits({0, 1}));
@@ -176,6 +178,7 @@ TEST_F(ProofSolverTest, EveryClauseCarriesTheBitOfItsFormula) {
     s.insertFormula(formulas[1]);
     s.insertFormula(formulas[2]);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     auto const& masks = s.getPartitionManager().getPartitionInfo().getClauseMasks();
     // The two units of true and not false, and at least one clause per formula.
     EXPECT_GE(masks.size(), 5u);
@@ -196,6 +199,7 @@ TEST_F(ProofSolverTest, PopInvalidatesThePoppedFormulasBits) {
     PTRef const f1 = logic.mkOr(logic.mkNot(b), c);
     s.insertFormula(f1);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     PartitionManager& pm = s.getPartitionManager();
     EXPECT_EQ(pm.getIPartitions(c), bits({1}));
     EXPECT_TRUE(s.pop());
@@ -221,6 +225,7 @@ TEST_F(ProofSolverTest, AssertedFalseAndContradictionsAreUnsat) {
         EXPECT_TRUE(s.isFrameUnsat(1));
         EXPECT_TRUE(s.pop());
         EXPECT_EQ(s.check(), s_True);
+        EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     }
 }
 
@@ -228,6 +233,7 @@ TEST_F(ProofSolverTest, FrameOfTrueFormulasGivesNothing) {
     MainSolver s(logic, config, "s");
     s.insertFormula(logic.getTerm_true());
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     EXPECT_EQ(s.getPreprocessor().getPreprocessedFormulas().size(), 1u);
 }
 
@@ -235,6 +241,7 @@ TEST_F(ProofSolverTest, ProofPrintingFollowsStatus) {
     MainSolver s(logic, config, "s");
     s.insertFormula(a);
     EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     try {
         s.printResolutionProofSMT2();
         FAIL() << "no exception";

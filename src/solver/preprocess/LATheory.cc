@@ -1,0 +1,44 @@
+#include "solver/preprocess/LATheory.h"
+
+#include "arith/ArithEqualityRewriter.h"
+#include "arith/ArithLogic.h"
+#include "foundation/Exceptions.h"
+#include "solver/preprocess/DistinctRewriter.h"
+#include "terms/TermVisitor.h"
+#include "theory/LATHandler.h"
+
+namespace tallisk {
+
+namespace {
+
+class DivModFinderConfig : public DefaultVisitorConfig {
+    ArithLogic const& logic;
+
+public:
+    bool found = false;
+
+    explicit DivModFinderConfig(ArithLogic const& logic) : logic(logic) {}
+    bool previsit(PTRef) override { return !found; }
+    void visit(PTRef t) override {
+        if (logic.isIntDiv(t) || logic.isMod(t)) found = true;
+    }
+};
+
+} // namespace
+
+bool containsDivMod(ArithLogic const& logic, PTRef formula) {
+    DivModFinderConfig cfg(logic);
+    TermVisitor<DivModFinderConfig>(logic, cfg).visit(formula);
+    return cfg.found;
+}
+
+template <class L, class H>
+PTRef LATheory<L, H>::preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const&) {
+    PTRef const result = rewriteDistincts(logic, formula);
+    if (logic.hasIntegers() && containsDivMod(logic, result)) throw ApiException("div and mod are not supported yet");
+    return ArithmeticEqualityRewriter(logic).rewrite(result);
+}
+
+template class LATheory<ArithLogic, LATHandler>;
+
+} // namespace tallisk
