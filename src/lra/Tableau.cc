@@ -89,6 +89,12 @@ void Tableau::normalizeRow(LVRef v) {
     // stale too; they are normalised first, depth first, with an explicit
     // stack so that long chains cannot exhaust the C stack. Within one call
     // basic rows do not change, so a row done once stays done.
+    //
+    // A row is marked done only once substituted. A variable pushed but not
+    // yet expanded may be pushed again by a row expanded after it: that later
+    // entry, higher on the stack, is processed first and the earlier one is
+    // then skipped. Marking on push instead would let a row be substituted
+    // with a sibling's row that is still stale.
     if (normMark.size() < varTypes.size()) normMark.resize(varTypes.size(), 0);
     if (++normEpoch == 0) {
         std::fill(normMark.begin(), normMark.end(), 0);
@@ -96,24 +102,28 @@ void Tableau::normalizeRow(LVRef v) {
     }
     normStack.clear();
     normStack.emplace_back(v, false);
-    normMark[v.x] = normEpoch; // on the stack or done: never pushed twice
     while (!normStack.empty()) {
         auto& top = normStack.back();
         LVRef const x = top.first;
+        if (normMark[x.x] == normEpoch) { // done through a later entry
+            normStack.pop_back();
+            continue;
+        }
         if (!top.second) {
             top.second = true;
-            // Index loop: pushing may reallocate normStack, not the row.
+            // Pushing may reallocate normStack (so top is not used below),
+            // not the row.
             Polynomial const& row = *rows[x.x];
             for (auto const& term : row) {
                 LVRef const y = term.var;
                 if (varTypes[y.x] != VarType::QUASIBASIC || normMark[y.x] == normEpoch) continue;
-                normMark[y.x] = normEpoch;
                 normStack.emplace_back(y, false);
             }
             continue;
         }
         normStack.pop_back();
         substituteRow(x);
+        normMark[x.x] = normEpoch;
     }
 }
 

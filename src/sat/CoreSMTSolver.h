@@ -430,6 +430,7 @@ protected:
     vec<ClauseRef> tmpTheoryClauses;               // temporary explanation clauses of analysis
     double checkSkipLimit = 1.0;                   // throttle of cheap theory checks
     int64_t checkSkipCount = 0;                    // cheap checks skipped since the last one run
+    bool theoryIncomplete = false;                 // the last complete check answered Undecided with no splits
     int lubyIndex = 0;                             // position in the Luby sequence
     int lubyLevel = 1;                             // current power of the Luby sequence
     std::vector<uint32_t> lubySequence;            // Luby values so far

@@ -51,6 +51,7 @@ int CoreSMTSolver::checkTheory(bool complete, int& conflictC) {
         return 1;
     }
     checkSkipCount = 0;
+    if (complete) theoryIncomplete = false;
     if (!theoryHandler.assertLits(trail)) {
         conflicts++;
         conflictC++;
@@ -64,6 +65,13 @@ int CoreSMTSolver::checkTheory(bool complete, int& conflictC) {
         conflictC++;
         return handleUnsat();
     default:
+        // Undecided: a complete check that hands out no split clauses leaves
+        // the assignment unconfirmed, so a full assignment is no model.
+        if (complete) {
+            std::vector<vec<Lit>> splits = theoryHandler.getNewSplits();
+            if (!splits.empty()) return handleNewSplitClauses(splits);
+            theoryIncomplete = true;
+        }
         return 1;
     }
 }

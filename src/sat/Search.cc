@@ -60,6 +60,7 @@ lbool CoreSMTSolver::solve_() {
     }
     if (config.getIntOption(SMTConfig::o_dryrun, 0) != 0) stopRequested = true;
 
+    theoryIncomplete = false;
     lbool status = l_Undef;
     while (status == l_Undef) {
         // An exhausted budget ends the solve; restarting would meet it again
@@ -70,6 +71,9 @@ lbool CoreSMTSolver::solve_() {
             printProgressLine();
         printPoint *= config.luby_restarts != 0 ? 2 : restartInc;
         status = search(limit);
+        // A full assignment the theory left undecided: restarting would reach
+        // it again, so the answer stays undefined.
+        if (status == l_Undef && theoryIncomplete) break;
         limit = restartNextLimit(limit);
     }
     if (status == l_True) {
@@ -197,7 +201,7 @@ lbool CoreSMTSolver::search(int nofConflicts) {
                 if (r == 0) continue;
                 if (r == -1) return zeroLevelConflictHandler();
                 next = pickBranchLit();
-                if (next == Lit_Undef) return l_True;
+                if (next == Lit_Undef) return theoryIncomplete ? l_Undef : l_True;
             }
             decisions++;
         }

@@ -164,6 +164,41 @@ TEST(TableauTest, NormaliseGoesThroughChainsOfStaleRows) {
     EXPECT_TRUE(t.checkConsistency());
 }
 
+TEST(TableauTest, NormaliseFinishesAStaleRowBeforeASiblingUsesIt) {
+    // v5 mentions the quasi-basic v3 and v4, and v4 mentions v3 as well, so
+    // v3 must be normalised before v4 even though v5 lists it first.
+    Tableau t;
+    t.newNonbasicVar(LVRef{0});
+    t.newNonbasicVar(LVRef{1});
+    t.newRow(LVRef{2}, mkPoly({{0, 1}, {1, 1}})); // v2 = x0 + x1
+    t.quasiToBasic(LVRef{2});
+    t.pivot(LVRef{2}, LVRef{0}); // x0 = v2 - x1 basic; v2 non-basic
+    // Stale quasi-basic rows: v3 = x0 (x0 is basic now), v4 = v3.
+    t.newRow(LVRef{3}, mkPoly({{1, 1}}));
+    t.addRow(LVRef{3}, mkPoly({{0, 1}}));
+    t.newRow(LVRef{4}, mkPoly({{1, 1}}));
+    t.addRow(LVRef{4}, mkPoly({{3, 1}}));
+    t.newRow(LVRef{5}, mkPoly({{3, 1}, {4, 1}}));
+    RowMap const twice{{1, FastRational(-2)}, {2, FastRational(2)}};
+    EXPECT_EQ(rowOf(t, 5), twice);
+    EXPECT_EQ(rowOf(t, 4), (RowMap{{1, FastRational(-1)}, {2, FastRational(1)}}));
+    for (auto const& term : t.getRowPoly(LVRef{5})) ASSERT_TRUE(t.isNonBasic(term.var));
+    t.quasiToBasic(LVRef{5});
+    EXPECT_TRUE(t.checkConsistency());
+
+    // The same shape where the stale row cancels a variable that the
+    // sibling's row lists too: v8 = v6 + v7, v7 = v6 - x0, v6 = x0.
+    t.newRow(LVRef{6}, mkPoly({{1, 1}}));
+    t.addRow(LVRef{6}, mkPoly({{0, 1}}));
+    t.newRow(LVRef{7}, mkPoly({{1, 1}}));
+    t.addRow(LVRef{7}, mkPoly({{0, -1}, {6, 1}}));
+    t.newRow(LVRef{8}, mkPoly({{6, 1}, {7, 1}}));
+    EXPECT_TRUE(rowOf(t, 7).empty());
+    EXPECT_EQ(rowOf(t, 8), (RowMap{{1, FastRational(-1)}, {2, FastRational(1)}}));
+    t.quasiToBasic(LVRef{8});
+    EXPECT_TRUE(t.checkConsistency());
+}
+
 TEST(TableauTest, NonbasicVarKeepsProcessedStates) {
     Tableau t;
     t.newNonbasicVar(LVRef{0});

@@ -38,6 +38,7 @@ struct TestEngine : CoreSMTSolver {
     using CoreSMTSolver::learnts;
     using CoreSMTSolver::newDecisionLevel;
     using CoreSMTSolver::propagate;
+    using CoreSMTSolver::theoryIncomplete;
     using CoreSMTSolver::trail;
     using CoreSMTSolver::uncheckedEnqueue;
 };
@@ -138,6 +139,19 @@ TEST_F(EngineTheoryTest, UndecidedIsNothingNew) {
     start();
     ts->forcedCheck = TheoryCheckResult::Undecided;
     EXPECT_EQ(check(true), kNothingNew);
+}
+
+// A full assignment the theory could not decide is no model: the answer is
+// undefined, never true, and a later decided check answers true again.
+TEST_F(EngineTheoryTest, UndecidedCompleteCheckGivesNoSatAnswer) {
+    start();
+    ts->forcedCheck = TheoryCheckResult::Undecided;
+    EXPECT_TRUE(engine->solve_().isUndef());
+    EXPECT_TRUE(engine->theoryIncomplete);
+    engine->clearSearch();
+    ts->forcedCheck = TheoryCheckResult::Consistent;
+    EXPECT_EQ(engine->solve_(), l_True);
+    EXPECT_FALSE(engine->theoryIncomplete);
 }
 
 // ---- conflicts ----
