@@ -5,6 +5,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Sort.h"
+#include "terms/Rewriter.h"
 
 #include <gmpxx.h>
 
@@ -255,7 +256,8 @@ ArithLogic::ArithLogic(ArithLogic&& o)
       sym_Int_PLUS(o.sym_Int_PLUS), sym_Int_TIMES(o.sym_Int_TIMES), sym_Int_DIV(o.sym_Int_DIV),
       sym_Int_MOD(o.sym_Int_MOD), sym_Int_EQ(o.sym_Int_EQ), sym_Int_LEQ(o.sym_Int_LEQ), sym_Int_LT(o.sym_Int_LT),
       sym_Int_GEQ(o.sym_Int_GEQ), sym_Int_GT(o.sym_Int_GT), sym_Int_ITE(o.sym_Int_ITE),
-      sym_Int_DISTINCT(o.sym_Int_DISTINCT) {
+      sym_Int_DISTINCT(o.sym_Int_DISTINCT), divModAuxVars(std::move(o.divModAuxVars)),
+      divModAuxPairs(std::move(o.divModAuxPairs)) {
     o.numbers.clear();
 }
 
@@ -506,11 +508,84 @@ bool LessThan_deepPTRef::operator()(PTRef a, PTRef b) const {
 
 } // namespace tallisk
 
+// ---- auxiliary variables of the div/mod rewriting ----
+
 namespace tallisk {
 
-// Until the div/mod rewriting brings its own (strong) definition, only the
-// if-then-else auxiliary variables are removed; the weak symbol keeps the
-// library linkable meanwhile.
-__attribute__((weak)) PTRef ArithLogic::removeAuxVars(PTRef term) { return Logic::removeAuxVars(term); }
+namespace {
+
+// Replaces each registered div/mod auxiliary variable by its div or mod term.
+class AuxSymbolMatcherConfig : public DefaultRewriterConfig {
+    ArithLogic& logic;
+
+public:
+    explicit AuxSymbolMatcherConfig(ArithLogic& logic) : logic(logic) {}
+
+    PTRef rewrite(PTRef t) override {
+        if (!logic.isVar(t)) return t;
+        PTRef const original = logic.getDivModTermForAuxVar(t);
+        return original == PTRef::Undef ? t : original;
+    }
+};
+
+} // namespace
+
+void ArithLogic::registerDivModAuxVars(PTRef dividend, PTRef divisor, PTRef divVar, PTRef modVar) {
+    auto isIntVar = [this](PTRef v) { return v != PTRef::Undef && isVar(v) && getSortRef(v) == sort_INT; };
+    if (!isIntVar(divVar) || !isIntVar(modVar) || divVar == modVar)
+        throw ApiException("Auxiliary div/mod variables must be two distinct Int variables");
+    if (dividend == PTRef::Undef || getSortRef(dividend) != sort_INT)
+        throw ApiException("Auxiliary div/mod variables need an Int dividend");
+    if (divisor == PTRef::Undef || !isNumConst(divisor) || getNumConst(divisor).isZero() ||
+        !getNumConst(divisor).isInteger())
+        throw ApiException("Auxiliary div/mod variables need a non-zero integral numeral divisor");
+    // Every subterm of the dividend is older than the dividend, so a variable
+    // made after it cannot occur in it; removeAuxVars relies on this to end.
+    if (divVar.x <= dividend.x || modVar.x <= dividend.x)
+        throw ApiException("Auxiliary div/mod variables must be made after their dividend");
+    DivModOperands const operands{dividend, divisor};
+    for (auto [v, isDiv] : {std::pair{divVar, true}, std::pair{modVar, false}}) {
+        if (!divModAuxVars.has(v)) continue;
+        DivModAuxVar const& known = divModAuxVars[v];
+        if (!(known.operands == operands) || known.isDiv != isDiv)
+            throw ApiException("Auxiliary div/mod variable " + pp(v) + " already stands for another term");
+    }
+    if (!divModAuxVars.has(divVar)) divModAuxVars.insert(divVar, DivModAuxVar{operands, true});
+    if (!divModAuxVars.has(modVar)) divModAuxVars.insert(modVar, DivModAuxVar{operands, false});
+    if (divModAuxPairs.has(operands))
+        divModAuxPairs[operands] = DivModAuxVars{divVar, modVar};
+    else
+        divModAuxPairs.insert(operands, DivModAuxVars{divVar, modVar});
+}
+
+DivModAuxVars ArithLogic::getDivModAuxVarsFor(PTRef dividend, PTRef divisor) const {
+    DivModOperands const operands{dividend, divisor};
+    return divModAuxPairs.has(operands) ? divModAuxPairs[operands] : DivModAuxVars{PTRef::Undef, PTRef::Undef};
+}
+
+std::optional<DivModAuxVar> ArithLogic::getDivModForAuxVar(PTRef var) const {
+    if (!divModAuxVars.has(var)) return std::nullopt;
+    return divModAuxVars[var];
+}
+
+PTRef ArithLogic::getDivModTermForAuxVar(PTRef var) {
+    std::optional<DivModAuxVar> const aux = getDivModForAuxVar(var);
+    if (!aux) return PTRef::Undef;
+    PTRef const x = aux->operands.dividend;
+    PTRef const y = aux->operands.divisor;
+    return aux->isDiv ? mkIntDiv(x, y) : mkMod(x, y);
+}
+
+PTRef ArithLogic::removeAuxVars(PTRef term) {
+    AuxSymbolMatcherConfig config(*this);
+    Rewriter<AuxSymbolMatcherConfig> rewriter(*this, config);
+    // The dividend of a nested div or mod is the variable of the inner one,
+    // and a replacement is not walked again: repeat until nothing changes.
+    // Each round replaces variables by terms over strictly older ones, so
+    // this ends.
+    PTRef current = term;
+    for (PTRef next = rewriter.rewrite(current); next != current; next = rewriter.rewrite(current)) current = next;
+    return Logic::removeAuxVars(current);
+}
 
 } // namespace tallisk

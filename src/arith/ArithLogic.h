@@ -29,6 +29,8 @@
 #include "terms/Lbool.h"
 #include "terms/Logic.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,30 @@
 namespace tallisk {
 
 class ArithLogic;
+
+// The operands of one div/mod pair: a dividend and a numeral divisor.
+struct DivModOperands {
+    PTRef dividend;
+    PTRef divisor;
+    bool operator==(DivModOperands const& o) const { return dividend == o.dividend && divisor == o.divisor; }
+};
+
+// Hash of the operand pair: the exclusive or of the two handles.
+struct DivModOperandsHash {
+    uint32_t operator()(DivModOperands const& k) const { return k.dividend.x ^ k.divisor.x; }
+};
+
+// The auxiliary Int variables that stand for (div x y) and (mod x y).
+struct DivModAuxVars {
+    PTRef divVar; // PTRef::Undef when none is registered
+    PTRef modVar;
+};
+
+// What one auxiliary variable stands for.
+struct DivModAuxVar {
+    DivModOperands operands;
+    bool isDiv; // the div variable of the pair (else the mod variable)
+};
 
 // The canonical text of a decimal ("-3.50", ".5", "5.") or fractional
 // ("-10/4") numeral: lowest terms, positive denominator, "n" or "n/d", "0"
@@ -397,11 +423,34 @@ public:
     // answers l_Undef.
     lbool arithmeticElimination(vec<PTRef> const& equalities, MapWithKeys<PTRef, PTRef, PTRefHash>& substitutions);
 
+    // ---- auxiliary variables of the div/mod rewriting ----
+    // The rewriting registers each pair of variables it makes; removeAuxVars
+    // decodes only registered variables, so a caller's variable that merely
+    // has such a name is never taken for one.
+
+    // Records that divVar and modVar stand for (div dividend divisor) and
+    // (mod dividend divisor); a later registration of the same operands
+    // replaces the earlier pair. Throws ApiException when the variables are
+    // not two distinct Int variables made after the dividend, the dividend
+    // is not an Int term, the divisor not a non-zero integral numeral, or a
+    // variable already stands for other operands.
+    void registerDivModAuxVars(PTRef dividend, PTRef divisor, PTRef divVar, PTRef modVar);
+    // The pair registered for the operands, or two PTRef::Undef.
+    DivModAuxVars getDivModAuxVarsFor(PTRef dividend, PTRef divisor) const;
+    // What var stands for, or nothing when var is not registered.
+    std::optional<DivModAuxVar> getDivModForAuxVar(PTRef var) const;
+    // The div or mod term var stands for (built through mkIntDiv / mkMod),
+    // or PTRef::Undef when var is not registered.
+    PTRef getDivModTermForAuxVar(PTRef var);
+
 private:
     // Stores the value read from the numeral symbol's name.
     void setNumeralValue(SymRef s, FastRational const& v, bool replace);
     // The text of a numeral in SMT-LIB form.
     std::string printNumeral(PTRef t, bool ext) const;
+
+    Map<PTRef, DivModAuxVar, PTRefHash> divModAuxVars;                     // aux variable -> its operands
+    Map<DivModOperands, DivModAuxVars, DivModOperandsHash> divModAuxPairs; // operands -> their aux variables
 };
 
 } // namespace tallisk

@@ -150,22 +150,6 @@ protected:
     PTRef c(int n) { return logic.mkIntConst(FastRational(n)); }
 };
 
-TEST_F(LIASolverTest, DivAndModAreRefused) {
-    LATheory<ArithLogic, LATHandler> theory(config, logic);
-    for (PTRef fla : {logic.mkEq(logic.mkMod(x, c(2)), c(1)), logic.mkLeq(logic.mkIntDiv(x, c(3)), y),
-                      logic.mkOr(logic.mkGt(x, c(0)), logic.mkEq(logic.mkIntDiv(x, c(2)), y))}) {
-        try {
-            theory.preprocessAfterSubstitutions(fla, PreprocessingContext{});
-            ADD_FAILURE() << "no error for " << logic.pp(fla);
-        } catch (ApiException const& e) {
-            EXPECT_STREQ(e.what(), "div and mod are not supported yet");
-        }
-    }
-    // Without div or mod the equalities are split and nothing is refused.
-    PTRef const out = theory.preprocessAfterSubstitutions(logic.mkEq(x, y), PreprocessingContext{});
-    EXPECT_TRUE(logic.isAnd(out)) << logic.pp(out);
-}
-
 // The rational relaxation of each problem has a solution, the integers have
 // none: the only acceptable answers are unsat and unknown. Skipped while the
 // main solver refuses the logic.

@@ -2,8 +2,8 @@
 
 #include "arith/ArithEqualityRewriter.h"
 #include "arith/ArithLogic.h"
-#include "foundation/Exceptions.h"
 #include "solver/preprocess/DistinctRewriter.h"
+#include "solver/preprocess/DivModRewriter.h"
 #include "terms/TermVisitor.h"
 #include "theory/LATHandler.h"
 
@@ -34,8 +34,8 @@ bool containsDivMod(ArithLogic const& logic, PTRef formula) {
 
 template <class L, class H>
 PTRef LATheory<L, H>::preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const&) {
-    PTRef const result = rewriteDistincts(logic, formula);
-    if (logic.hasIntegers() && containsDivMod(logic, result)) throw ApiException("div and mod are not supported yet");
+    PTRef result = rewriteDistincts(logic, formula);
+    if (logic.hasIntegers()) result = rewriteDivMod(logic, result);
     return ArithmeticEqualityRewriter(logic).rewrite(result);
 }
 

@@ -1,12 +1,9 @@
 // LATheory: the theory of the pure arithmetic logics: an arithmetic logic, a
 // handler over it held by value, and their preprocessing after substitutions
-// (distinct expansion, then the split of arithmetic equalities into pairs of
-// inequalities, which are the only atoms the arithmetic solvers take).
-//
-// Integer division and modulo have no rewriting yet: over a logic with
-// integers a formula that still contains them after substitutions is
-// refused rather than handed to a solver that would read them as opaque
-// variables and could answer wrongly.
+// (distinct expansion; over a logic with integers the replacement of div and
+// mod by auxiliary variables with their definitions; then the split of
+// arithmetic equalities into pairs of inequalities, which are the only atoms
+// the arithmetic solvers take).
 #pragma once
 
 #include "arith/ArithLogic.h"
@@ -29,10 +26,10 @@ public:
     Logic& getLogic() override { return logic; }
     Logic const& getLogic() const override { return logic; }
     TSolverHandler& getTSolverHandler() override { return tshandler; }
-    // Expands distinct terms and splits every equality between numeric
-    // terms into two inequalities. Throws ApiException "div and mod are not
-    // supported yet" when the logic has integers and formula contains an
-    // integer div or mod; otherwise what the logic's constructors throw.
+    // Expands distinct terms, rewrites div and mod (logics with integers
+    // only, rewriteDivMod) and splits every equality between numeric terms
+    // into two inequalities. Throws what these passes and the logic's
+    // constructors throw.
     PTRef preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const& context) override;
     ~LATheory() override = default;
 };
