@@ -1,5 +1,6 @@
 #include "smtlib/Interpret.h"
 
+#include "arith/ArithExceptions.h"
 #include "smtlib/Smt2newContext.h"
 #include "terms/LogicFactory.h"
 #include "terms/Logics.h"
@@ -333,6 +334,12 @@ void Interpret::interp(ASTNode& cmd) {
         throw;
     } catch (ApiException const& e) {
         // A failure below the interpreter becomes this command's error response.
+        notify_formatted(true, "%s", e.what());
+    } catch (LANonLinearException const& e) {
+        // A term outside linear arithmetic is an error of the script, not of
+        // the solver.
+        notify_formatted(true, "%s", e.what());
+    } catch (ArithDivisionByZeroException const& e) {
         notify_formatted(true, "%s", e.what());
     }
 }

@@ -174,7 +174,9 @@ private:
     void requireLogic(char const* message);
 
     // Sorts, declarations, definitions.
-    SRef sortFromASTNode(ASTNode const& node) const;
+    // The sort of a sort node, or SRef::Undef for an unknown one. Throws
+    // ErrorResponse for a sort nested too deeply.
+    SRef sortFromASTNode(ASTNode const& node, int depth = 0) const;
     SortSymbol sortSymbolFromASTNode(ASTNode const& node) const;
     bool declareFun(ASTNode const& cmd);
     bool declareConst(ASTNode& cmd);

@@ -112,23 +112,26 @@ void Interpret::getValue(std::vector<ASTNode*> const& terms) {
             std::cout << std::flush;
             notify_formatted(true, "Error in evaluating (get-value) command");
         }
-        std::cout << '(' << echo.str() << ' ' << logic->printTerm_(value, false, false) << ')';
+        std::cout << '(' << echo.str() << ' ' << logic->printTerm_(value, false, true) << ')';
     }
     std::cout << ")\n" << std::flush;
 }
 
+// Answers print with the safe flag: a Real value is written in Real notation
+// (5.0, not 5), so that a model reads back with its sorts.
 std::string Interpret::printDefinitionSmtlib(PTRef term, PTRef value) {
     SymRef s = logic->getSymRef(term);
     std::ostringstream out;
     out << "  (define-fun " << logic->protectName(logic->getSymName(s), logic->getSym(s).isInterpreted()) << " () "
         << logic->printSort(logic->getSortRef(term)) << "\n"
-        << "    " << logic->printTerm_(value, false, false) << ")\n";
+        << "    " << logic->printTerm_(value, false, true) << ")\n";
     return out.str();
 }
 
 std::string Interpret::printDefinitionSmtlib(TemplateFunction const& tf) const {
     std::ostringstream out;
-    out << "  (define-fun " << tf.getName() << " (";
+    // the name is quoted like any other symbol, or |f g| would not read back
+    out << "  (define-fun " << logic->protectName(tf.getName(), false) << " (";
     vec<PTRef> const& args = tf.getArgs();
     for (int i = 0; i < args.size(); ++i) {
         SymRef s = logic->getSymRef(args[i]);
@@ -137,7 +140,7 @@ std::string Interpret::printDefinitionSmtlib(TemplateFunction const& tf) const {
             << logic->printSort(logic->getSortRef(args[i])) << ')';
     }
     out << ") " << logic->printSort(tf.getRetSort()) << "\n"
-        << "    " << logic->printTerm_(tf.getBody(), false, false) << ")\n";
+        << "    " << logic->printTerm_(tf.getBody(), false, true) << ")\n";
     return out.str();
 }
 

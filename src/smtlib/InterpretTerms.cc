@@ -8,8 +8,8 @@ namespace tallisk {
 
 namespace {
 
-// Terms nested deeper than this are refused: building them recursively
-// would exhaust the stack.
+// Terms and sorts nested deeper than this are refused: building them
+// recursively would exhaust the stack.
 constexpr int maxTermDepth = 10000;
 
 // The fresh-name counter of define-fun parameters, shared by every
@@ -65,7 +65,10 @@ void DefinedFunctions::popScope() {
 
 // ---- sorts ----
 
-SRef Interpret::sortFromASTNode(ASTNode const& node) const {
+SRef Interpret::sortFromASTNode(ASTNode const& node, int depth) const {
+    if (depth > maxTermDepth)
+        throw ErrorResponse("(error \"sort nested too deeply (more than " + std::to_string(maxTermDepth) +
+                            " levels)\")\n\n");
     if (node.type == ASTNode::Symbol || node.type == ASTNode::QuotedSymbol) {
         SSymRef sym;
         if (!logic->peekSortSymbol(SortSymbol(node.text(), 0), sym)) return SRef::Undef;
@@ -78,7 +81,7 @@ SRef Interpret::sortFromASTNode(ASTNode const& node) const {
             return SRef::Undef;
         vec<SRef> args;
         for (int i = 1; i <= nargs; ++i) {
-            SRef a = sortFromASTNode(*(*node.children)[i]);
+            SRef a = sortFromASTNode(*(*node.children)[i], depth + 1);
             if (a == SRef::Undef) return SRef::Undef;
             args.push(a);
         }

@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "solver/preprocess/IteHandler.h"
 #include "solver/preprocess/LATheory.h"
+#include "solver/preprocess/UFLATheory.h"
 #include "solver/preprocess/UFTheory.h"
 
 #include <sys/resource.h>
@@ -86,6 +87,8 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
     case Logic_t::QF_LRA:
         // A plain Logic here raises std::bad_cast.
         return std::make_unique<LATheory<ArithLogic, LATHandler>>(config, dynamic_cast<ArithLogic&>(logic));
+    case Logic_t::QF_UFLRA:
+        return std::make_unique<UFLATheory>(config, dynamic_cast<ArithLogic&>(logic));
     case Logic_t::QF_LIA:
         // Not yet: the search still takes an undecided complete check (a
         // non-integral simplex solution) for sat, which would answer sat
@@ -94,7 +97,6 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
     case Logic_t::QF_IDL:
     case Logic_t::QF_UFRDL:
     case Logic_t::QF_UFIDL:
-    case Logic_t::QF_UFLRA:
     case Logic_t::QF_UFLIA:
     case Logic_t::QF_ALRA:
     case Logic_t::QF_ALIA:
@@ -139,7 +141,12 @@ void MainSolver::initialize() {
 }
 
 PTRef MainSolver::newFrameTerm(FrameIndex id) {
-    std::string const name = std::string(Logic::s_framev_prefix) + std::to_string(id);
+    std::string const base = std::string(Logic::s_framev_prefix) + std::to_string(id);
+    // A symbol of that name made by a caller (or another solver over the
+    // logic) must not become the frame variable: asserting it would switch
+    // the frame off.
+    std::string name = base;
+    for (unsigned k = 1; logic.getSymStore().contains(name.c_str()); k++) name = base + "." + std::to_string(k);
     PTRef const frameTerm = logic.mkBoolVar(name.c_str());
     Lit const l = termMapper->getOrCreateLit(frameTerm);
     termMapper->markFrozen(var(l));
@@ -182,6 +189,8 @@ bool MainSolver::pop() {
 }
 
 void MainSolver::insertFormula(PTRef formula) {
+    // The undefined handle (what a failed term construction gives) has no sort to read.
+    if (formula == PTRef::Undef) throw ApiException("Top-level assertion is not a term");
     if (logic.getSortRef(formula) != logic.getSort_bool())
         throw ApiException("Top-level assertion sort must be Bool, got " + logic.printSort(logic.getSortRef(formula)));
     std::string const suffix = "_" + std::to_string(pmanager.getFlaPartitionMap().topLevelCount());
@@ -189,6 +198,8 @@ void MainSolver::insertFormula(PTRef formula) {
     uint32_t const index = insertedFormulasCount++;
     if (hasProof()) pmanager.assignTopLevelPartitionIndex(index, f);
     frames.last().formulas.push(f);
+    // Kept so that names given to the formula as written still find it.
+    frames.last().asserted.push(formula);
     if (firstNotSimplifiedFrame > frames.size() - 1) firstNotSimplifiedFrame = frames.size() - 1;
 }
 

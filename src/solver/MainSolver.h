@@ -64,6 +64,7 @@ public:
     // One assertion frame.
     struct PushFrame {
         vec<PTRef> formulas; // asserted formulas after ite elimination, in insertion order
+        vec<PTRef> asserted; // the same formulas as the caller gave them, position by position
         bool unsat = false;  // the frame with those below it is known unsatisfiable
         FrameIndex id = 0;   // never reused
 
@@ -185,7 +186,8 @@ public:
     bool pop();
     // Asserts a Boolean formula in the top frame, after ite elimination.
     // Throws ApiException "Top-level assertion sort must be Bool, got <sort>"
-    // for any other sort; the solver is then unchanged.
+    // for any other sort and "Top-level assertion is not a term" for
+    // PTRef::Undef; the solver is then unchanged.
     void insertFormula(PTRef formula);
     // Preprocesses the pending frames, then searches. Answers false at once
     // while the top frame is marked unsat; error when the integer
@@ -202,16 +204,19 @@ public:
     uint32_t getInsertedFormulasCount() const { return insertedFormulasCount; }
     // Number of frames minus one.
     std::size_t getAssertionLevel() const { return frames.size() - 1; }
-    // The formulas of the frame at that stack position (at most
-    // getAssertionLevel()).
-    vec<PTRef> const& getAssertionsAtLevel(std::size_t level) const { return frames[level].formulas; }
+    // The formulas of the frame at that stack position. Throws ApiException
+    // "Assertion level out of range" above getAssertionLevel().
+    vec<PTRef> const& getAssertionsAtLevel(std::size_t level) const { return frameAt(level).formulas; }
 
-    // Whether the frame at that stack position is marked unsat.
-    bool isFrameUnsat(std::size_t level) const { return frames[level].unsat; }
-    // The id of the frame at that stack position.
-    FrameIndex getFrameId(std::size_t level) const { return frames[level].id; }
-    // The frame term of a frame id ever opened (true for frame 0).
-    PTRef getFrameTerm(FrameIndex id) const { return frameTerms[static_cast<int>(id)]; }
+    // Whether the frame at that stack position is marked unsat. Throws like
+    // getAssertionsAtLevel.
+    bool isFrameUnsat(std::size_t level) const { return frameAt(level).unsat; }
+    // The id of the frame at that stack position. Throws like
+    // getAssertionsAtLevel.
+    FrameIndex getFrameId(std::size_t level) const { return frameAt(level).id; }
+    // The frame term of a frame id ever opened (true for frame 0). Throws
+    // ApiException "Frame id out of range" for an id never opened.
+    PTRef getFrameTerm(FrameIndex id) const;
     // Number of check calls so far.
     int getCheckCount() const { return checkCount; }
     // The accumulated CPU time of the checks run with ":time-queries".
@@ -238,16 +243,27 @@ public:
     void printResolutionProofSMT2(std::ostream& out) const;
     void printResolutionProofSMT2() const;
     // The value of a Boolean term in the last satisfiable search; undefined
-    // for a non-Boolean term, a term without SAT variable or without value.
+    // for a non-Boolean term, a term without SAT variable or without value,
+    // and for PTRef::Undef.
     lbool getTermValue(PTRef t) const;
     // The asserted formulas (after ite elimination) of all frames, frame 0 first.
     vec<PTRef> getCurrentAssertions() const;
-    // Writes the current assertions as an SMT-LIB script, "(push 1)" between frames.
+    // The same formulas as the caller gave them to insertFormula, position by
+    // position: names and printed cores refer to these forms.
+    vec<PTRef> getCurrentAssertionsAsAsserted() const;
+    // The distinct forms, in insertion order, in which the caller asserted
+    // the current assertion f (a formula of getCurrentAssertions); [f] when f
+    // is not a current assertion.
+    vec<PTRef> getAssertedForms(PTRef f) const;
+    // Writes the current assertions, as the caller gave them, as an SMT-LIB
+    // script, "(push 1)" between frames; the solver's own variables (names
+    // beginning with '.') are not declared.
     void printCurrentAssertionsAsQuery(std::ostream& out) const;
     // The dump of check under ":dump-query": to standard output, or to the
     // file "<name>-<checkCount>.smt2" named by ":dump-query-name" (inside
-    // ":output-dir" when set). A file that cannot be opened is reported on
-    // standard error.
+    // ":output-dir" when set). Without ":output-dir" a name that is absolute
+    // or has a ".." directory component is refused; a refused name and a
+    // file that cannot be opened or written are reported on standard error.
     void printCurrentAssertionsAsQuery() const;
     // The file name the dump of the current check goes to; empty when it
     // goes to standard output.
@@ -281,6 +297,9 @@ protected:
     sstat giveToSolver(PTRef f, FrameIndex frameId);
 
 private:
+    // The frame at that stack position; throws ApiException "Assertion level
+    // out of range" above the top.
+    PushFrame const& frameAt(std::size_t level) const;
     // Builds the parts after the first five members.
     void finishConstruction();
     // Marks the frames at stack positions from..top unsat.

@@ -239,6 +239,27 @@ PTRef Logic::mkUninterpFun(SymRef f, vec<PTRef>&& args) {
 PTRef Logic::mkConst(const char* name) { return resolveTerm(name, vec<PTRef>(), SRef::Undef, SymbolMatcher::Any); }
 
 PTRef Logic::resolveTerm(const char* name, vec<PTRef>&& args, SRef sort, SymbolMatcher matcher) {
+    // Scripts write "=>" (right associative) and "xor" (left associative)
+    // with any number of Bool arguments; the constructors take two, so the
+    // chain is built pairwise. Other sorts take the general path below and
+    // its message.
+    int const n = args.size();
+    if (n > 2) {
+        bool allBool = true;
+        for (int i = 0; i < n && allBool; i++) allBool = isBoolTerm(*this, args[i]);
+        SymRef const pair =
+            allBool ? termStore.lookupSymbol(name, vec<PTRef>{args[0], args[1]}, matcher, sort) : SymRef::Undef;
+        if (pair != SymRef::Undef && (pair == impliesSym || pair == xorSym)) {
+            bool const right = pair == impliesSym;
+            PTRef acc = right ? args[n - 1] : args[0];
+            for (int k = 1; k < n && acc != PTRef::Undef; k++) {
+                PTRef const next = right ? args[n - 1 - k] : args[k];
+                acc = insertTerm(pair, right ? vec<PTRef>{next, acc} : vec<PTRef>{acc, next});
+            }
+            if (acc == PTRef::Undef) throw ApiException("Error in resolveTerm\n");
+            return acc;
+        }
+    }
     SymRef const f = termStore.lookupSymbol(name, args, matcher, sort);
     if (f == SymRef::Undef) {
         std::string text = std::string("Unknown symbol `") + name + " ";

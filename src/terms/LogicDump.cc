@@ -132,6 +132,9 @@ void Logic::dumpHeaderToFile(std::ostream& out) const {
     for (SymRef s : symStore.getSymbols()) {
         if (s == trueSym || s == falseSym) continue;
         Symbol const& sym = getSym(s);
+        // Names beginning with '.' are the solver's own variables (frames,
+        // ite elimination, purification); scripts cannot declare them.
+        if (getSymName(s)[0] == '.') continue;
         // Declared under the bare (quoted when needed) name: printSym may
         // give an (as name sort) expression, which is no declarable name.
         std::string const name = protectName(s);

@@ -2,13 +2,104 @@
 
 #include "arith/ArithLogic.h"
 #include "euf/Egraph.h"
+#include "euf/EgraphModelBuilder.h"
 #include "foundation/Exceptions.h"
 #include "lra/LASolver.h"
+#include "solver/model/ModelBuilder.h"
 #include "terms/Logics.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace tallisk {
+
+namespace {
+
+// The Egraph's part of a model when arithmetic is present. A class of a
+// numeric sort takes the numeral it contains, else the arithmetic value of a
+// member variable (already in mb), else a fresh number above every numeric
+// value in use, so distinct classes keep distinct values. Other sorts are
+// valued as in the Egraph's own model builder.
+class CombinedModelFiller {
+    ArithLogic& logic;
+    EgraphClassModel const& model;
+    EnodeStore const& enodes;
+    EgraphModelBuilder abstractValues;  // values of the non-numeric classes
+    Map<ERef, PTRef, ERefHash> numeric; // numeric class root -> its value
+
+    void chooseNumericValues(ModelBuilder const& mb) {
+        vec<ERef> const& all = enodes.getTermEnodes();
+        bool anyValue = false;
+        FastRational largest(0);
+        auto note = [&](PTRef value) {
+            FastRational const& v = logic.getNumConst(value);
+            if (!anyValue || largest < v) largest = v;
+            anyValue = true;
+        };
+        for (auto const& entry : mb.getValues())
+            if (logic.isNumConst(entry.second)) note(entry.second);
+        for (int i = 0; i < all.size(); i++) {
+            PTRef const t = enodes[all[i]].getTerm();
+            if (!logic.isSortNum(logic.getSortRef(t))) continue;
+            ERef const r = model.rootOf[all[i]];
+            PTRef value = PTRef::Undef;
+            if (logic.isNumConst(t))
+                value = t;
+            else if (logic.isVar(t) && mb.hasVarValue(t))
+                value = mb.getVarValue(t);
+            if (value == PTRef::Undef) continue;
+            note(value);
+            // A numeral decides its class; a solver value only fills a gap.
+            if (!numeric.has(r))
+                numeric.insert(r, value);
+            else if (logic.isNumConst(t))
+                numeric[r] = value;
+        }
+        FastRational next = anyValue ? largest.floor() + 1 : FastRational(0);
+        for (int i = 0; i < all.size(); i++) {
+            PTRef const t = enodes[all[i]].getTerm();
+            if (!logic.isSortNum(logic.getSortRef(t))) continue;
+            ERef const r = model.rootOf[all[i]];
+            if (numeric.has(r)) continue;
+            numeric.insert(r, logic.mkConst(logic.getSortRef(t), next));
+            next += 1;
+        }
+    }
+
+    PTRef valueOf(ERef e) {
+        if (e != ERef_Undef) {
+            ERef const r = model.rootOf[e];
+            if (numeric.has(r)) return numeric[r];
+        }
+        return abstractValues.getAbstractValueForERef(e, logic.getSortRef(enodes[e].getTerm()));
+    }
+
+public:
+    CombinedModelFiller(ArithLogic& l, EgraphClassModel const& m, EnodeStore const& s)
+        : logic(l), model(m), enodes(s), abstractValues(l, m, s) {}
+
+    void fill(ModelBuilder& mb) {
+        chooseNumericValues(mb);
+        vec<ERef> const& all = enodes.getTermEnodes();
+        for (int i = 0; i < all.size(); i++) {
+            ERef const e = all[i];
+            PTRef const h = enodes[e].getTerm();
+            if (logic.hasSortBool(h) && !logic.isUP(h)) continue;
+            if (logic.isVar(h) || (logic.isConstant(h) && logic.yieldsSortUninterpreted(h))) {
+                mb.addVarValue(h, valueOf(e));
+                continue;
+            }
+            if (!logic.isUF(h)) continue;
+            ERef const te = enodes.getERef(h);
+            vec<PTRef> args;
+            uint32_t const n = enodes[te].getArgCount();
+            for (uint32_t k = 0; k < n; k++) args.push(valueOf(enodes[te][k]));
+            mb.addToTheoryFunction(logic.getSymRef(h), args, valueOf(e));
+        }
+    }
+};
+
+} // namespace
 
 UFLATHandler::UFLATHandler(SMTConfig& c, ArithLogic& l)
     : TSolverHandler(c), logic(l), lasolver(nullptr), egraph(nullptr), arraySolver(nullptr) {
@@ -49,9 +140,15 @@ TheoryCheckResult UFLATHandler::check(bool complete) {
     if (result != TheoryCheckResult::Consistent || !complete) return result;
     if (lasolver->hasNewSplits()) return result;
     if (arraySolver != nullptr && arraySolver->hasNewSplits()) return result;
+    // Both solvers are asked every time. When every clause of the proposals
+    // turns out satisfied already, the search stops with this assignment, so
+    // the arithmetic side must have been heard too: then the two solvers
+    // agree on which shared terms are equal.
     pendingEqualities = egraph->collectEqualitiesFor(interfaceVars, knownEqualities);
-    if (pendingEqualities.size() > 0) return result;
-    pendingEqualities = lasolver->collectEqualitiesFor(interfaceVars, knownEqualities);
+    vec<PTRef> const fromArithmetic = lasolver->collectEqualitiesFor(interfaceVars, knownEqualities);
+    std::unordered_set<PTRef, PTRefHash> const proposed(pendingEqualities.begin(), pendingEqualities.end());
+    for (PTRef const e : fromArithmetic)
+        if (proposed.count(e) == 0) pendingEqualities.push(e);
     return result;
 }
 
@@ -112,12 +209,18 @@ vec<PTRef> UFLATHandler::getSplitClauses() {
 
 void UFLATHandler::fillTheoryFunctions(ModelBuilder& mb) const {
     lasolver->fillTheoryFunctions(mb);
-    egraph->fillTheoryFunctions(mb);
+    // The Egraph's own builder knows no numbers; this one takes the
+    // arithmetic values just entered as the values of their classes.
+    EgraphClassModel const* model = egraph->getModel();
+    if (model == nullptr) throw InternalException("Egraph model requested before computeModel");
+    CombinedModelFiller(logic, *model, egraph->getEnodeStore()).fill(mb);
 }
 
 void UFLATHandler::setInterfaceVars(vec<PTRef> const& vars) {
     interfaceVars.clear();
     for (PTRef const t : vars) interfaceVars.push(t);
 }
+
+void UFLATHandler::setInterfaceVars(vec<PTRef>&& vars) { interfaceVars = std::move(vars); }
 
 } // namespace tallisk

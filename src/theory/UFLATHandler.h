@@ -3,8 +3,8 @@
 // between interface terms.
 //
 // Combination: after a consistent complete check with no split pending, the
-// Egraph and then the LASolver propose equalities between interface terms
-// that hold in their current models (pendingEqualities). The search receives
+// Egraph and the LASolver both propose equalities between interface terms
+// that hold in their current models (pendingEqualities, the Egraph's first). The search receives
 // each such equality e = (x = y) once, as the three split clauses
 //   (e or not(x <= y) or not(y <= x)), (not e or x <= y), (not e or y <= x),
 // and the solvers then agree on it. knownEqualities records every equality
@@ -59,7 +59,8 @@ public:
     lbool getPolaritySuggestion(PTRef atom) const override;
 
     // The base check; a consistent complete check without pending splits
-    // also collects interface equalities (the answer stays Consistent).
+    // also collects the interface equalities of both solvers (the answer
+    // stays Consistent).
     TheoryCheckResult check(bool complete) override;
 
     // The LASolver's splits, else the array solver's (with the interface
@@ -67,11 +68,15 @@ public:
     // clauses of the pending equalities.
     vec<PTRef> getSplitClauses() override;
 
-    // The LASolver's values, then the Egraph's.
+    // The LASolver's values, then the Egraph's classes: a numeric class takes
+    // its numeral or the arithmetic value of a member, else a fresh number.
+    // Throws InternalException when the Egraph has no model snapshot.
     void fillTheoryFunctions(ModelBuilder& mb) const override;
 
-    // The interface terms, set by the theory after preprocessing.
+    // The interface terms, set by the theory after preprocessing; the
+    // previous list is replaced as a whole.
     void setInterfaceVars(vec<PTRef> const& vars);
+    void setInterfaceVars(vec<PTRef>&& vars);
     vec<PTRef> const& getInterfaceVars() const { return interfaceVars; }
     vec<PTRef> const& getPendingEqualities() const { return pendingEqualities; }
     std::unordered_set<PTRef, PTRefHash> const& getKnownEqualities() const { return knownEqualities; }

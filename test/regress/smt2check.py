@@ -664,7 +664,10 @@ def substituted_script(point, defs, enumerate_sorts=False):
     for (v, sort_text), (cname, sort) in values.items():
         by_sort.setdefault(sort_text, []).append(cname)
     out = []
-    if enumerate_sorts:
+    will_enumerate = enumerate_sorts and any(
+        command_name(s) == "declare-sort" and len(s) == 3 and s[2] == "0"
+        and show(s[1]) in by_sort for s in point.sorts)
+    if will_enumerate:
         out.append("(set-logic ALL)")
     elif point.logic:
         out.append("(set-logic %s)" % point.logic)

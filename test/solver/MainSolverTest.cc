@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -110,6 +111,28 @@ TEST_F(BoolSolverTest, FrameIdsAndVariablesAreNeverReused) {
     EXPECT_TRUE(s.getTermMapper().isFrozen(v));
 }
 
+TEST_F(BoolSolverTest, CallerSymbolNamedLikeAFrameVariableIsNotTheFrameVariable) {
+    PTRef const user = logic.mkBoolVar(".frame1");
+    MainSolver& s = make();
+    s.insertFormula(user);
+    s.push();
+    EXPECT_NE(s.getFrameTerm(1), user);
+    s.insertFormula(a);
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    EXPECT_EQ(s.getTermValue(user), l_True);
+    EXPECT_TRUE(s.pop());
+    s.push();
+    s.insertFormula(logic.mkNot(a));
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    // A second solver over the same logic gets frame variables of its own.
+    MainSolver other(logic, config, "other");
+    other.push();
+    EXPECT_NE(other.getFrameTerm(1), s.getFrameTerm(1));
+    EXPECT_NE(other.getFrameTerm(1), user);
+}
+
 TEST_F(BoolSolverTest, NamesGivenInAFrameAreForgottenAtItsPop) {
     for (int global : {0, 1}) {
         Logic lg(Logic_t::QF_BOOL);
@@ -145,6 +168,22 @@ TEST_F(BoolSolverTest, InsertRecordsFormulasPerFrame) {
     ASSERT_EQ(s.getAssertionsAtLevel(0).size(), 2);
     EXPECT_EQ(s.getAssertionsAtLevel(0)[0], a);
     EXPECT_EQ(s.getAssertionsAtLevel(1)[0], logic.mkNot(c));
+    // Levels and frame ids beyond the stack are refused, not read.
+    for (auto const& ask : std::vector<std::function<void()>>{[&] { s.getAssertionsAtLevel(2); },
+                                                              [&] { s.isFrameUnsat(2); }, [&] { s.getFrameId(5); }}) {
+        try {
+            ask();
+            ADD_FAILURE() << "no exception";
+        } catch (ApiException const& e) {
+            EXPECT_STREQ(e.what(), "Assertion level out of range");
+        }
+    }
+    try {
+        s.getFrameTerm(2);
+        ADD_FAILURE() << "no exception";
+    } catch (ApiException const& e) {
+        EXPECT_STREQ(e.what(), "Frame id out of range");
+    }
     vec<PTRef> const all = s.getCurrentAssertions();
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[2], logic.mkNot(c));
@@ -168,6 +207,13 @@ TEST(MainSolverInsert, NonBooleanAssertionIsRefused) {
     } catch (ApiException const& e) {
         EXPECT_STREQ(e.what(), "Top-level assertion sort must be Bool, got U");
     }
+    try {
+        s.insertFormula(PTRef::Undef);
+        FAIL() << "no exception";
+    } catch (ApiException const& e) {
+        EXPECT_STREQ(e.what(), "Top-level assertion is not a term");
+    }
+    EXPECT_EQ(s.getTermValue(PTRef::Undef), l_Undef);
     EXPECT_EQ(s.getInsertedFormulasCount(), 0u);
     EXPECT_EQ(s.getAssertionsAtLevel(0).size(), 0);
     EXPECT_EQ(s.check(), s_True);
@@ -538,16 +584,69 @@ TEST_F(BoolSolverTest, DumpQueryWritesTheNamedFileAtEachCheck) {
     EXPECT_NE(t1.str(), t2.str());
 }
 
+TEST_F(BoolSolverTest, DumpQueryInsideOutputDirUsesOnlyTheLastComponent) {
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    std::string const file = scratch.file("q-1.smt2");
+    setIntOption(config, SMTConfig::o_dump_query, 1);
+    setTextOption(config, SMTConfig::o_dump_query_name, "/elsewhere/../q");
+    setTextOption(config, SMTConfig::o_output_dir, scratch.dir().c_str());
+    MainSolver& s = make();
+    s.insertFormula(a);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    std::ifstream in(file);
+    EXPECT_TRUE(in.good());
+}
+
 TEST_F(BoolSolverTest, DumpQueryToUnwritablePlaceIsReported) {
     setIntOption(config, SMTConfig::o_dump_query, 1);
-    setTextOption(config, SMTConfig::o_dump_query_name, "/nonexistent-dir-of-tallisk/q");
+    setTextOption(config, SMTConfig::o_dump_query_name, "nonexistent-dir-of-tallisk/q");
     MainSolver& s = make();
     s.insertFormula(a);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(s.check(), s_True);
     std::string const err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("; Could not open the query dump file /nonexistent-dir-of-tallisk/q-1.smt2", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("; Could not open the query dump file nonexistent-dir-of-tallisk/q-1.smt2", 0), 0u) << err;
 }
+
+struct RefusedDumpCase {
+    const char* name;   // ":dump-query-name"
+    const char* reason; // expected end of the diagnostic
+};
+
+class RefusedDumpNameTest : public ::testing::TestWithParam<RefusedDumpCase> {};
+
+// Script options must not reach files outside the working directory.
+TEST_P(RefusedDumpNameTest, NameLeavingTheWorkingDirectoryIsRefused) {
+    RefusedDumpCase const& tc = GetParam();
+    Logic logic(Logic_t::QF_BOOL);
+    SMTConfig config;
+    setIntOption(config, SMTConfig::o_dump_query, 1);
+    setTextOption(config, SMTConfig::o_dump_query_name, tc.name);
+    MainSolver s(logic, config, "s");
+    s.insertFormula(logic.mkBoolVar("a"));
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(s.check(), s_True);
+    std::string const out = ::testing::internal::GetCapturedStdout();
+    std::string const err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(out.empty()) << out;
+    std::string const expected =
+        std::string("; Refusing to write the query dump file ") + tc.name + "-1.smt2: " + tc.reason + "\n";
+    EXPECT_EQ(err, expected);
+    std::ifstream written(std::string(tc.name) + "-1.smt2");
+    EXPECT_FALSE(written.good());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedDumpNameTest,
+    ::testing::Values(RefusedDumpCase{"/tmp/tallisk-refused-dump",
+                                      "it is an absolute path (use :output-dir for another directory)"},
+                      RefusedDumpCase{"../tallisk-refused-dump", "it leaves the working directory"},
+                      RefusedDumpCase{"q/../../tallisk-refused-dump", "it leaves the working directory"}));
 
 TEST_F(BoolSolverTest, DumpQueryWithoutNameGoesToStandardOutput) {
     setIntOption(config, SMTConfig::o_dump_query, 1);

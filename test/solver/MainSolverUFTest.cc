@@ -30,6 +30,7 @@ protected:
     PTRef P(PTRef t) { return logic.mkUninterpFun(pSym, vec<PTRef>{t}); }
     PTRef g(PTRef t) { return logic.mkUninterpFun(gSym, vec<PTRef>{t}); }
     PTRef eq(PTRef a, PTRef b) { return logic.mkEq(a, b); }
+    PTRef ite(PTRef c, PTRef a, PTRef b) { return logic.mkIte(vec<PTRef>{c, a, b}); }
     PTRef neq(PTRef a, PTRef b) { return logic.mkNot(logic.mkEq(a, b)); }
 };
 
@@ -56,14 +57,27 @@ TEST_F(UFSolverTest, SmallProblems) {
         {{neq(g(p), g(q))}, s_True},
         // The classic diamond: transitivity over a disjunction of paths.
         {{logic.mkOr(logic.mkAnd(eq(x, y), eq(y, z)), logic.mkAnd(eq(x, f(x)), eq(f(x), z))), neq(x, z)}, s_False},
+        // If-then-else terms of every sort, eliminated before preprocessing.
+        {{eq(z, ite(p, x, y)), p, neq(x, z)}, s_False},
+        {{eq(z, ite(p, x, y)), logic.mkNot(p), eq(y, z)}, s_True},
+        {{eq(z, ite(p, x, y)), neq(z, x), neq(z, y)}, s_False},
+        {{eq(z, ite(p, x, ite(q, y, f(x)))), neq(z, x), neq(z, y), neq(z, f(x))}, s_False},
+        {{eq(z, ite(p, x, ite(q, y, f(x)))), neq(z, x), neq(z, y)}, s_True},
+        {{neq(f(ite(p, x, y)), f(x)), p}, s_False},
+        {{neq(f(ite(p, x, y)), f(x))}, s_True},
+        {{P(ite(ite(p, q, logic.mkNot(q)), x, y)), logic.mkNot(P(x)), logic.mkNot(P(y))}, s_False},
+        {{logic.mkIte(vec<PTRef>{p, eq(x, y), eq(x, z)}), neq(x, y), neq(x, z)}, s_False},
+        {{logic.mkIte(vec<PTRef>{p, eq(x, y), eq(x, z)}), neq(x, y)}, s_True},
     };
     for (std::size_t k = 0; k < cases.size(); k++) {
-        for (int subst : {1, 0}) {
+        // Substitutions on, off, and the per-formula mode of unsat cores.
+        for (int mode : {1, 0, 2}) {
             SMTConfig cfg;
-            setIntOption(cfg, SMTConfig::o_do_substitutions, subst);
+            setIntOption(cfg, SMTConfig::o_do_substitutions, mode == 0 ? 0 : 1);
+            if (mode == 2) setIntOption(cfg, SMTConfig::o_produce_unsat_cores, 1);
             MainSolver s(logic, cfg, "uf");
             for (PTRef fla : cases[k].formulas) s.insertFormula(fla);
-            ASSERT_EQ(s.check(), cases[k].expected) << "case " << k << " do-substitutions " << subst;
+            ASSERT_EQ(s.check(), cases[k].expected) << "case " << k << " mode " << mode;
             if (cases[k].expected != s_True) continue;
             EXPECT_TRUE(test::modelSatisfiesAssertions(s, cases[k].formulas)) << "case " << k;
         }

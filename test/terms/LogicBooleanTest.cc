@@ -446,7 +446,7 @@ TEST_F(LogicBoolean, SimplificationsAsPrinted) {
         {"resolveTerm xor [x, y, x]", thrown([&] {
              return l.resolveTerm("xor", v({x, y, x}));
          }),
-         "throws: Error in resolveTerm\n"},
+         "(xor x (xor x y))"}, // left associative
         {"mkUninterpFun undef", text(l.mkUninterpFun(SymRef::Undef, v({s}))), "undef"},
         {"mkUninterpFun and", thrown([&] {
              return l.mkUninterpFun(l.getSym_and(), v({x, y}));
@@ -474,7 +474,7 @@ TEST_F(LogicBoolean, NameResolution) {
     EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({s, x}), l.getSort_bool()); }), "Unknown symbol `g U Bool/ Bool'");
     EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({x})); }), "Unknown symbol `g Bool'");
     EXPECT_EQ(apiMessage([&] { l.resolveTerm("g", v({s}), l.getSort_bool()); }), "Unknown symbol `g U/ Bool'");
-    EXPECT_EQ(apiMessage([&] { l.resolveTerm("xor", v({x, y, x})); }), "Error in resolveTerm\n");
+    EXPECT_EQ(l.resolveTerm("xor", v({x, y, x})), l.mkXor(l.mkXor(x, y), x));
     EXPECT_EQ(apiMessage([&] {
                   l.resolveTerm("=>", v({x, y}), SRef::Undef, SymbolMatcher::Uninterpreted);
               }),

@@ -1,0 +1,98 @@
+// The combination handler of uninterpreted functions and arithmetic: which
+// interface equalities a complete check collects, and the model values it
+// gives to the classes of the equality solver.
+#include "theory/UFLATHandler.h"
+#include "arith/ArithLogic.h"
+#include "euf/Egraph.h"
+#include "lra/LASolver.h"
+#include "solver/model/ModelBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tallisk {
+namespace {
+
+class UFLATHandlerCombinationTest : public ::testing::Test {
+protected:
+    SMTConfig config;
+    ArithLogic logic{Logic_t::QF_UFLRA};
+    SRef real = logic.getSort_real();
+    PTRef x = logic.mkRealVar("x"), y = logic.mkRealVar("y"), u = logic.mkRealVar("u"), v = logic.mkRealVar("v");
+    SymRef f = logic.declareFun("f", real, vec<SRef>{real});
+    UFLATHandler h{config, logic};
+
+    PTRef F(PTRef a) { return logic.mkUninterpFun(f, vec<PTRef>{a}); }
+    PTRef c(int n) { return logic.mkRealConst(FastRational(n)); }
+    bool assertTrue(PTRef a) {
+        h.declareAtom(a);
+        return h.assertLit(PtAsgn(a, l_True));
+    }
+    std::vector<PTRef> pending() const {
+        std::vector<PTRef> r(h.getPendingEqualities().begin(), h.getPendingEqualities().end());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
+
+TEST_F(UFLATHandlerCombinationTest, BothSolversAreHeardInOneCompleteCheck) {
+    // The equality solver has x = y (from an asserted equality), the
+    // arithmetic solver has u = v (from bounds); both must be proposed.
+    h.setInterfaceVars(vec<PTRef>{x, y, u, v});
+    PTRef const exy = logic.mkEq(x, y);
+    ASSERT_TRUE(assertTrue(exy));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(u, v)));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(v, u)));
+    // x and y need distinct arithmetic values, so the arithmetic side does
+    // not propose them itself.
+    ASSERT_TRUE(assertTrue(logic.mkLeq(x, c(0))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(1), y)));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    std::vector<PTRef> const got = pending();
+    for (PTRef e : {exy, logic.mkEq(u, v)}) EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << logic.pp(e);
+    EXPECT_EQ(h.getSplitClauses().size(), 3 * static_cast<int>(got.size()));
+    // A second complete check has nothing new to say about them.
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_EQ(h.getSplitClauses().size(), 0);
+}
+
+TEST_F(UFLATHandlerCombinationTest, ModelValuesOfNumericClasses) {
+    // f(x) = u with u = 5 by bounds; f(y) = v with v unconstrained by
+    // arithmetic; y's class holds the numeral 3.
+    h.setInterfaceVars(vec<PTRef>{x, y, u, c(3)});
+    PTRef const z = logic.mkRealVar("z");
+    ASSERT_TRUE(assertTrue(logic.mkEq(F(x), u)));
+    ASSERT_TRUE(assertTrue(logic.mkEq(F(y), z)));
+    ASSERT_TRUE(assertTrue(logic.mkEq(y, c(3))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(u, c(5))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(5), u)));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(x, c(7))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(7), x)));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    h.computeModel();
+    ModelBuilder mb(logic);
+    h.fillTheoryFunctions(mb);
+    EXPECT_EQ(mb.getVarValue(u), c(5));
+    EXPECT_EQ(mb.getVarValue(x), c(7));
+    EXPECT_EQ(mb.getVarValue(y), c(3));
+    // z's class has no arithmetic value: a fresh number above all in use.
+    PTRef const zv = mb.getVarValue(z);
+    ASSERT_TRUE(logic.isNumConst(zv));
+    EXPECT_TRUE(FastRational(7) < logic.getNumConst(zv));
+    std::vector<ModelBuilder::FunctionPoint> const& points = mb.getFunctionPoints(f);
+    ASSERT_EQ(points.size(), 2u);
+    for (auto const& pt : points) {
+        ASSERT_EQ(pt.args.size(), 1u);
+        if (pt.args[0] == c(7))
+            EXPECT_EQ(pt.value, c(5));
+        else {
+            EXPECT_EQ(pt.args[0], c(3));
+            EXPECT_EQ(pt.value, zv);
+        }
+    }
+}
+
+} // namespace
+} // namespace tallisk
