@@ -125,8 +125,15 @@ public:
             copyBig(o);
         return *this;
     }
-    // Swaps with the source; its former rational is released when the source dies.
+    // Swaps with the source; its former rational is released when the source
+    // dies. Without a rational on either side a plain copy does (the common
+    // case when terms move in a row merge).
     FastRational& operator=(FastRational&& o) noexcept {
+        if (!((state | o.state) & mpqAttached)) {
+            num = o.num;
+            den = o.den;
+            return *this;
+        }
         std::swap(state, o.state);
         std::swap(num, o.num);
         std::swap(den, o.den);
@@ -353,40 +360,28 @@ private:
     // coefficients, are looked up.
     static constexpr uint32_t smallGcdLimit = 128;
     static const std::array<uint8_t, smallGcdLimit * smallGcdLimit> smallGcdTable;
-    // Greatest common divisors on unsigned magnitudes, by the binary method
-    // (shifts and subtractions, no division); a zero operand gives the other.
-    // The loop keeps the difference of the operands, which shortens the
-    // dependency chain; 64-bit intermediates keep it exact for any uint32.
+    // Greatest common divisors on unsigned magnitudes; a zero operand gives
+    // the other. Euclid's remainders: on the machines this runs on a 32-bit
+    // division is short enough that the few remainder steps beat the many
+    // data-dependent steps of the binary method (about a quarter faster on
+    // random 31-bit operands). An operand 1 answers at once.
     static uint32_t gcd32(uint32_t a, uint32_t b) {
         if (a == 0 || b == 0) return a | b;
         if ((a | b) < smallGcdLimit) return smallGcdTable[a * smallGcdLimit + b];
-        int az = __builtin_ctz(a), bz = __builtin_ctz(b);
-        int shift = az < bz ? az : bz;
-        uint64_t u = a, v = b >> bz;
-        while (u != 0) {
-            u >>= az;
-            int64_t diff = int64_t(v) - int64_t(u);
-            // The or'ed top bit keeps the count defined when diff is 0 (and the loop ends).
-            az = __builtin_ctzll(uint64_t(diff) | (uint64_t(1) << 63));
-            v = u < v ? u : v;
-            u = diff < 0 ? uint64_t(0) - uint64_t(diff) : uint64_t(diff);
+        if (a == 1 || b == 1) return 1;
+        while (b != 0) {
+            uint32_t const r = a % b;
+            a = b;
+            b = r;
         }
-        return static_cast<uint32_t>(v << shift);
+        return a;
     }
-    static uint64_t gcd64(uint64_t a, uint64_t b) {
-        if (a == 0) return b;
-        if (b == 0) return a;
-        int shift = __builtin_ctzll(a | b);
-        a >>= __builtin_ctzll(a);
-        do {
-            b >>= __builtin_ctzll(b);
-            if (a > b) std::swap(a, b);
-            b -= a;
-        } while (b != 0);
-        return a << shift;
+    // One 64-bit remainder brings a wide a into 32 bits.
+    static uint64_t gcdWide(uint64_t a, uint32_t b) {
+        if (a <= UINT32_MAX) return gcd32(uint32_t(a), b);
+        if (b <= 1) return b == 0 ? a : 1;
+        return gcd32(b, static_cast<uint32_t>(a % b));
     }
-    // gcd of a 64-bit magnitude and a 32-bit one.
-    static uint64_t gcdWide(uint64_t a, uint32_t b) { return a <= UINT32_MAX ? gcd32(uint32_t(a), b) : gcd64(a, b); }
     static bool store(int64_t n, uint64_t d, int32_t& rn, uint32_t& rd) {
         if (n < INT32_MIN || n > INT32_MAX || d > UINT32_MAX) return false;
         rn = static_cast<int32_t>(n);

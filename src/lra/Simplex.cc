@@ -7,21 +7,6 @@
 
 namespace tallisk {
 
-// ---- VarSet ----
-
-void Simplex::VarSet::insert(LVRef v) {
-    auto it = std::lower_bound(elems.begin(), elems.end(), v, LVRefComp());
-    if (it != elems.end() && *it == v) return;
-    elems.insert(it, v);
-}
-
-void Simplex::VarSet::erase(LVRef v) {
-    auto it = std::lower_bound(elems.begin(), elems.end(), v, LVRefComp());
-    if (it != elems.end() && *it == v) elems.erase(it);
-}
-
-bool Simplex::VarSet::contains(LVRef v) const { return std::binary_search(elems.begin(), elems.end(), v, LVRefComp()); }
-
 // ---- owner's operations ----
 
 Simplex::Simplex(std::unique_ptr<LRAModel> m, LABoundStore& bs)
@@ -56,13 +41,6 @@ void Simplex::clear() {
 
 // ---- helpers ----
 
-void Simplex::updateCandidate(LVRef v) {
-    if (isOutOfBounds(v))
-        candidates.insert(v);
-    else
-        candidates.erase(v);
-}
-
 Delta Simplex::rowValue(LVRef v) const {
     Delta sum;
     Delta term;
@@ -80,13 +58,6 @@ bool Simplex::mustIncrease(LVRef bv) const {
     if (isBelowLower(bv)) return true;
     if (isAboveUpper(bv)) return false;
     throw InternalException("Examined basic var is not out of bounds, but it should be!");
-}
-
-bool Simplex::isEligible(LVRef x, FastRational const& a, bool increase) const {
-    // x must move up when (increase, a > 0) or (decrease, a < 0).
-    bool const up = increase == (a.sign() > 0);
-    if (up) return !model->hasUpperBound(x) || value(x) < model->readUBound(x).getValue();
-    return !model->hasLowerBound(x) || model->readLBound(x).getValue() < value(x);
 }
 
 // ---- bounds and values ----

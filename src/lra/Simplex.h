@@ -28,6 +28,7 @@
 #include "lra/LRAModel.h"
 #include "lra/Tableau.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -55,10 +56,17 @@ public:
         std::size_t size() const { return elems.size(); }
         void clear() { elems.clear(); }
         // Adds v; nothing when already present.
-        void insert(LVRef v);
+        void insert(LVRef v) {
+            auto it = std::lower_bound(elems.begin(), elems.end(), v, LVRefComp());
+            if (it != elems.end() && *it == v) return;
+            elems.insert(it, v);
+        }
         // Removes v; nothing when absent.
-        void erase(LVRef v);
-        bool contains(LVRef v) const;
+        void erase(LVRef v) {
+            auto it = std::lower_bound(elems.begin(), elems.end(), v, LVRefComp());
+            if (it != elems.end() && *it == v) elems.erase(it);
+        }
+        bool contains(LVRef v) const { return std::binary_search(elems.begin(), elems.end(), v, LVRefComp()); }
         std::vector<LVRef>::const_iterator begin() const { return elems.begin(); }
         std::vector<LVRef>::const_iterator end() const { return elems.end(); }
     };
@@ -87,7 +95,12 @@ private:
     bool isOutOfBounds(LVRef v) const { return isAboveUpper(v) || isBelowLower(v); }
     // Inserts v into candidates when out of bounds (upper first), else
     // removes it.
-    void updateCandidate(LVRef v);
+    void updateCandidate(LVRef v) {
+        if (isOutOfBounds(v))
+            candidates.insert(v);
+        else
+            candidates.erase(v);
+    }
     // Re-queues the active bounds of the variables bounded since the last
     // commit and forgets the candidates.
     void recoverActiveBounds();
@@ -97,7 +110,12 @@ private:
     // must decrease; throws InternalException when it is within its bounds.
     bool mustIncrease(LVRef bv) const;
     // True when the row term (x, a) of bv may move in the needed direction.
-    bool isEligible(LVRef x, FastRational const& a, bool increase) const;
+    bool isEligible(LVRef x, FastRational const& a, bool increase) const {
+        // x must move up when (increase, a > 0) or (decrease, a < 0).
+        bool const up = increase == (a.sign() > 0);
+        if (up) return !model->hasUpperBound(x) || value(x) < model->readUBound(x).getValue();
+        return !model->hasLowerBound(x) || model->readLBound(x).getValue() < value(x);
+    }
 
 public:
     // A simplex over the owner's model (taken over) and bound store, with an

@@ -6,27 +6,7 @@
 
 namespace tallisk {
 
-void Tableau::Column::removeRow(LVRef r) {
-    // Recently appended entries are the likeliest to go: search from the back.
-    for (std::size_t i = rows.size(); i-- > 0;) {
-        if (rows[i] != r) continue;
-        rows[i] = rows.back();
-        rows.pop_back();
-        return;
-    }
-    assert(false && "removing a row that the column does not list");
-}
-
 bool Tableau::Column::contains(LVRef r) const { return std::find(rows.begin(), rows.end(), r) != rows.end(); }
-
-FastRational const& Tableau::getCoeff(LVRef v, LVRef x) const {
-    Polynomial const& row = *rows[v.x];
-    // Rows are sorted by variable number.
-    auto it =
-        std::lower_bound(row.begin(), row.end(), x, [](Polynomial::Term const& t, LVRef y) { return t.var.x < y.x; });
-    assert(it != row.end() && it->var == x);
-    return it->coeff;
-}
 
 std::vector<LVRef> Tableau::getNonBasicVars() const {
     std::vector<LVRef> res;
@@ -160,27 +140,36 @@ void Tableau::pivot(LVRef bv, LVRef nv) {
     moveRowFromTo(bv, nv);
     moveColFromTo(nv, bv);
 
-    Polynomial const& nvRow = *rows[nv.x];
-    for (auto const& term : nvRow) {
-        Column& col = *cols[term.var.x];
-        col.removeRow(bv);
-        col.addRow(nv);
-    }
+    Polynomial& nvRow = *rows[nv.x];
+    for (auto const& term : nvRow) cols[term.var.x]->replaceRow(bv, nv);
 
-    // Substitute nv out of every other basic row that mentioned it.
+    // Substitute nv out of every other basic row that mentioned it. During
+    // the substitutions nv's row carries the extra term (nv, -1): merging k
+    // times it into a row whose nv term is k cancels that term in the same
+    // pass, which spares each row a separate search and erase of nv. The
+    // rows come out exactly as with removeVar then merge.
+    nvRow.addTerm(nv, FastRational(-1));
     Column const& bvCol = *cols[bv.x];
-    for (std::size_t i = 0; i < bvCol.size(); i++) {
-        LVRef const r = bvCol[i];
-        if (r == nv || varTypes[r.x] == VarType::QUASIBASIC) continue;
-        Polynomial& rRow = *rows[r.x];
-        FastRational const k = rRow.removeVar(nv);
-        rRow.merge(
-            nvRow, k, mergeBuffer,
-            [this, r, bv](LVRef x) {
-                if (x != bv) cols[x.x]->addRow(r);
-            },
-            [this, r](LVRef x) { cols[x.x]->removeRow(r); });
+    try {
+        for (std::size_t i = 0; i < bvCol.size(); i++) {
+            LVRef const r = bvCol[i];
+            if (r == nv || varTypes[r.x] == VarType::QUASIBASIC) continue;
+            Polynomial& rRow = *rows[r.x];
+            FastRational const k = getCoeff(r, nv); // a copy: the merge rewrites rRow
+            rRow.merge(
+                nvRow, k, mergeBuffer,
+                [this, r, bv](LVRef x) {
+                    if (x != bv) cols[x.x]->addRow(r);
+                },
+                [this, r, nv](LVRef x) {
+                    if (x != nv) cols[x.x]->removeRow(r); // nv is basic now: no column
+                });
+        }
+    } catch (...) {
+        nvRow.removeVar(nv);
+        throw;
     }
+    nvRow.removeVar(nv);
 }
 
 void Tableau::clear() {

@@ -23,6 +23,8 @@
 #include "foundation/FastRational.h"
 #include "lra/LARefs.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -55,8 +57,30 @@ public:
         std::vector<LVRef>::const_iterator end() const { return rows.end(); }
         // Appends r at the end.
         void addRow(LVRef r) { rows.push_back(r); }
-        // Removes r, searching from the back; r must be present.
-        void removeRow(LVRef r);
+        // Removes r, searching from the back; r must be present. (Inline,
+        // like the other per-term helpers of the pivot: they run for every
+        // term a pivot adds, cancels or moves.)
+        void removeRow(LVRef r) {
+            // Recently appended entries are the likeliest to go.
+            for (std::size_t i = rows.size(); i-- > 0;) {
+                if (rows[i] != r) continue;
+                rows[i] = rows.back();
+                rows.pop_back();
+                return;
+            }
+            assert(false && "removing a row that the column does not list");
+        }
+        // removeRow(old) then addRow(r), with one search and no change of
+        // size: the last entry fills old's place and r becomes the last.
+        void replaceRow(LVRef old, LVRef r) {
+            for (std::size_t i = rows.size(); i-- > 0;) {
+                if (rows[i] != old) continue;
+                rows[i] = rows.back();
+                rows.back() = r;
+                return;
+            }
+            assert(false && "replacing a row that the column does not list");
+        }
         // True when r is listed (linear search).
         bool contains(LVRef r) const;
     };
@@ -90,7 +114,14 @@ public:
     // The number of terms of v's row (v must have a row).
     std::size_t getPolySize(LVRef v) const { return rows[v.x]->size(); }
     // The coefficient of x in v's row; x must occur in it.
-    FastRational const& getCoeff(LVRef v, LVRef x) const;
+    FastRational const& getCoeff(LVRef v, LVRef x) const {
+        Polynomial const& row = *rows[v.x];
+        // Rows are sorted by variable number.
+        auto it = std::lower_bound(row.begin(), row.end(), x,
+                                   [](Polynomial::Term const& t, LVRef y) { return t.var.x < y.x; });
+        assert(it != row.end() && it->var == x);
+        return it->coeff;
+    }
     // v's column (v must be non-basic).
     Column const& getColumn(LVRef v) const { return *cols[v.x]; }
     // v's row (v must have one).

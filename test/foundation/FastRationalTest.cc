@@ -461,5 +461,96 @@ TEST(FastRationalTest, ComparisonsWithSmallIntegers) {
     EXPECT_GT(half.compare(big), 0);
 }
 
+// Operand shapes that reach each reduction path of the word form: a common
+// denominator whose numerator sum passes 32 bits and may still reduce,
+// gcds with an operand 1, unbalanced and near-limit magnitudes.
+TEST(FastRationalTest, ReductionPathsAgreeWithGmp) {
+    std::mt19937_64 rng(4242);
+    auto word = [&](uint32_t bits) { return bits >= 32 ? uint32_t(rng()) : uint32_t(rng()) & ((1u << bits) - 1); };
+    std::vector<mpq_class> cases;
+    for (int i = 0; i < 4000; ++i) {
+        uint32_t const d = 1 + word(1 + uint32_t(rng() % 31));
+        long n = long(int32_t(word(1 + uint32_t(rng() % 32))));
+        switch (i % 4) {
+        case 0: // near the numerator limits, so sums leave 32 bits
+            n = (rng() & 1) ? INT32_MAX - long(rng() % 64) : INT32_MIN + long(rng() % 64);
+            break;
+        case 1: // numerator ±1
+            n = (rng() & 1) ? 1 : -1;
+            break;
+        default:
+            break;
+        }
+        cases.push_back(rattest::canon(mpq_class(mpz_class(n), mpz_class((unsigned long)d))));
+    }
+    for (std::size_t i = 0; i + 1 < cases.size(); ++i) {
+        mpq_class const& qa = cases[i];
+        // Half of the partners share the denominator of qa.
+        mpq_class qb = cases[i + 1];
+        if (i % 2 == 0) qb = rattest::canon(mpq_class(qb.get_num(), qa.get_den()));
+        FastRational a = make(qa), b = make(qb);
+        EXPECT_TRUE(matches(a + b, qa + qb)) << qa << " + " << qb;
+        EXPECT_TRUE(matches(a - b, qa - qb)) << qa << " - " << qb;
+        EXPECT_TRUE(matches(a * b, qa * qb)) << qa << " * " << qb;
+        if (qb != 0) {
+            EXPECT_TRUE(matches(a / b, qa / qb)) << qa << " / " << qb;
+        }
+        FastRational c = a;
+        c += b;
+        EXPECT_TRUE(matches(c, qa + qb));
+        c = a;
+        c *= b;
+        EXPECT_TRUE(matches(c, qa * qb));
+        if (HasFailure()) break;
+    }
+}
+
+TEST(FastRationalTest, WideNumeratorSumsReduceExactly) {
+    struct Case {
+        char const *a, *b, *sum;
+    };
+    // Sums whose intermediate numerator passes 32 bits: over a common
+    // denominator, and over denominators sharing a factor (6 and 10), where
+    // only that factor may cancel.
+    Case const cases[] = {
+        {"2147483647/3", "2147483645/3", "1431655764"},      {"-2147483648/3", "-2147483647/3", "-1431655765"},
+        {"-2147483648/3", "-2147483648/3", "-4294967296/3"}, {"2147483647/6", "2147483645/6", "715827882"},
+        {"2147483647/5", "2147483647/5", "4294967294/5"},    {"2147483647/6", "2147483647/10", "8589934588/15"},
+        {"2147483647/6", "2147483643/10", "8589934582/15"},  {"2147483647/4294967295", "2147483648/4294967295", "1"},
+    };
+    for (auto const& c : cases) {
+        FastRational a(c.a), b(c.b);
+        EXPECT_TRUE(matches(a + b, mpq_class(c.sum))) << c.a << " + " << c.b;
+        additionAssign(a, b);
+        EXPECT_TRUE(matches(a, mpq_class(c.sum))) << c.a << " + " << c.b;
+    }
+}
+
+// Moving between the representations: the target takes the value, the
+// source stays a valid value, and no pooled rational is lost or shared.
+TEST(FastRationalTest, MoveAssignmentAcrossForms) {
+    std::vector<mpq_class> const values = {mpq_class(0), mpq_class("-7/3"), mpq_class("98765432109876543210/7")};
+    std::size_t const inUse = FastRational::pool.inUse();
+    for (auto const& qd : values)
+        for (auto const& qs : values)
+            for (int vd = 0; vd < 3; ++vd)
+                for (int vs = 0; vs < 3; ++vs) {
+                    {
+                        FastRational dst = make(qd, vd), src = make(qs, vs);
+                        dst = std::move(src);
+                        EXPECT_TRUE(matches(dst, qs)) << qd << " <- " << qs;
+                        mpq_class const left = rattest::toMpq(src);
+                        EXPECT_TRUE(matches(src, left));
+                        if (src.mpqMemoryAllocated() && dst.mpqMemoryAllocated()) {
+                            EXPECT_NE(Access::mpq(src), Access::mpq(dst));
+                        }
+                        src = FastRational(5);
+                        EXPECT_TRUE(matches(src, 5));
+                        EXPECT_TRUE(matches(dst, qs));
+                    }
+                    EXPECT_EQ(FastRational::pool.inUse(), inUse);
+                }
+}
+
 } // namespace
 } // namespace tallisk

@@ -282,5 +282,105 @@ TEST(TableauTest, RandomPivotsPreserveEquations) {
     }
 }
 
+// Dense rows with coefficients ±1 make pivots cancel many terms. After every
+// pivot each column lists exactly the basic rows that mention its variable,
+// once each; the entering variable is gone from every basic row, its own
+// included; and each basic row keeps its meaning under several independent
+// assignments of the original variables (which pins the row down exactly).
+TEST(TableauTest, PivotsWithCancellationsKeepColumnsExact) {
+    std::mt19937 rng(11);
+    int const assignments = 3;
+    for (int round = 0; round < 40; round++) {
+        Tableau t;
+        uint32_t const nx = 6, nr = 8, n = nx + nr;
+        std::vector<std::vector<FastRational>> val(assignments, std::vector<FastRational>(n));
+        for (uint32_t v = 0; v < nx; v++) {
+            t.newNonbasicVar(LVRef{v});
+            for (auto& a : val) a[v] = FastRational(static_cast<int>(rng() % 21) - 10, 1 + rng() % 4);
+        }
+        for (uint32_t r = nx; r < n; r++) {
+            auto p = std::make_unique<Poly>();
+            for (uint32_t v = 0; v < nx; v++) {
+                if (rng() % 4 == 0) continue;
+                FastRational const c = (rng() & 1) ? 1 : -1;
+                p->addTerm(LVRef{v}, c);
+                for (auto& a : val) a[r] += c * a[v];
+            }
+            t.newRow(LVRef{r}, std::move(p));
+            if (rng() % 5 != 0) t.quasiToBasic(LVRef{r});
+        }
+        for (int step = 0; step < 25; step++) {
+            std::vector<LVRef> basics;
+            for (uint32_t v = 0; v < n; v++)
+                if (t.isBasic(LVRef{v}) && t.getPolySize(LVRef{v}) > 0) basics.push_back(LVRef{v});
+            if (basics.empty()) break;
+            LVRef const bv = basics[rng() % basics.size()];
+            auto const& row = t.getRowPoly(bv);
+            LVRef const nv = row[rng() % row.size()].var;
+            t.pivot(bv, nv);
+            ASSERT_TRUE(t.checkConsistency());
+            ASSERT_TRUE(t.isBasic(nv) && t.isNonBasic(bv));
+            for (uint32_t x = 0; x < n; x++) {
+                if (!t.isNonBasic(LVRef{x})) continue;
+                std::vector<uint32_t> listed, expected;
+                for (LVRef r : t.getColumn(LVRef{x})) listed.push_back(r.x);
+                for (uint32_t r = 0; r < n; r++) {
+                    if (!t.isBasic(LVRef{r})) continue;
+                    auto const m = rowOf(t, r);
+                    if (m.count(x)) expected.push_back(r);
+                }
+                std::sort(listed.begin(), listed.end());
+                ASSERT_EQ(listed, expected) << "column of " << x << " after pivot " << bv.x << "/" << nv.x;
+            }
+            for (uint32_t v = 0; v < n; v++) {
+                if (!t.isBasic(LVRef{v})) continue;
+                ASSERT_EQ(rowOf(t, v).count(nv.x), 0u);
+                for (auto const& a : val) {
+                    FastRational s = 0;
+                    for (auto const& term : t.getRowPoly(LVRef{v})) s += term.coeff * a[term.var.x];
+                    ASSERT_EQ(s, a[v]);
+                }
+            }
+            if (rng() % 4 == 0) {
+                for (uint32_t v = 0; v < n; v++)
+                    if (t.isQuasiBasic(LVRef{v})) {
+                        t.quasiToBasic(LVRef{v});
+                        break;
+                    }
+            } else if (rng() % 6 == 0) {
+                for (uint32_t v = 0; v < n; v++)
+                    if (t.isBasic(LVRef{v}) && v != nv.x) {
+                        t.basicToQuasi(LVRef{v});
+                        break;
+                    }
+            }
+        }
+    }
+}
+
+// Columns end a pivot in the order of "remove the leaving variable, append
+// the entering one" (the order print shows and value updates walk).
+TEST(TableauTest, PivotKeepsTheColumnOrderOfRemoveThenAppend) {
+    Tableau t;
+    t.newNonbasicVar(LVRef{0});
+    t.newNonbasicVar(LVRef{1});
+    t.newRow(LVRef{2}, mkPoly({{0, 1}, {1, 1}}));
+    t.newRow(LVRef{3}, mkPoly({{0, 1}, {1, -1}}));
+    t.newRow(LVRef{4}, mkPoly({{0, 2}, {1, 1}}));
+    for (uint32_t r : {2u, 3u, 4u}) t.quasiToBasic(LVRef{r});
+    t.pivot(LVRef{2}, LVRef{0});
+    auto entries = [&](uint32_t x) {
+        std::vector<uint32_t> e;
+        for (LVRef r : t.getColumn(LVRef{x})) e.push_back(r.x);
+        return e;
+    };
+    EXPECT_EQ(entries(1), (std::vector<uint32_t>{4, 3, 0}));
+    EXPECT_EQ(entries(2), (std::vector<uint32_t>{4, 3, 0}));
+    EXPECT_EQ(rowOf(t, 0), (RowMap{{1, FastRational(-1)}, {2, FastRational(1)}}));
+    EXPECT_EQ(rowOf(t, 3), (RowMap{{1, FastRational(-2)}, {2, FastRational(1)}}));
+    EXPECT_EQ(rowOf(t, 4), (RowMap{{1, FastRational(-1)}, {2, FastRational(2)}}));
+    EXPECT_TRUE(t.checkConsistency());
+}
+
 } // namespace
 } // namespace tallisk
