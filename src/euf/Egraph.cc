@@ -175,14 +175,78 @@ bool Egraph::unmergeable(ERef x, ERef y, Expl& out) const {
     return false;
 }
 
+vec<PtAsgn> Egraph::explainForConflict(ERef x, ERef y) {
+    if (!lemmasOn) return explainer->explain(x, y);
+    congruenceLog.clear();
+    explainer->setCongruenceLog(&congruenceLog);
+    struct Unset {
+        Explainer& ex;
+        ~Unset() { ex.setCongruenceLog(nullptr); }
+    } unset{*explainer};
+    vec<PtAsgn> result = explainer->explain(x, y);
+    learnFromCongruences();
+    return result;
+}
+
+void Egraph::learnFromCongruences() {
+    if (static_cast<int>(lemmasMade.size()) >= lemmaMaxCount) return;
+    for (std::pair<ERef, ERef> const& p : congruenceLog) {
+        PTRef ta = enodeStore[p.first].getTerm();
+        PTRef tb = enodeStore[p.second].getTerm();
+        if (tb.x < ta.x) std::swap(ta, tb);
+        uint64_t const key = (static_cast<uint64_t>(ta.x) << 32) | tb.x;
+        int& uses = pairUses[key];
+        if (++uses < lemmaThreshold) continue;
+        uses = 0;
+        PTRef const lemma = makeLemma(p.first, p.second);
+        if (lemma == PTRef::Undef || !lemmasMade.insert(lemma).second) continue;
+        splitClauses.push(lemma);
+        if (static_cast<int>(lemmasMade.size()) >= lemmaMaxCount) return;
+    }
+}
+
+PTRef Egraph::makeLemma(ERef a, ERef b) {
+    // The pair's own path: its literals and the argument pairs of its
+    // congruence edges imply a = b.
+    vec<PtAsgn> lits;
+    vec<std::pair<ERef, ERef>> below;
+    explainer->pathStep(a, b, lits, below);
+    if (lits.size() + below.size() + 1 > lemmaMaxSize) return PTRef::Undef;
+    // Bool arguments have no theory equality to name them.
+    auto eqOf = [this](ERef x, ERef y) {
+        PTRef const tx = enodeStore[x].getTerm();
+        PTRef const ty = enodeStore[y].getTerm();
+        if (logic.hasSortBool(tx) || logic.hasSortBool(ty)) return PTRef::Undef;
+        return logic.mkEq(tx, ty);
+    };
+    PTRef const head = eqOf(a, b);
+    if (head == PTRef::Undef || logic.isConstant(head)) return PTRef::Undef;
+    vec<PTRef> args;
+    args.push(head);
+    for (PtAsgn const& l : lits) args.push(l.sgn == l_True ? logic.mkNot(l.tr) : l.tr);
+    for (std::pair<ERef, ERef> const& q : below) {
+        PTRef const e = eqOf(q.first, q.second);
+        if (e == PTRef::Undef) return PTRef::Undef;
+        args.push(logic.mkNot(e));
+    }
+    PTRef const lemma = logic.mkOr(std::move(args));
+    if (lemma == PTRef::Undef || logic.isConstant(lemma)) return PTRef::Undef;
+    return lemma;
+}
+
+void Egraph::getNewSplits(vec<PTRef>& out) {
+    for (PTRef t : splitClauses) out.push(t);
+    splitClauses.clear();
+}
+
 void Egraph::doExplain(ERef x, ERef y, PtAsgn r) {
-    explanation = explainer->explain(x, y);
+    explanation = explainForConflict(x, y);
     explanation.push(r);
     hasExplanation = true;
 }
 
 void Egraph::explainConstants(ERef x, ERef y) {
-    explanation = explainer->explain(enodeStore[x].getRoot(), enodeStore[y].getRoot());
+    explanation = explainForConflict(enodeStore[x].getRoot(), enodeStore[y].getRoot());
     hasExplanation = true;
 }
 

@@ -25,6 +25,11 @@
 // of a split clause arriving mid-search) is merged with that twin at once, at
 // declaration and again when backtracking re-signs it.
 //
+// Congruence lemmas (when the handler turns them on): an argument pair of a
+// congruence edge that keeps coming up in conflict explanations gets a split
+// clause, its one-level explanation implying its equality, with new equality
+// atoms between existing terms; the clauses are handed out by getNewSplits.
+//
 // Contract with the handler: atoms (and their subterms) are declared before
 // their literals are asserted; literals come between pushBacktrackPoint and
 // popBacktrackPoint; after assertLit answers false the handler reads
@@ -44,6 +49,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -99,7 +105,24 @@ protected:
     vec<std::pair<ERef, ERef>> pending; // pairs waiting to be merged
     vec<Undo> undoStack;
 
+    // Congruence lemmas (off unless the handler turns them on): argument
+    // pairs of congruence edges met in conflict explanations are counted;
+    // a pair met often enough has its one-level explanation turned into a
+    // split clause with an equality atom for it and for each argument pair
+    // below it, so the search can reuse the intermediate equalities instead
+    // of finding each combination of the literals under them anew.
+    bool lemmasOn = false;
+    vec<std::pair<ERef, ERef>> congruenceLog;
+    std::unordered_map<uint64_t, int> pairUses; // term pair -> uses since its last lemma
+    std::unordered_set<PTRef, PTRefHash> lemmasMade;
+
 public:
+    // Uses of one argument pair in conflict explanations before it gets a
+    // lemma, the most literals in a lemma, and the most lemmas per Egraph.
+    static constexpr int lemmaThreshold = 20;
+    static constexpr int lemmaMaxSize = 16;
+    static constexpr int lemmaMaxCount = 200000;
+
     // The solver of the "UF Solver" descriptor. Reads no option.
     Egraph(SMTConfig& c, Logic& l, ExplainerType type);
     Egraph(SMTConfig& c, Logic& l) : Egraph(c, l, ExplainerType::Plain) {}
@@ -128,10 +151,18 @@ public:
                                     std::unordered_set<PTRef, PTRefHash> const& known) override;
     // Creates the enodes of an atom and its subterms.
     void declareAtom(PTRef a) override;
+    // Moves the waiting lemma clauses into the argument.
+    void getNewSplits(vec<PTRef>& out) override;
     Logic& getLogic() override { return logic; }
     // Theory equalities, uninterpreted predicates and distinct terms.
     bool isValid(PTRef a) override;
     void printStatistics(std::ostream& os) override;
+
+    // Turns congruence lemmas on or off. They add equality atoms between
+    // existing terms, so they are for handlers without proofs or
+    // interpolation.
+    void setCongruenceLemmas(bool on) { lemmasOn = on; }
+    bool congruenceLemmasOn() const { return lemmasOn; }
 
     // ---- queries ----
     // The value suggested for an equality or binary distinct atom: implied
@@ -177,6 +208,9 @@ protected:
     void explainConstants(ERef x, ERef y);
     void explainUnmergeable(ERef a, ERef b, Expl const& why);
     void deduce(ERef r, ERef m, PtAsgn reason);
+    vec<PtAsgn> explainForConflict(ERef x, ERef y);
+    void learnFromCongruences();
+    PTRef makeLemma(ERef a, ERef b);
 
     // ---- declarations (EgraphDeclare.cc) ----
     void declareTermRecursively(PTRef t);

@@ -100,13 +100,69 @@ vec<PTRefERefPair> EnodeStore::constructTerm(PTRef t) {
     return result;
 }
 
-ERef EnodeStore::lookupSig(ERef e) const {
-    auto it = sigTab.find(e);
-    return it == sigTab.end() ? ERef_Undef : *it;
+EnodeStore::SigTab::SigTab(std::size_t capacity, SignatureHash h, SignatureEqual eq) : hash(h), equal(eq) {
+    std::size_t cap = 16;
+    while (cap < capacity) cap *= 2;
+    slots.assign(cap, Slot{empty, 0});
 }
+
+std::size_t EnodeStore::SigTab::findSlot(ERef e, uint64_t m) const {
+    std::size_t const mask = slots.size() - 1;
+    uint32_t const tag = tagOf(m);
+    for (std::size_t i = home(m);; i = (i + 1) & mask) {
+        Slot const& s = slots[i];
+        if (s.ref == empty) return slots.size();
+        if (s.ref != tomb && s.tag == tag && equal(ERef{s.ref}, e)) return i;
+    }
+}
+
+ERef EnodeStore::SigTab::find(ERef e) const {
+    std::size_t const i = findSlot(e, mixed(e));
+    return i == slots.size() ? ERef_Undef : ERef{slots[i].ref};
+}
+
+void EnodeStore::SigTab::insert(ERef e) {
+    if (e.x >= tomb) throw InternalException("Enode reference out of the signature table's range");
+    uint64_t const m = mixed(e);
+    if (findSlot(e, m) != slots.size()) return;
+    // At most half full, tombstones included, so probes stay short and an
+    // empty slot always ends them.
+    if (2 * (used + 1) > slots.size()) rebuild(4 * (count + 1) > slots.size() ? 2 * slots.size() : slots.size());
+    std::size_t const mask = slots.size() - 1;
+    std::size_t i = home(m);
+    while (slots[i].ref != empty && slots[i].ref != tomb) i = (i + 1) & mask;
+    if (slots[i].ref == empty) used++;
+    slots[i] = Slot{e.x, tagOf(m)};
+    count++;
+}
+
+bool EnodeStore::SigTab::erase(ERef e) {
+    std::size_t const i = findSlot(e, mixed(e));
+    if (i == slots.size()) return false;
+    slots[i].ref = tomb;
+    count--;
+    return true;
+}
+
+void EnodeStore::SigTab::rebuild(std::size_t capacity) {
+    // Entries keep their tags: their signatures have not changed while
+    // they sat in the table.
+    std::vector<Slot> old(capacity, Slot{empty, 0});
+    old.swap(slots);
+    std::size_t const mask = slots.size() - 1;
+    for (Slot const& s : old) {
+        if (s.ref == empty || s.ref == tomb) continue;
+        std::size_t i = home(mixed(ERef{s.ref}));
+        while (slots[i].ref != empty) i = (i + 1) & mask;
+        slots[i] = s;
+    }
+    used = count;
+}
+
+ERef EnodeStore::lookupSig(ERef e) const { return sigTab.find(e); }
 
 void EnodeStore::insertSig(ERef e) { sigTab.insert(e); }
 
-bool EnodeStore::removeSig(ERef e) { return sigTab.erase(e) > 0; }
+bool EnodeStore::removeSig(ERef e) { return sigTab.erase(e); }
 
 } // namespace tallisk

@@ -18,7 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
+#include <vector>
 
 namespace tallisk {
 
@@ -40,7 +40,45 @@ public:
         EnodeAllocator const& ea;
         bool operator()(ERef a, ERef b) const;
     };
-    using SigTab = std::unordered_set<ERef, SignatureHash, SignatureEqual>;
+    // The signature table: open addressing with linear probing over a
+    // power-of-two array of ERef values (no allocation per entry; the
+    // table is hit on every merge and undo). Removed entries leave a
+    // tombstone until the next rebuild. An entry's hash depends on the
+    // current roots of its arguments; the Egraph takes an entry out before
+    // those roots change and puts it back afterwards.
+    class SigTab {
+        static constexpr uint32_t empty = 0xFFFFFFFFu;
+        static constexpr uint32_t tomb = 0xFFFFFFFEu;
+        struct Slot {
+            uint32_t ref; // ERef value, empty or tomb
+            uint32_t tag; // mixed hash of the entry, compared before the signatures
+        };
+        SignatureHash hash;
+        SignatureEqual equal;
+        std::vector<Slot> slots;
+        std::size_t count = 0; // live entries
+        std::size_t used = 0;  // live entries and tombstones
+        uint64_t mixed(ERef e) const {
+            // Fibonacci mixing: the signature hash is weak in its low bits.
+            return static_cast<uint64_t>(hash(e)) * 0x9E3779B97F4A7C15ull;
+        }
+        std::size_t home(uint64_t m) const { return static_cast<std::size_t>(m >> 20) & (slots.size() - 1); }
+        static uint32_t tagOf(uint64_t m) { return static_cast<uint32_t>(m >> 32); }
+        // The slot of the entry signature-equal to e (whose mixed hash is
+        // m), or slots.size().
+        std::size_t findSlot(ERef e, uint64_t m) const;
+        void rebuild(std::size_t capacity);
+
+    public:
+        SigTab(std::size_t capacity, SignatureHash h, SignatureEqual eq);
+        // The entry signature-equal to e, or ERef_Undef.
+        ERef find(ERef e) const;
+        // Enters e unless a signature-equal entry is present.
+        void insert(ERef e);
+        // Removes the entry signature-equal to e; false when there is none.
+        bool erase(ERef e);
+        std::size_t size() const { return count; }
+    };
 
 private:
     Logic& logic;

@@ -105,14 +105,18 @@ void Explainer::cleanup() {
     cleanupList.clear();
 }
 
-ERef Explainer::NCA(ERef x, ERef y) {
+uint32_t Explainer::nextTimeStamp() {
     if (++timeStamp == 0) {
         // After a wrap old marks could pass for new ones: clear them all.
         vec<ERef> const& all = store.getTermEnodes();
         for (int i = 0; i < all.size(); i++) store[all[i]].setExpTimeStamp(0);
         timeStamp = 1;
     }
-    uint32_t const ts = timeStamp;
+    return timeStamp;
+}
+
+ERef Explainer::NCA(ERef x, ERef y) {
+    uint32_t const ts = nextTimeStamp();
     ERef hx = findAndCompress(x);
     ERef hy = findAndCompress(y);
     while (hx != hy) {
@@ -184,8 +188,40 @@ void Explainer::enqueueArguments(ERef n, ERef p, vec<std::pair<ERef, ERef>>& wor
     if (n == p) return;
     Enode const& x = store[n];
     Enode const& y = store[p];
-    for (uint32_t i = 0; i < x.getArgCount(); i++)
-        if (x[i] != y[i]) work.push(std::make_pair(x[i], y[i]));
+    for (uint32_t i = 0; i < x.getArgCount(); i++) {
+        if (x[i] == y[i]) continue;
+        work.push(std::make_pair(x[i], y[i]));
+        if (congruenceLog != nullptr) congruenceLog->push(std::make_pair(x[i], y[i]));
+    }
+}
+
+void Explainer::pathStep(ERef x, ERef y, vec<PtAsgn>& lits, vec<std::pair<ERef, ERef>>& argPairs) {
+    if (x == y) return;
+    // Raw parent walk: outside explain every expRoot is the enode itself.
+    uint32_t const ts = nextTimeStamp();
+    for (ERef n = x; n != ERef_Undef; n = store[n].getExpParent()) store[n].setExpTimeStamp(ts);
+    ERef w = y;
+    while (w != ERef_Undef && store[w].getExpTimeStamp() != ts) w = store[w].getExpParent();
+    if (w == ERef_Undef)
+        throw InternalException("Equality explanation queried for terms not in same equivalence class");
+    auto walk = [&](ERef from) {
+        for (ERef n = from; n != w; n = store[n].getExpParent()) {
+            ERef const p = store[n].getExpParent();
+            PtAsgn const r = store[n].getExpReason();
+            if (r.tr == PTRef::Undef) {
+                Enode const& a = store[n];
+                Enode const& b = store[p];
+                for (uint32_t i = 0; i < a.getArgCount(); i++)
+                    if (a[i] != b[i]) argPairs.push(std::make_pair(a[i], b[i]));
+            } else {
+                bool dup = false;
+                for (PtAsgn const& l : lits) dup = dup || l == r;
+                if (!dup) lits.push(r);
+            }
+        }
+    };
+    walk(x);
+    walk(y);
 }
 
 } // namespace tallisk

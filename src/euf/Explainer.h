@@ -30,6 +30,7 @@ protected:
     vec<ERef> storedEdges;  // per edge: the other end, then the re-rooted end
     vec<ERef> cleanupList;  // enodes whose expRoot changed in this explanation
     uint32_t timeStamp = 0; // advanced by every common-ancestor search
+    vec<std::pair<ERef, ERef>>* congruenceLog = nullptr;
 
 public:
     // The duplicate-check scope of one explanation. Throws InternalException
@@ -69,11 +70,23 @@ public:
     // Number of edges stored.
     int edgeCount() const { return storedEdges.size() / 2; }
 
+    // While set, every argument pair queued through a congruence edge by
+    // explain is appended to the log (null: no logging).
+    void setCongruenceLog(vec<std::pair<ERef, ERef>>* log) { congruenceLog = log; }
+
+    // One level of the forest path between x and y, which must be in one
+    // tree: the labels of its literal edges (each once, in path order) into
+    // lits and the differing argument pairs of its congruence edges into
+    // argPairs. Nothing is explained recursively. Throws InternalException
+    // when x and y are in different trees.
+    void pathStep(ERef x, ERef y, vec<PtAsgn>& lits, vec<std::pair<ERef, ERef>>& argPairs);
+
 protected:
     void reRootOn(ERef n);
     ERef findAndCompress(ERef x);
     void makeUnion(ERef x, ERef y);
     ERef NCA(ERef x, ERef y);
+    uint32_t nextTimeStamp();
     void explainAlongPath(ERef a, ERef w, vec<PtAsgn>& out, vec<std::pair<ERef, ERef>>& work, DupChecker& dc);
     void enqueueArguments(ERef n, ERef p, vec<std::pair<ERef, ERef>>& work);
     void cleanup();

@@ -71,8 +71,11 @@ public:
     // OutOfMemoryException.
     ELRef alloc(Expl const& e, ERef other) {
         uint32_t const id = static_cast<uint32_t>(elementsById.size());
+        // Room first, so a failed growth leaves the allocator unchanged;
+        // the referrer array grows geometrically (an exact reserve would
+        // copy it on every element).
         elementsById.capacity(elementsById.size() + 1);
-        referrers.reserve(referrers.size() + 1);
+        if (referrers.size() == referrers.capacity()) referrers.reserve(2 * referrers.capacity() + 16);
         ELRef const r{RegionAllocator<uint32_t>::alloc(static_cast<int>(elementWords))};
         new (address(r.x)) ForbidElement(id, e, other);
         elementsById.push(r);
