@@ -1,5 +1,6 @@
 // The answering commands of the interpreter: check-sat, get-value,
 // get-model and get-assignment.
+#include "foundation/Exceptions.h"
 #include "smtlib/Interpret.h"
 #include "solver/model/Model.h"
 #include "terms/Substitutor.h"
@@ -194,6 +195,30 @@ void Interpret::getAssignment() {
     if (!logic) notify_formatted(true, "Illegal command before set-logic");
     if (mainSolver->getStatus() != s_True) notify_formatted(true, "Last solver call not satisfiable");
     TermNames& names = mainSolver->getTermNames();
+    // Preprocessing may rewrite a named term away (ite elimination, splitting
+    // of conjunctions, substitutions), so the SAT search never sees it; such
+    // a term is answered from the model. Without a model (models disabled)
+    // or when its value is no Boolean constant, it stays unknown.
+    std::unique_ptr<Model> model;
+    bool modelTried = false;
+    auto valueFromModel = [&](PTRef t) -> lbool {
+        if (!modelTried) {
+            modelTried = true;
+            try {
+                model = mainSolver->getModel();
+            } catch (ApiException const&) {
+                model.reset();
+            }
+        }
+        if (!model) return l_Undef;
+        PTRef v = PTRef::Undef;
+        try {
+            v = model->evaluate(t);
+        } catch (ApiException const&) {
+            return l_Undef;
+        }
+        return v == logic->getTerm_true() ? l_True : v == logic->getTerm_false() ? l_False : l_Undef;
+    };
     std::ostringstream out;
     out << '(';
     bool first = true;
@@ -202,7 +227,9 @@ void Interpret::getAssignment() {
         // names forgotten by pop are no longer live; a name given again after
         // a pop is listed once
         if (!names.contains(name) || !shown.insert(name).second) continue;
-        lbool v = mainSolver->getTermValue(names.termByName(name));
+        PTRef const term = names.termByName(name);
+        lbool v = mainSolver->getTermValue(term);
+        if (v == l_Undef && logic->getSortRef(term) == logic->getSort_bool()) v = valueFromModel(term);
         if (!first) out << ' ';
         first = false;
         out << '(' << name << ' ' << (v == l_True ? "true" : v == l_False ? "false" : "unknown") << ')';

@@ -9,8 +9,18 @@
 // logic's simplifying constructors. Variables the model does not mention
 // get the default value of their sort.
 //
+// A definition whose body is a chain of if-then-else terms testing formal
+// arguments against constants, with constants at the leaves (what the model
+// builder makes), is also kept as a decision table: per chain a hash map
+// from the tested constant to the branch. Applying the function to constant
+// arguments then follows the table instead of substituting into the whole
+// body, so a term f(f(...f(x))) over a function with n points costs time
+// linear in its depth, not depth times n. Any other body, or an argument
+// that is no constant, takes the substitution path; both give the same
+// value.
+//
 // The values and definitions never change after construction; only the
-// evaluation cache grows. Every evaluated non-constant term except a
+// evaluation cache and the decision tables grow. Every evaluated non-constant term except a
 // variable that has a value is cached, so shared subterms are evaluated
 // once. The model refers to the logic, which must outlive it.
 #pragma once
@@ -21,6 +31,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tallisk {
 
@@ -37,6 +48,29 @@ private:
     Evaluation evaluationCache; // evaluated term -> its value
     Logic& logic;
     std::string formalArgDefaultPrefix = "x";
+
+    // One node of a decision table: a leaf (value defined) or a test of the
+    // formal argument at position formal against the keys of branches,
+    // otherwise taken when no key matches.
+    struct DecisionNode {
+        PTRef value = PTRef::Undef;
+        int formal = -1;
+        std::unordered_map<PTRef, std::size_t, PTRefHash> branches; // constant -> node index
+        std::size_t otherwise = 0;
+    };
+    // The table of one definition; usable is false when its body has another
+    // shape. nodes[0] is the root.
+    struct DecisionTable {
+        bool usable = false;
+        std::vector<DecisionNode> nodes;
+    };
+    std::unordered_map<SymRef, DecisionTable, SymRefHash> decisionTables; // built on first use
+
+    // The table of def (the definition of s), built on first use.
+    DecisionTable const& decisionTableFor(SymRef s, TemplateFunction const& def);
+    // The value of def applied to args through its table; PTRef::Undef when
+    // the table cannot answer (no table, or a tested argument that is no constant).
+    PTRef applyByTable(SymRef s, TemplateFunction const& def, vec<PTRef> const& args);
 
 public:
     // A model over logic with the given values and definitions (moved in).

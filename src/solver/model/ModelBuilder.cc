@@ -69,17 +69,14 @@ ModelBuilder::ValuationNode* ModelBuilder::addToValuationTree(vec<pair<PTRef, PT
     ValuationNode* current = root;
     for (int i = 0; i < valuation.size(); i++) {
         PTRef const argValue = valuation[i].second;
-        ValuationNode* next = nullptr;
-        for (ValuationNode* c : current->children) {
-            if (c->edgeValue == argValue) {
-                next = c;
-                break;
-            }
-        }
+        uint64_t const key = static_cast<uint64_t>(static_cast<uint32_t>(current->id)) << 32 | argValue.x;
+        auto found = childIndex.find(key);
+        ValuationNode* next = found != childIndex.end() ? found->second : nullptr;
         if (next == nullptr) {
             PTRef const payload = i + 1 < valuation.size() ? valuation[i + 1].first : value;
             next = newNode(argValue, payload);
             current->children.push_back(next);
+            childIndex.emplace(key, next);
         }
         current = next;
     }

@@ -9,6 +9,12 @@
 // build turns every tree into a definition whose body is a chain of
 // if-then-else terms ending in the default value of the return sort.
 //
+// Besides the children lists, which fix the order of the if-then-else
+// chains, an index from (node id, edge value) to the child finds the child
+// of a node for an argument value in constant time: a function with many
+// points (a long chain f(f(...(x)))) would otherwise cost a scan of all
+// siblings per point.
+//
 // The first value recorded for a variable, and for a tuple of argument
 // values of a function, stays: the SAT engine fills first, so its Boolean
 // values take precedence over the theory solvers'. The builder owns its
@@ -64,6 +70,7 @@ private:
     int32_t formalArgCounter = 0; // shared by all symbols: formals are x0, x1, ... across the builder
     std::string formalArgDefaultPrefix = "x";
     std::unordered_map<SymRef, std::vector<FunctionPoint>, SymRefHash> points; // symbol -> its distinct points
+    std::unordered_map<uint64_t, ValuationNode*> childIndex; // (parent id << 32 | edge value) -> child
 
 public:
     // An empty builder.
