@@ -1,6 +1,7 @@
 #include "smtlib/Interpret.h"
 
 #include "arith/ArithExceptions.h"
+#include "smtlib/CommandCodes.h"
 #include "smtlib/Smt2newContext.h"
 #include "terms/LogicFactory.h"
 #include "terms/Logics.h"
@@ -197,9 +198,8 @@ void Interpret::checkFormulaOnly(ASTNode const& root) {
         case tokens::t_define_fun:
             break;
         default: {
-            auto it = tokens::tokenToName.find(static_cast<tokens::token>(cmd->token));
-            std::string name = it == tokens::tokenToName.end() ? "unknown" : it->second;
-            notify_formatted(true, "Command %s is not allowed in a formula", name.c_str());
+            char const* name = commands::commandName(cmd->token);
+            notify_formatted(true, "Command %s is not allowed in a formula", name ? name : "unknown");
         }
         }
     }
@@ -235,6 +235,14 @@ void Interpret::interp(ASTNode& cmd) {
         case tokens::t_check_sat:
             requireLogic("Illegal command before set-logic: check-sat");
             checkSat();
+            break;
+        case commands::t_check_sat_assuming:
+            requireLogic("Illegal command before set-logic: check-sat-assuming");
+            checkSatAssuming(cmd);
+            break;
+        case commands::t_get_unsat_assumptions:
+            requireLogic("Illegal command before set-logic: get-unsat-assumptions");
+            getUnsatAssumptions();
             break;
         case tokens::t_declare_sort:
             requireLogic("illegal command before set-logic: declare-sort");

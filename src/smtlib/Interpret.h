@@ -193,6 +193,15 @@ private:
     bool addLetFrame(ASTNode const& bindings, LetRecords& records, int depth);
     PTRef letNameResolve(char const* name, LetRecords const& records) const;
 
+    // check-sat-assuming and get-unsat-assumptions (InterpretAssuming.cc).
+    void checkSatAssuming(ASTNode const& cmd);
+    void getUnsatAssumptions();
+    // The literal a check-sat-assuming argument stands for; an error
+    // response for anything but a Boolean symbol or its negation.
+    PTRef assumptionLiteral(ASTNode const& node);
+    // Writes a check answer as check-sat does, with the :status remark.
+    void reportCheckAnswer(sstat res);
+
     // Answers.
     void getValue(std::vector<ASTNode*> const& terms);
     void getModel();

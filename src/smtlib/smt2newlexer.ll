@@ -18,6 +18,7 @@
 
 %{
 #include "smt2newparser.hh"
+#include "smtlib/CommandCodes.h"
 #include "terms/Tokens.h"
 
 #include <cstdlib>
@@ -96,6 +97,7 @@ KEYCHAR     [a-zA-Z0-9~!@$%^&*_\-+=<>.?/]
 "STRING"                        { RETURN_CODE(TK_STRING, tallisk::tokens::t_string); }
 "assert"                        { RETURN_CODE(TK_ASSERT, tallisk::tokens::t_assert); }
 "check-sat"                     { RETURN_CODE(TK_CHECKSAT, tallisk::tokens::t_check_sat); }
+"check-sat-assuming"            { RETURN_CODE(TK_CHECKSATASSUMING, tallisk::commands::t_check_sat_assuming); }
 "declare-sort"                  { RETURN_CODE(TK_DECLARESORT, tallisk::tokens::t_declare_sort); }
 "declare-fun"                   { RETURN_CODE(TK_DECLAREFUN, tallisk::tokens::t_declare_fun); }
 "declare-const"                 { RETURN_CODE(TK_DECLARECONST, tallisk::tokens::t_declare_const); }
@@ -108,6 +110,7 @@ KEYCHAR     [a-zA-Z0-9~!@$%^&*_\-+=<>.?/]
 "get-option"                    { RETURN_CODE(TK_GETOPTION, tallisk::tokens::t_get_option); }
 "get-proof"                     { RETURN_CODE(TK_GETPROOF, tallisk::tokens::t_get_proof); }
 "get-unsat-core"                { RETURN_CODE(TK_GETUNSATCORE, tallisk::tokens::t_get_unsat_core); }
+"get-unsat-assumptions"         { RETURN_CODE(TK_GETUNSATASSUMPTIONS, tallisk::commands::t_get_unsat_assumptions); }
 "get-value"                     { RETURN_CODE(TK_GETVALUE, tallisk::tokens::t_get_value); }
 "get-model"                     { RETURN_CODE(TK_GETMODEL, tallisk::tokens::t_get_model); }
 "pop"                           { RETURN_CODE(TK_POP, tallisk::tokens::t_pop); }
@@ -200,6 +203,7 @@ KEYCHAR     [a-zA-Z0-9~!@$%^&*_\-+=<>.?/]
 
 static_assert(TK_AS == 258 && TK_ECHO == 293 && TK_NUM == 294 && TK_BIN == 301, "token numbers");
 static_assert(KW_SORTS == 302 && KW_ALLSTATISTICS == 331, "keyword token numbers");
+static_assert(TK_CHECKSATASSUMING == 332 && TK_GETUNSATASSUMPTIONS == 333, "later command token numbers");
 
 // The entry the parser calls. Failures of the scanner's own machinery are
 // recorded like lexical errors, with their own exit status.

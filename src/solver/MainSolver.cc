@@ -236,6 +236,28 @@ sstat MainSolver::check() {
     return r;
 }
 
+sstat MainSolver::checkAssuming(vec<PTRef> const& assumptions) {
+    // Refused before the frame opens, so a bad assumption changes nothing.
+    for (PTRef a : assumptions) {
+        if (a == PTRef::Undef) throw ApiException("Assumption is not a term");
+        if (logic.getSortRef(a) != logic.getSort_bool())
+            throw ApiException("Assumption sort must be Bool, got " + logic.printSort(logic.getSortRef(a)));
+    }
+    // Closing the frame keeps the search's results: the engine's model and
+    // the theory model are not touched by pop, and status stays.
+    push();
+    sstat r;
+    try {
+        for (PTRef a : assumptions) insertFormula(a);
+        r = check();
+    } catch (...) {
+        pop();
+        throw;
+    }
+    pop();
+    return r;
+}
+
 sstat MainSolver::solve() {
     if (!smtSolver->ok) return s_False;
     vec<PTRef> const& inUF = logic.getTermsInUF();

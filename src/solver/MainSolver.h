@@ -193,6 +193,16 @@ public:
     // while the top frame is marked unsat; error when the integer
     // difference-logic solver overflowed. Other exceptions pass.
     virtual sstat check();
+    // Checks the current assertions together with the Boolean formulas
+    // given, which are not kept: they go into a frame of their own that is
+    // closed again before the answer returns, so frames, assertion level and
+    // assertions read as before the call (the frame's id is used up, like
+    // every closed frame's). Status, model and term values are those of this
+    // check. Throws ApiException "Assumption is not a term" for
+    // PTRef::Undef and "Assumption sort must be Bool, got <sort>" for any
+    // other sort, the solver then unchanged; exceptions of check pass once
+    // the frame is closed.
+    sstat checkAssuming(vec<PTRef> const& assumptions);
     // The search alone (used by check).
     sstat solve();
     // Asks a running search to stop at its next poll.

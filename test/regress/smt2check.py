@@ -40,10 +40,15 @@ ANSWERS = ("sat", "unsat", "unknown")
 SUPPORTED_COMMANDS = {
     "set-logic", "set-option", "get-option", "set-info", "get-info",
     "declare-sort", "declare-fun", "declare-const", "define-fun", "push",
-    "pop", "assert", "check-sat", "get-value", "get-model",
+    "pop", "assert", "check-sat", "check-sat-assuming", "get-value",
+    "get-model",
     "get-assignment", "get-unsat-core", "get-proof", "get-interpolants",
     "simplify", "echo", "exit",
 }
+
+
+# The commands that answer sat, unsat or unknown.
+CHECK_COMMANDS = ("check-sat", "check-sat-assuming")
 
 
 class SmtSyntaxError(Exception):
@@ -245,10 +250,14 @@ def check_points(commands):
                 if len(asserts) > 1:
                     defs.pop()
                     asserts.pop()
-        elif name == "check-sat":
+        elif name in CHECK_COMMANDS:
+            # The literals of check-sat-assuming hold for that check alone.
+            assumed = cmd[1] if name == "check-sat-assuming" and \
+                len(cmd) > 1 and isinstance(cmd[1], list) else []
             out.append(CheckPoint(len(out), logic, list(sorts), list(decls),
                                   [d for f in defs for d in f],
-                                  [a for f in asserts for a in f]))
+                                  [a for f in asserts for a in f] +
+                                  list(assumed)))
         elif name == "exit":
             break
     return out
@@ -529,7 +538,7 @@ def instrument(commands, sat_indices):
     k = 0
     for cmd in commands:
         lines.append(show(cmd))
-        if command_name(cmd) == "check-sat":
+        if command_name(cmd) in CHECK_COMMANDS:
             if k in sat_indices:
                 name = "%s.%d" % (CHECK_NAME, k)
                 lines.append("(get-model)")

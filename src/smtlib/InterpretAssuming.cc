@@ -1,0 +1,104 @@
+// check-sat-assuming: a check of the assertions together with literals that
+// hold for this check only, and get-unsat-assumptions.
+#include "smtlib/Interpret.h"
+
+#include <string>
+
+namespace tallisk {
+
+namespace {
+
+// A short text for a term node in an error response: a symbol as written,
+// anything larger by its head only, so the text stays bounded for any input.
+std::string shortText(ASTNode const& node) {
+    ASTNode const* c = node.firstChild();
+    switch (node.type) {
+    case ASTNode::Term:
+        return c ? c->text() : "";
+    case ASTNode::QualifiedId:
+        if (!c) return "";
+        if (c->type == ASTNode::As) return "(as ...)";
+        if (c->type == ASTNode::QuotedSymbol) return std::string("|") + c->text() + "|";
+        if (c->childCount() > 0) return std::string("(_ ") + c->text() + " ...)";
+        return c->text();
+    case ASTNode::LongQualId:
+        return std::string("(") + (c && c->type != ASTNode::As ? c->text() : "as") + " ...)";
+    case ASTNode::Let:
+        return "(let ...)";
+    case ASTNode::Forall:
+        return "(forall ...)";
+    case ASTNode::Exists:
+        return "(exists ...)";
+    case ASTNode::Bang:
+        return "(! ...)";
+    default:
+        return "a term";
+    }
+}
+
+// Whether the node is a plain symbol term (not indexed, not qualified).
+bool isSymbolTerm(ASTNode const& node) {
+    if (node.type != ASTNode::QualifiedId) return false;
+    ASTNode const* id = node.firstChild();
+    return id && (id->type == ASTNode::Symbol || id->type == ASTNode::QuotedSymbol) && id->childCount() == 0;
+}
+
+} // namespace
+
+PTRef Interpret::assumptionLiteral(ASTNode const& node) {
+    ASTNode const* atom = nullptr;
+    bool negated = false;
+    if (isSymbolTerm(node)) {
+        atom = &node;
+    } else if (node.type == ASTNode::LongQualId && node.childCount() == 2) {
+        ASTNode const& head = *(*node.children)[0];
+        ASTNode const& arg = *(*node.children)[1];
+        bool const headIsNot = (head.type == ASTNode::Symbol || head.type == ASTNode::QuotedSymbol) &&
+                               head.childCount() == 0 && std::string(head.text()) == "not";
+        if (headIsNot && isSymbolTerm(arg)) {
+            atom = &arg;
+            negated = true;
+        }
+    }
+    std::string const shown = shortText(node);
+    if (!atom)
+        notify_formatted(true, "check-sat-assuming expects a Boolean symbol or its negation, got %s", shown.c_str());
+    // Resolved like any term: an unknown symbol gets the usual error response.
+    LetRecords records;
+    PTRef const t = parseTerm(*atom, records);
+    if (t == PTRef::Undef)
+        notify_formatted(true, "check-sat-assuming expects a Boolean symbol or its negation, got %s", shown.c_str());
+    if (logic->getSortRef(t) != logic->getSort_bool()) {
+        std::string const sort = logic->printSort(logic->getSortRef(t));
+        notify_formatted(true, "check-sat-assuming expects a Boolean symbol or its negation, got %s of sort %s",
+                         shortText(*atom).c_str(), sort.c_str());
+    }
+    return negated ? logic->mkNot(t) : t;
+}
+
+void Interpret::checkSatAssuming(ASTNode const& cmd) {
+    // Every literal is read before the check, so a bad one leaves no trace.
+    vec<PTRef> literals;
+    for (int i = 0; i < cmd.childCount(); ++i) literals.push(assumptionLiteral(*(*cmd.children)[i]));
+    reportCheckAnswer(mainSolver->checkAssuming(literals));
+}
+
+void Interpret::reportCheckAnswer(sstat res) {
+    notify_formatted(false, "%s", res == s_True ? "sat" : res == s_False ? "unsat" : "unknown");
+    Info const& status = config.getInfo(":status");
+    if (!status.isEmpty()) {
+        std::string expected = status.toString();
+        if (expected == "sat" && res == s_False)
+            notify_formatted(false, "(error \"check status which says sat\")");
+        else if (expected == "unsat" && res == s_True)
+            notify_formatted(false, "(error \"check status which says unsat\")");
+    }
+}
+
+void Interpret::getUnsatAssumptions() {
+    // The search sees the assumptions as one frame, so it cannot tell which
+    // of them took part in a conflict.
+    notify_formatted(true, "Command %s is not supported yet", "get-unsat-assumptions");
+}
+
+} // namespace tallisk
