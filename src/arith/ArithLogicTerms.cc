@@ -6,7 +6,8 @@
 
 #include "foundation/Exceptions.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -179,6 +180,26 @@ struct SumEntry {
     bool merged;        // the variable part occurred more than once
 };
 
+// The sum of distinct summands in termSort order: each summand's key (the
+// variable part of a product, else the term; ties by handle) is computed
+// once, so the sort compares plain numbers, and mkFun does not sort again.
+// Distinct summands under that total order have exactly one sorted order.
+PTRef mkSortedSum(ArithLogic& l, SymRef plus, vec<PTRef> const& summands) {
+    std::vector<std::pair<uint64_t, PTRef>> keyed;
+    keyed.reserve(static_cast<std::size_t>(summands.size()));
+    for (PTRef s : summands) {
+        PTRef const key = l.isTimes(s) ? l.splitTermToVarAndConst(s).first : s;
+        keyed.emplace_back((static_cast<uint64_t>(key.x) << 32) | s.x, s);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](std::pair<uint64_t, PTRef> const& a, std::pair<uint64_t, PTRef> const& b) {
+        return a.first < b.first;
+    });
+    vec<PTRef> sorted;
+    sorted.capacity(static_cast<int>(keyed.size()));
+    for (auto const& k : keyed) sorted.push(k.second);
+    return l.mkFunSorted(plus, std::move(sorted));
+}
+
 } // namespace
 
 PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
@@ -198,27 +219,43 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     SimplifyConstSum(*this).simplify(plus, flat, sNew, argsNew);
     if (sNew != plus) return mkFun(sNew, std::move(argsNew));
 
+    // Entries in first-occurrence order (the order in which new coefficients
+    // and products are made); repeated variable parts are found by sorting
+    // positions by variable, not through a hash map.
+    int const n = argsNew.size();
     std::vector<SumEntry> entries;
-    std::unordered_map<PTRef, std::size_t, PTRefHash> index;
-    for (PTRef a : argsNew) {
-        auto const [v, c] = splitTermToVarAndConst(a);
-        auto const found = index.find(v);
-        if (found == index.end()) {
-            index.emplace(v, entries.size());
-            entries.push_back(SumEntry{v, c, FastRational(0), false});
-            continue;
-        }
-        SumEntry& e = entries[found->second];
-        if (!e.merged) {
+    entries.reserve(static_cast<std::size_t>(n));
+    std::vector<std::pair<uint32_t, int>> byVar; // (variable part, position)
+    byVar.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i++) {
+        auto const [v, c] = splitTermToVarAndConst(argsNew[i]);
+        entries.push_back(SumEntry{v, c, FastRational(0), false});
+        byVar.emplace_back(v.x, i);
+    }
+    std::sort(byVar.begin(), byVar.end());
+    std::vector<bool> dropped(static_cast<std::size_t>(n), false);
+    for (std::size_t g = 0; g < byVar.size();) {
+        std::size_t h = g + 1;
+        while (h < byVar.size() && byVar[h].first == byVar[g].first) h++;
+        if (h - g > 1) {
+            // Positions ascend within the group: the first one keeps the sum.
+            SumEntry& e = entries[static_cast<std::size_t>(byVar[g].second)];
             e.value = getNumConst(e.coefficient);
             e.merged = true;
+            for (std::size_t k = g + 1; k < h; k++) {
+                int const at = byVar[k].second;
+                e.value += getNumConst(entries[static_cast<std::size_t>(at)].coefficient);
+                dropped[static_cast<std::size_t>(at)] = true;
+            }
         }
-        e.value += getNumConst(c);
+        g = h;
     }
 
     vec<PTRef> summands;
     SymRef const times = getTimesForSort(sort);
-    for (SumEntry const& e : entries) {
+    for (int i = 0; i < n; i++) {
+        if (dropped[static_cast<std::size_t>(i)]) continue;
+        SumEntry const& e = entries[static_cast<std::size_t>(i)];
         PTRef const coef = e.merged ? mkConst(sort, e.value) : e.coefficient;
         if (isZero(coef)) continue;
         if (e.var == PTRef::Undef)
@@ -230,7 +267,7 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     }
     if (summands.size() == 0) return getZeroForSort(sort);
     if (summands.size() == 1) return summands[0];
-    return mkFun(plus, std::move(summands));
+    return mkSortedSum(*this, plus, summands);
 }
 
 PTRef ArithLogic::mkMinus(vec<PTRef>&& args) {
@@ -246,7 +283,8 @@ PTRef ArithLogic::mkNeg(PTRef t) {
         vec<PTRef> negated;
         for (PTRef a : getPterm(t)) negated.push(a);
         for (PTRef& a : negated) a = mkNeg(a);
-        return mkFun(f, std::move(negated));
+        // The variable parts stay, only a negated numeral may move.
+        return mkSortedSum(*this, f, negated);
     }
     if (isTimes(f)) {
         auto const [v, c] = splitTermToVarAndConst(t);

@@ -106,6 +106,10 @@ protected:
     SymStore symStore;
     PtStore termStore;  // refers to symStore
     nat_set visitedSet; // visited marks of the term walks, by term id
+    // Marks of the if-then-else elimination, by term id: kept from formula to
+    // formula so each walk costs its own terms, not the whole store.
+    mutable nat_set iteSeenSet;
+    mutable nat_set iteDoneSet;
     SSymRef indexedSortSym;
     SRef boolSort;
     PTRef trueTerm;
@@ -239,6 +243,11 @@ public:
     vec<PTRef> const& getTermsInUF() const { return termsInUF; }
     // The scratch set of term ids shared by the term walks.
     nat_set& getVisitedSet() { return visitedSet; }
+    // The scratch sets reserved for the if-then-else elimination (see
+    // IteHandler); no other walk touches them, so the constructors it calls
+    // may use the shared set freely.
+    nat_set& getIteSeenSet() const { return iteSeenSet; }
+    nat_set& getIteDoneSet() const { return iteDoneSet; }
     int getNumberOfTerms() const { return termStore.getNumberOfTerms(); }
     PtermIter getPtermIter() const { return termStore.getPtermIter(); }
     SStore const& getSortStore() const { return sortStore; }
@@ -280,6 +289,11 @@ public:
     // fixed-arity symbols only, never the sorts, and never simplifies. Throws
     // ApiException "incorrect number of arguments".
     PTRef mkFun(SymRef f, vec<PTRef>&& args);
+    // mkFun for a symbol that is neither nullary nor a Boolean operator, with
+    // args already in termSort order when f commutes (the caller's promise;
+    // the sort is skipped). Throws ApiException "incorrect number of
+    // arguments".
+    PTRef mkFunSorted(SymRef f, vec<PTRef>&& args);
     // A function symbol; an identical declaration gives the existing symbol.
     // Throws ApiException for a conflicting uninterpreted declaration.
     SymRef declareFun(std::string const& name, SRef rsort, vec<SRef> const& args, SymbolConfig const& config);

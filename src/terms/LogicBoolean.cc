@@ -6,6 +6,7 @@
 #include "foundation/Sort.h"
 #include "terms/pterms/PtAsgn.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -24,25 +25,34 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
     PTRef const neutral = isAnd ? logic.getTerm_true() : logic.getTerm_false();
     if (args.size() == 0) return neutral;
 
-    // Short lists (the usual case) are sorted on the stack.
+    // Short lists (the usual case) are sorted on the stack. Each literal
+    // keeps the argument it came from, so a negation need not be looked up
+    // again when the list is rebuilt.
+    struct Lit {
+        PtAsgn l;
+        PTRef arg;
+    };
+    struct LessLit {
+        bool operator()(Lit const& a, Lit const& b) const { return LessThan_PtAsgn()(a.l, b.l); }
+    };
     int const n = args.size();
-    PtAsgn shortList[8];
-    vec<PtAsgn> longList;
+    Lit shortList[8];
+    vec<Lit> longList;
     if (n > 8) longList.growTo(n);
-    PtAsgn* const lits = n > 8 ? longList.begin() : shortList;
+    Lit* const lits = n > 8 ? longList.begin() : shortList;
     for (int i = 0; i < n; i++) {
         PTRef const a = args[i];
         if (!isBoolTerm(logic, a)) return PTRef::Undef;
         if (logic.isNot(a))
-            lits[i] = PtAsgn(logic.getPterm(a)[0], l_False);
+            lits[i] = Lit{PtAsgn(logic.getPterm(a)[0], l_False), a};
         else
-            lits[i] = PtAsgn(a, l_True);
+            lits[i] = Lit{PtAsgn(a, l_True), a};
     }
-    sort(lits, n, LessThan_PtAsgn());
+    sort(lits, n, LessLit());
 
     int kept = 0;
     for (int i = 0; i < n; i++) {
-        PtAsgn const l = lits[i];
+        PtAsgn const l = lits[i].l;
         SymRef const f = logic.getSymRef(l.tr);
         if (logic.isTrue(f) || logic.isFalse(f)) {
             // The literal's own value: a negation built outside the
@@ -51,17 +61,23 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
             if (value == isAnd) continue; // neutral
             return absorbing;
         }
-        if (kept == 0 || lits[kept - 1].tr != l.tr) {
-            lits[kept++] = l;
-        } else if (lits[kept - 1].sgn != l.sgn) {
+        if (kept == 0 || lits[kept - 1].l.tr != l.tr) {
+            lits[kept++] = lits[i];
+        } else if (lits[kept - 1].l.sgn != l.sgn) {
             return absorbing; // x and not x
         }
     }
+    // The literal as a term: a negative one is its argument, which is the
+    // hash-consed not(x) unless x is itself a negation (mkNot then strips it).
+    auto termOf = [&logic](Lit const& x) {
+        if (x.l.sgn == l_True) return x.l.tr;
+        return logic.isNot(x.l.tr) ? logic.mkNot(x.l.tr) : x.arg;
+    };
     if (kept == 0) return neutral;
-    if (kept == 1) return lits[0].sgn == l_True ? lits[0].tr : logic.mkNot(lits[0].tr);
+    if (kept == 1) return termOf(lits[0]);
 
     args.clear();
-    for (int i = 0; i < kept; i++) args.push(lits[i].sgn == l_True ? lits[i].tr : logic.mkNot(lits[i].tr));
+    for (int i = 0; i < kept; i++) args.push(termOf(lits[i]));
     return logic.mkFun(isAnd ? logic.getSym_and() : logic.getSym_or(), std::move(args));
 }
 
@@ -189,9 +205,12 @@ PTRef Logic::mkDistinct(vec<PTRef>&& args) {
     }
     // Past the limit new distinct terms are expanded into pairwise
     // disequalities.
+    // (distinct a b) is not (= a b); built directly, without a list per pair.
     vec<PTRef> pairs;
+    int64_t const count = static_cast<int64_t>(n) * (n - 1) / 2;
+    if (count <= INT32_MAX) pairs.capacity(static_cast<int>(count)); // else push reports the overflow
     for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) pairs.push(mkDistinct(vec<PTRef>{key.args[i], key.args[j]}));
+        for (int j = i + 1; j < n; j++) pairs.push(mkNot(mkBinaryEq(key.args[i], key.args[j])));
     return mkAnd(std::move(pairs));
 }
 

@@ -30,10 +30,14 @@ PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
         termStore.addToBoolMap(std::move(key), t);
         return t;
     }
+    if (sym.commutes()) termSort(args);
+    return mkFunSorted(f, std::move(args));
+}
+
+PTRef Logic::mkFunSorted(SymRef f, vec<PTRef>&& args) {
+    Symbol const& sym = getSym(f);
     if (sym.kind() == ArgumentChaining::None && sym.nargs() != args.size()) throw ApiException(e_argnum_mismatch);
-    bool const commutes = sym.commutes();
     PTLKey key(f, std::move(args));
-    if (commutes) termSort(key.args);
     PTRef found;
     if (termStore.findCplx(key, found)) return found;
     PTRef const t = termStore.newTerm(f, key.args);

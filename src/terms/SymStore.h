@@ -50,6 +50,9 @@ public:
     bool contains(const char* name) const;
     // The symbols of name in declaration order; name must be contained.
     vec<SymRef> const& nameToRef(const char* name) const;
+    // The symbols of that name, or nullptr when there is none (one lookup
+    // where contains and nameToRef take two).
+    vec<SymRef> const* findName(const char* name) const { return symbolTable.find(name); }
     // Every symbol in creation order (position k has id k).
     vec<SymRef> const& getSymbols() const { return symbols; }
 };

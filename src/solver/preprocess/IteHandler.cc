@@ -1,6 +1,7 @@
 #include "solver/preprocess/IteHandler.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/NatSet.h"
 
 #include <unordered_map>
 #include <vector>
@@ -52,7 +53,11 @@ void Dag::registerTopLevel(PTRef t) {
 
 Dag Dag::getReachableSubGraph(Logic const&, PTRef t) const {
     Dag sub;
-    std::vector<uint8_t> mark(getNodeCount(), 0);
+    // Marks by node id, kept across the switches of this DAG and cleared
+    // after the walk, so a switch costs the nodes it reaches, not the DAG.
+    std::vector<uint8_t>& mark = walkMarks;
+    if (mark.size() < getNodeCount()) mark.resize(getNodeCount(), 0);
+    std::vector<uint32_t> touched;
     std::vector<NodeRef> stack{getNode(t)};
     // The node of a copied child in sub: the copy of an if-then-else child
     // exists already (post-order), a leaf is copied on first use.
@@ -67,6 +72,7 @@ Dag Dag::getReachableSubGraph(Logic const&, PTRef t) const {
             stack.pop_back();
             continue;
         }
+        if (mark[id] == 0) touched.push_back(id);
         mark[id] = 1;
         if (isIteNode(n)) {
             bool pushed = false;
@@ -83,6 +89,7 @@ Dag Dag::getReachableSubGraph(Logic const&, PTRef t) const {
         NodeRef const e = copyOf(getElse(n));
         sub.newNode(getTerm(n), getCond(n), th, e);
     }
+    for (uint32_t id : touched) mark[id] = 0;
     return sub;
 }
 
@@ -162,26 +169,31 @@ vec<CondValPair> Dag::getCondValPairs(Logic& logic) const {
 ite::Dag IteToSwitch::constructIteDag(PTRef root, Logic const& logic) {
     ite::Dag dag;
     if (logic.isIte(root)) dag.registerTopLevel(root);
-    // States by term id: every term below the root has a smaller id.
-    std::vector<ite::type> state(logic.getPterm(root).getId() + 1, ite::type::unseen);
-    auto stateOf = [&](PTRef t) -> ite::type& { return state[logic.getPterm(t).getId()]; };
+    // States by term id (every term below the root has a smaller id): seen
+    // holds the pushed and finished terms, done the finished ones. The sets
+    // empty in constant time, so a formula costs only its own terms.
+    nat_set& seen = logic.getIteSeenSet();
+    nat_set& done = logic.getIteDoneSet();
+    uint32_t const top = logic.getPterm(root).getId();
+    seen.reset(top);
+    done.reset(top);
     std::vector<PTRef> stack{root};
     while (!stack.empty()) {
         PTRef const t = stack.back();
-        ite::type& s = stateOf(t);
-        if (s == ite::type::finished) {
+        Pterm const& term = logic.getPterm(t);
+        uint32_t const id = term.getId();
+        if (done.contains(id)) {
             stack.pop_back();
             continue;
         }
-        Pterm const& term = logic.getPterm(t);
-        if (s == ite::type::unseen) {
-            s = ite::type::pushed;
+        if (!seen.contains(id)) {
+            seen.insert(id);
             bool pushed = false;
             for (PTRef a : term)
-                if (stateOf(a) == ite::type::unseen) stack.push_back(a), pushed = true;
+                if (!seen.contains(logic.getPterm(a).getId())) stack.push_back(a), pushed = true;
             if (pushed) continue;
         }
-        stateOf(t) = ite::type::finished;
+        done.insert(id);
         stack.pop_back();
         if (logic.isIte(t)) {
             PTRef const c = term[0];
@@ -232,9 +244,11 @@ PTRef IteHandler::replaceItes(PTRef g) {
         PTRef term;
         int next; // index of the next argument to look at
     };
-    std::vector<uint8_t> marked(logic.getPterm(g).getId() + 1, 0);
-    auto isMarked = [&](PTRef t) { return marked[logic.getPterm(t).getId()] != 0; };
-    auto mark = [&](PTRef t) { marked[logic.getPterm(t).getId()] = 1; };
+    // Marks by term id; getAuxVarFor and insertTerm never touch this set.
+    nat_set& marked = logic.getIteSeenSet();
+    marked.reset(logic.getPterm(g).getId());
+    auto isMarked = [&](PTRef t) { return marked.contains(logic.getPterm(t).getId()); };
+    auto mark = [&](PTRef t) { marked.insert(logic.getPterm(t).getId()); };
     std::unordered_map<PTRef, PTRef, PTRefHash> image;
     std::vector<Entry> stack{Entry{g, 0}};
     vec<PTRef> args;

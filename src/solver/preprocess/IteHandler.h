@@ -20,7 +20,9 @@
 // condition). The header holds the node id (its creation number within its
 // DAG, bits 0-29) and, in bit 30, whether the node is an if-then-else; the
 // child and condition words exist exactly when that bit is set.
-// Every walk is iterative and marks visited nodes and terms in byte arrays.
+// Every walk is iterative and marks visited nodes and terms in arrays that
+// are emptied without being cleared (term walks use the logic's scratch sets,
+// node walks a reused array), so a formula costs its own terms only.
 #pragma once
 
 #include "foundation/Map.h"
@@ -34,6 +36,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tallisk {
 
@@ -118,6 +121,7 @@ class Dag {
     vec<PTRef> topLevelItes;                         // in registration order
     std::set<NodeRef> leaves;                        // filled by annotateWithParentInfo
     std::map<NodeRef, std::set<ParentEdge>> parents; // filled by annotateWithParentInfo
+    mutable std::vector<uint8_t> walkMarks;          // by node id, all 0 between walks
 
 public:
     Dag() = default;

@@ -5,7 +5,31 @@
 #include <cstdlib>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace tallisk {
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t(1) << 21;
+
+// Slot arrays of a large table are aligned to 2 MB pages and offered to the
+// kernel as huge pages: every probe lands on a random slot, and with small
+// pages nearly each one would also miss the TLB.
+AppTable::Slot* allocateSlots(uint64_t n) {
+    std::size_t const bytes = static_cast<std::size_t>(n) * sizeof(AppTable::Slot);
+    void* p = nullptr;
+    if (bytes >= hugePage) {
+        p = std::aligned_alloc(hugePage, bytes); // bytes is a multiple of 2 MB here
+        if (p != nullptr) (void)madvise(p, bytes, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (p == nullptr) throw OutOfMemoryException();
+    return static_cast<AppTable::Slot*>(p);
+}
+
+} // namespace
 
 AppTable::AppTable(AppTable&& other) noexcept
     : slots(other.slots), mask(other.mask), count(other.count), side(std::move(other.side)) {
@@ -141,8 +165,7 @@ void AppTable::grow() {
     uint64_t const oldSize = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
     uint64_t const newSize = oldSize == 0 ? 1024 : oldSize * 2;
     if (newSize > (uint64_t(1) << 31)) throw OutOfMemoryException();
-    Slot* fresh = static_cast<Slot*>(std::malloc(newSize * sizeof(Slot)));
-    if (fresh == nullptr) throw OutOfMemoryException();
+    Slot* fresh = allocateSlots(newSize);
     for (uint64_t i = 0; i < newSize; i++) fresh[i] = Slot{0, emptyRef};
     uint32_t const newMask = static_cast<uint32_t>(newSize - 1);
     for (uint64_t i = 0; i < oldSize; i++) {

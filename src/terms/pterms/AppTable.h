@@ -54,11 +54,13 @@ public:
     // Drops every key and the memory.
     void clear();
 
-private:
+    // One slot of the table (public only for the allocator).
     struct Slot {
         uint32_t hash; // 31-bit hash; bit 31 set: ref is a side-key offset
         uint32_t ref;  // the term, the side-key offset, or emptyRef
     };
+
+private:
     static constexpr uint32_t emptyRef = 0xffffffffu;
     static constexpr uint32_t sideFlag = 0x80000000u;
 

@@ -58,8 +58,9 @@ uint64_t PtStore::bytesUsed() const {
 void PtStore::free(PTRef t) { pta.free(static_cast<uint32_t>(pta[t].size()) + 3); }
 
 SymRef PtStore::lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMatcher matcher, SRef sort) const {
-    if (!symstore.contains(name)) return SymRef::Undef;
-    vec<SymRef> const& homonyms = symstore.nameToRef(name);
+    vec<SymRef> const* const found = symstore.findName(name);
+    if (found == nullptr) return SymRef::Undef;
+    vec<SymRef> const& homonyms = *found;
     auto sortOf = [this](PTRef t) { return symstore[pta[t].symb()].rsort(); };
     int const n = args.size();
 

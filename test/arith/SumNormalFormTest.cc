@@ -1,0 +1,181 @@
+// Canonical sums: whatever the nesting and order of the input, mkPlus gives
+// one term whose summands are in termSort order and whose value is the sum
+// of the inputs; mkNeg of a sum keeps that shape.
+#include "arith/ArithLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tallisk {
+namespace {
+
+// A linear expression as variable -> coefficient, with the numeral under
+// PTRef::Undef; zero coefficients are left out.
+using Linear = std::map<uint32_t, FastRational>;
+
+void addTo(Linear& acc, uint32_t var, FastRational const& c) {
+    acc[var] += c;
+    if (acc[var].isZero()) acc.erase(var);
+}
+
+// The value of a canonical term, read back from its shape.
+Linear valueOf(ArithLogic const& l, PTRef t) {
+    Linear out;
+    std::vector<PTRef> parts;
+    if (l.isPlus(t))
+        for (PTRef a : l.getPterm(t)) parts.push_back(a);
+    else
+        parts.push_back(t);
+    for (PTRef p : parts) {
+        auto const [v, c] = l.splitTermToVarAndConst(p);
+        addTo(out, v.x, l.getNumConst(c));
+    }
+    return out;
+}
+
+class SumNormalForm : public ::testing::Test {
+protected:
+    ArithLogic l{QF_LRA};
+    std::vector<PTRef> vars;
+
+    void SetUp() override {
+        for (int i = 0; i < 8; i++) vars.push_back(l.mkRealVar(("x" + std::to_string(i)).c_str()));
+    }
+
+    // The summands are distinct and strictly ordered by termSort's order.
+    void expectCanonical(PTRef t) {
+        if (!l.isPlus(t)) return;
+        Pterm const& p = l.getPterm(t);
+        ASSERT_GE(p.size(), 2);
+        LessThan_deepPTRef const less(l);
+        for (int i = 0; i + 1 < p.size(); i++) EXPECT_TRUE(less(p[i], p[i + 1])) << l.pp(t);
+        vec<PTRef> resorted;
+        for (PTRef a : p) resorted.push(a);
+        l.termSort(resorted);
+        for (int i = 0; i < p.size(); i++) EXPECT_EQ(resorted[i], p[i]);
+    }
+};
+
+// Random sums built three ways (flat, as a right-nested chain, as a
+// left-nested chain, each from shuffled pieces): one term, canonical, with
+// the value summed independently.
+TEST_F(SumNormalForm, RandomSumsAgreeWithTheirValueAndWithEachOther) {
+    std::mt19937 rng(7);
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto numeral = [&](int lo, int hi) {
+        int const num = std::uniform_int_distribution<int>(lo, hi)(rng);
+        unsigned const den = static_cast<unsigned>(1 + pick(3));
+        return FastRational(num, den);
+    };
+    int sums = 0;
+    for (int round = 0; round < 300; round++) {
+        std::vector<PTRef> pieces;
+        Linear expected;
+        int const n = 1 + pick(12);
+        for (int i = 0; i < n; i++) {
+            PTRef const x = vars[static_cast<std::size_t>(pick(static_cast<int>(vars.size())))];
+            switch (pick(4)) {
+            case 0: { // a numeral, sometimes zero
+                FastRational const c = numeral(-3, 3);
+                pieces.push_back(l.mkConst(l.getSort_real(), c));
+                addTo(expected, PTRef::Undef.x, c);
+                break;
+            }
+            case 1: { // a scaled variable; the coefficients of repeated variables cancel at times
+                FastRational const c = numeral(-2, 2);
+                pieces.push_back(l.mkTimes(l.mkConst(l.getSort_real(), c), x));
+                addTo(expected, x.x, c);
+                break;
+            }
+            case 2: { // a sum of its own
+                PTRef const y = vars[static_cast<std::size_t>(pick(static_cast<int>(vars.size())))];
+                FastRational const c = numeral(1, 4);
+                pieces.push_back(l.mkPlus(x, l.mkTimes(l.mkConst(l.getSort_real(), c), y)));
+                addTo(expected, x.x, 1);
+                addTo(expected, y.x, c);
+                break;
+            }
+            default:
+                pieces.push_back(x);
+                addTo(expected, x.x, 1);
+            }
+        }
+        vec<PTRef> flat;
+        for (PTRef p : pieces) flat.push(p);
+        PTRef const t = l.mkPlus(std::move(flat));
+        expectCanonical(t);
+        EXPECT_EQ(valueOf(l, t), expected) << l.pp(t);
+        if (l.isPlus(t)) sums++;
+
+        std::shuffle(pieces.begin(), pieces.end(), rng);
+        PTRef right = pieces.back();
+        for (int i = static_cast<int>(pieces.size()) - 2; i >= 0; i--) {
+            right = l.mkPlus(pieces[static_cast<std::size_t>(i)], right);
+            expectCanonical(right);
+        }
+        PTRef left = pieces.front();
+        for (std::size_t i = 1; i < pieces.size(); i++) left = l.mkPlus(left, pieces[i]);
+        EXPECT_EQ(right, t) << l.pp(right) << " vs " << l.pp(t);
+        EXPECT_EQ(left, t) << l.pp(left) << " vs " << l.pp(t);
+
+        // Negation: canonical, the negated value, and its own inverse.
+        PTRef const neg = l.mkNeg(t);
+        expectCanonical(neg);
+        Linear negated;
+        for (auto const& [v, c] : expected) addTo(negated, v, -c);
+        EXPECT_EQ(valueOf(l, neg), negated) << l.pp(neg);
+        EXPECT_EQ(l.mkNeg(neg), t);
+    }
+    EXPECT_GT(sums, 200);
+}
+
+TEST_F(SumNormalForm, NegatedNumeralTakesItsPlaceByHandle) {
+    // The numeral 5 exists before the variables, -5 only after them, so the
+    // negated sum has its numeral at the other end.
+    ArithLogic m{QF_LRA};
+    PTRef const five = m.mkConst(m.getSort_real(), FastRational(5));
+    PTRef const a = m.mkRealVar("a");
+    PTRef const b = m.mkRealVar("b");
+    PTRef const s = m.mkPlus(vec<PTRef>{b, five, a});
+    ASSERT_TRUE(m.isPlus(s));
+    EXPECT_EQ(m.getPterm(s)[0], five);
+    PTRef const neg = m.mkNeg(s);
+    Pterm const& p = m.getPterm(neg);
+    ASSERT_EQ(p.size(), 3);
+    PTRef const minusFive = m.mkConst(m.getSort_real(), FastRational(-5));
+    EXPECT_GT(minusFive.x, b.x);
+    EXPECT_EQ(p[2], minusFive);
+    EXPECT_EQ(p[0], m.mkNeg(a));
+    EXPECT_EQ(p[1], m.mkNeg(b));
+}
+
+TEST_F(SumNormalForm, DeepChainIsOneFlatSum) {
+    // (+ 1 (+ x0 (+ 2 (+ x1 ...)))) with repeated variables: the deep chain
+    // the front end builds bottom-up.
+    int const depth = 2000;
+    PTRef acc = vars[0];
+    Linear expected;
+    addTo(expected, vars[0].x, 1);
+    for (int i = 0; i < depth; i++) {
+        PTRef piece;
+        if (i % 2 == 0) {
+            piece = l.mkConst(l.getSort_real(), FastRational(i % 7));
+            addTo(expected, PTRef::Undef.x, i % 7);
+        } else {
+            piece = vars[static_cast<std::size_t>(i / 2) % vars.size()];
+            addTo(expected, piece.x, 1);
+        }
+        acc = l.mkPlus(piece, acc);
+    }
+    expectCanonical(acc);
+    EXPECT_EQ(valueOf(l, acc), expected);
+    EXPECT_EQ(l.getPterm(acc).size(), static_cast<int>(vars.size()) + 1);
+}
+
+} // namespace
+} // namespace tallisk
