@@ -9,9 +9,19 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <unordered_set>
 
 namespace tallisk {
+
+namespace {
+
+// The theory solvers that cannot build models say so with this text.
+constexpr char const* unsupportedModelMessage = "Model computation not supported for the used theory yet!";
+
+bool isUnsupportedModel(std::logic_error const& e) { return std::string(e.what()) == unsupportedModelMessage; }
+
+} // namespace
 
 sstat Interpret::checkSat() {
     sstat res = mainSolver->check();
@@ -92,7 +102,16 @@ void Interpret::echoTerm(std::ostream& out, ASTNode const& node, int depth) cons
 }
 
 void Interpret::getValue(std::vector<ASTNode*> const& terms) {
-    std::unique_ptr<Model> model = mainSolver->getModel();
+    std::unique_ptr<Model> model;
+    try {
+        model = mainSolver->getModel();
+    } catch (std::logic_error const& e) {
+        // A logic without models answers this command with an error and the
+        // script goes on; other internal errors still escape.
+        if (!isUnsupportedModel(e)) throw;
+        notify_formatted(false, "(error \"%s\")", e.what());
+        return;
+    }
     std::vector<std::pair<ASTNode const*, PTRef>> values;
     for (ASTNode const* node : terms) {
         LetRecords records;
@@ -146,7 +165,14 @@ std::string Interpret::printDefinitionSmtlib(TemplateFunction const& tf) const {
 }
 
 void Interpret::getModel() {
-    std::unique_ptr<Model> model = mainSolver->getModel();
+    std::unique_ptr<Model> model;
+    try {
+        model = mainSolver->getModel();
+    } catch (std::logic_error const& e) {
+        if (!isUnsupportedModel(e)) throw;
+        notify_formatted(false, "(error \"%s\")", e.what());
+        return;
+    }
     std::ostringstream out;
     out << "(\n";
     std::unordered_set<PTRef, PTRefHash> declaredConstants;
@@ -175,10 +201,14 @@ void Interpret::getModel() {
             vec<PTRef> newFormals;
             for (int i = 0; i < formals.size(); ++i) {
                 SRef sort = logic->getSortRef(formals[i]);
-                PTRef v;
-                do {
-                    v = logic->mkVar(sort, (prefix + std::to_string(counter++)).c_str());
-                } while (declaredConstants.count(v));
+                PTRef v = PTRef::Undef;
+                while (v == PTRef::Undef) {
+                    // A name an earlier model made with another sort is taken.
+                    std::string const name = prefix + std::to_string(counter++);
+                    if (!Model::isUsableFormalName(*logic, sort, name)) continue;
+                    v = logic->mkVar(sort, name.c_str());
+                    if (declaredConstants.count(v)) v = PTRef::Undef;
+                }
                 subst.insert(formals[i], v);
                 newFormals.push(v);
             }
@@ -207,6 +237,11 @@ void Interpret::getAssignment() {
             try {
                 model = mainSolver->getModel();
             } catch (ApiException const&) {
+                model.reset();
+            } catch (std::logic_error const& e) {
+                // No models in this logic: the term stays unknown, as with
+                // models disabled.
+                if (!isUnsupportedModel(e)) throw;
                 model.reset();
             }
         }

@@ -1,6 +1,7 @@
 #include "solver/MainSolver.h"
 
 #include "foundation/Exceptions.h"
+#include "solver/preprocess/ArrayTheory.h"
 #include "solver/preprocess/IteHandler.h"
 #include "solver/preprocess/LATheory.h"
 #include "solver/preprocess/UFLATheory.h"
@@ -89,6 +90,8 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
         return std::make_unique<LATheory<ArithLogic, LATHandler>>(config, dynamic_cast<ArithLogic&>(logic));
     case Logic_t::QF_UFLRA:
         return std::make_unique<UFLATheory>(config, dynamic_cast<ArithLogic&>(logic));
+    case Logic_t::QF_AX:
+        return std::make_unique<ArrayTheory>(config, logic);
     case Logic_t::QF_LIA:
         // Not yet: the search still takes an undecided complete check (a
         // non-integral simplex solution) for sat, which would answer sat
@@ -103,7 +106,6 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
     case Logic_t::QF_AUFLRA:
     case Logic_t::QF_AUFLIA:
     case Logic_t::QF_AUFLIRA:
-    case Logic_t::QF_AX:
         throw ApiException("Error in creating reasoning engine: no solver for logic " + logic.getName() +
                            " in this build");
     default:

@@ -58,6 +58,12 @@ def read_manifest(path):
         return [Bench(row, base) for row in csv.DictReader(f, delimiter="\t")]
 
 
+# Logics whose models tallisk does not compute: a get-model there answers
+# an error, so their sat answers are judged by the answer alone and the
+# model check is skipped (and said so in the report).
+NO_MODEL_LOGICS = {"QF_AX"}
+
+
 def judge(expected, answers):
     """'solved', 'WRONG' or 'unknown' for the answers against the manifest
     (an expected entry other than sat or unsat accepts any answer)."""
@@ -110,6 +116,9 @@ def run_one(b, a, checkers, deadline):
         return "unknown", "answers [%s], expected %s" % (
             ",".join(answers), ",".join(b.expected)), r.seconds
     sats = {i for i, x in enumerate(answers) if x == "sat"}
+    if sats and b.logic in NO_MODEL_LOGICS:
+        return "solved", "model check skipped: no models in %s" % b.logic, \
+            r.seconds
     if sats and not a.no_models:
         try:
             notes = smt2check.check_models(argv_for, commands, sats, checkers,

@@ -17,6 +17,7 @@ Exit status: 0 pass, 1 fail, 77 skipped (tallisk not built).
 import argparse
 import difflib
 import os
+import re
 import shlex
 import sys
 
@@ -25,6 +26,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import smt2check  # noqa: E402
 
 SKIP = 77
+
+# Logics whose models tallisk does not compute.
+NO_MODEL_LOGICS = {"QF_AX"}
+
+
+def script_logic(text):
+    """The logic named by the script's set-logic, or None."""
+    m = re.search(r"\(\s*set-logic\s+([^\s()]+)", text)
+    return m.group(1) if m else None
 
 
 def directives(text):
@@ -115,6 +125,12 @@ def main():
 
     answers = smt2check.answers_of(r.out)
     sats = {i for i, x in enumerate(answers) if x == "sat"}
+    logic = script_logic(text)
+    if sats and logic in NO_MODEL_LOGICS:
+        # tallisk answers get-model with an error in these logics: the sat
+        # answers are checked by the EXPECT lines alone.
+        print("model check skipped: no models in %s" % logic)
+        sats = set()
     if sats:
         try:
             commands = smt2check.parse(text)

@@ -1,10 +1,10 @@
 // ArrayTheory: the theory of QF_AX: the logic, the array handler (an
 // equality solver with the array solver over it) held by value, and their
 // preprocessing: distinct expansion, one read-over-store instance per store,
-// and the marking of Bool arguments of uninterpreted functions.
+// and the marking of Bool arguments of uninterpreted functions (select and
+// store included).
 #pragma once
 
-#include "solver/preprocess/DistinctRewriter.h"
 #include "solver/preprocess/Theory.h"
 #include "theory/ArrayTHandler.h"
 
@@ -21,15 +21,13 @@ public:
     Logic& getLogic() override { return logic; }
     Logic const& getLogic() const override { return logic; }
     TSolverHandler& getTSolverHandler() override { return tshandler; }
-    // instantiateReadOverStore of the distinct-expanded formula. Its Bool
-    // arguments of uninterpreted functions are marked as well: without the
-    // mark the equality solver would treat such applications as opaque and
-    // miss their congruences.
-    PTRef preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const&) override {
-        PTRef const result = instantiateReadOverStore(logic, rewriteDistincts(logic, formula));
-        markBoolArgumentsOfUFs(logic, result);
-        return result;
-    }
+    // Returns formula unchanged, after marking its Bool arguments of
+    // uninterpreted functions: the substitution pass may keep some of its
+    // equalities (for instance a = (store b p q)) away from the later hook.
+    PTRef preprocessBeforeSubstitutions(PTRef formula, PreprocessingContext const& context) override;
+    // instantiateReadOverStore of the distinct-expanded formula; the Bool
+    // arguments of uninterpreted functions of the result are marked.
+    PTRef preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const& context) override;
     ~ArrayTheory() override = default;
     // The handler, read-only.
     virtual ArrayTHandler const& getTSolverHandler() const { return tshandler; }

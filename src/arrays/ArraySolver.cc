@@ -1,0 +1,433 @@
+#include "arrays/ArraySolver.h"
+
+#include "euf/Egraph.h"
+#include "foundation/Exceptions.h"
+#include "terms/Logic.h"
+#include "terms/TermVisitor.h"
+
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace tallisk {
+
+namespace {
+
+// Sorts the subterms of a declared atom into the three term sets.
+class ArrayTermCollectorConfig : public DefaultVisitorConfig {
+    Logic& logic;
+    Egraph& egraph;
+    std::set<ERef>& arrayTerms;
+    std::set<ERef>& storeTerms;
+    std::set<ERef>& selectTerms;
+
+public:
+    bool added = false; // some set received a new enode
+
+    ArrayTermCollectorConfig(Logic& l, Egraph& e, std::set<ERef>& arrays, std::set<ERef>& stores,
+                             std::set<ERef>& selects)
+        : logic(l), egraph(e), arrayTerms(arrays), storeTerms(stores), selectTerms(selects) {}
+
+    void visit(PTRef t) override {
+        bool const isArray = logic.isArraySort(logic.getSortRef(t));
+        bool const isStore = logic.isArrayStore(t);
+        bool const isSelect = logic.isArraySelect(t);
+        if (!isArray && !isSelect) return;
+        EnodeStore const& store = egraph.getEnodeStore();
+        // The solver reads the arguments of stores and selects through their
+        // enodes; without them it would silently lose the axioms of the term.
+        if ((isStore || isSelect) && !store.has(t))
+            throw InternalException("Array term without an enode: " + logic.pp(t));
+        if (isStore || isSelect)
+            for (PTRef a : logic.getPterm(t))
+                if (!store.has(a))
+                    throw InternalException("Array term without enodes for its arguments: " + logic.pp(t));
+        if (!store.has(t)) throw InternalException("Array term without an enode: " + logic.pp(t));
+        ERef const e = store.getERef(t);
+        if (isArray) {
+            added |= arrayTerms.insert(e).second;
+            if (isStore) {
+                added |= storeTerms.insert(e).second;
+                return;
+            }
+        }
+        if (isSelect) added |= selectTerms.insert(e).second;
+    }
+};
+
+} // namespace
+
+ArraySolver::ArraySolver(Logic& l, Egraph& e, SMTConfig& c) : TSolver(arraySolverDescr, c), logic(l), egraph(e) {}
+
+ArraySolver::~ArraySolver() = default;
+
+ERef ArraySolver::root(ERef e) const { return egraph.getRoot(e); }
+
+ERef ArraySolver::enodeOf(PTRef t) const { return egraph.getEnodeStore().getERef(t); }
+
+PTRef ArraySolver::termOf(ERef e) const { return egraph.getEnodeStore()[e].getTerm(); }
+
+NodeRef ArraySolver::nodeOfClass(ERef e) const {
+    auto it = classToNode.find(root(e));
+    return it == classToNode.end() ? NodeRef_Undef : it->second;
+}
+
+bool ArraySolver::isValid(PTRef atom) { return egraph.isValid(atom); }
+
+void ArraySolver::declareAtom(PTRef atom) {
+    ArrayTermCollectorConfig cfg(logic, egraph, arrayTerms, storeTerms, selectTerms);
+    TermVisitor<ArrayTermCollectorConfig>(logic, cfg).visit(atom);
+    // A term arriving after the graph was built has no node yet.
+    if (cfg.added && graphBuilt) clear();
+    if (logic.isEquality(atom) && !informedAtoms.has(atom)) {
+        informedAtoms.insert(atom, true);
+        informedAtomList.push(atom);
+    }
+}
+
+void ArraySolver::clear() {
+    for (LemmaConditions& lc : lemmaConditions) lc.conditions.clear();
+    lemmaConditions.clear();
+    selectsInfo.clear();
+    nodes.clear();
+    classToNode.clear();
+    graphBuilt = false;
+    hasExplanation = false;
+    explanation.clear();
+}
+
+bool ArraySolver::graphIsStale() {
+    // Classes can change without an equality reaching this solver: a Bool
+    // read joined with true, or a congruence it causes. Such changes show up
+    // as merges on the Egraph's undo stack.
+    auto const& undo = egraph.getUndoStack();
+    std::size_t const size = static_cast<std::size_t>(undo.size());
+    if (size < egraphUndoSeen) return true;
+    for (std::size_t i = egraphUndoSeen; i < size; i++)
+        if (undo[static_cast<int>(i)].action == static_cast<int>(Egraph::Undo::Action::UndoMerge)) return true;
+    egraphUndoSeen = size;
+    return false;
+}
+
+void ArraySolver::clearSolver() {
+    clear();
+    TSolver::clearSolver();
+}
+
+bool ArraySolver::assertLit(PtAsgn p) {
+    PTRef const atom = p.tr;
+    if (!logic.isEquality(atom)) return true;
+    setPolarity(atom, p.sgn);
+    assertedEqualities.push(p);
+    if (p.sgn == l_True) {
+        clear();
+        return true;
+    }
+    if (p.sgn.isUndef()) return true;
+    if (graphBuilt && graphIsStale()) {
+        clear();
+        return true;
+    }
+    for (LemmaConditions& lc : lemmaConditions) {
+        lc.conditions.erase(atom);
+        if (lc.conditions.empty()) {
+            hasExplanation = true;
+            computeExplanation(lc.selectEquality);
+            tsolverStats.unsatCalls++;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ArraySolver::pushBacktrackPoint() {
+    backtrackPoints.push(static_cast<size_t>(assertedEqualities.size()));
+    TSolver::pushBacktrackPoint();
+}
+
+void ArraySolver::popBacktrackPoint() {
+    clear();
+    size_t const saved = backtrackPoints.last();
+    backtrackPoints.pop();
+    for (int i = assertedEqualities.size() - 1; i >= static_cast<int>(saved); i--)
+        setPolarity(assertedEqualities[i].tr, l_Undef);
+    assertedEqualities.shrink(assertedEqualities.size() - static_cast<int>(saved));
+    TSolver::popBacktrackPoint();
+}
+
+void ArraySolver::popBacktrackPoints(unsigned int n) {
+    clear();
+    TSolver::popBacktrackPoints(n);
+}
+
+TheoryCheckResult ArraySolver::check(bool complete) {
+    if (graphBuilt && graphIsStale()) clear();
+    if (!graphBuilt) buildWeakEq();
+    if (lemmaConditions.empty()) {
+        if (complete && checkExtensionality()) {
+            tsolverStats.unsatCalls++;
+            return TheoryCheckResult::Conflict;
+        }
+        tsolverStats.satCalls++;
+        return TheoryCheckResult::Consistent;
+    }
+    for (LemmaConditions const& lc : lemmaConditions) {
+        if (lc.conditions.empty()) {
+            hasExplanation = true;
+            computeExplanation(lc.selectEquality);
+            tsolverStats.unsatCalls++;
+            return TheoryCheckResult::Conflict;
+        }
+    }
+    tsolverStats.satCalls++;
+    if (!complete) return TheoryCheckResult::Consistent;
+    // Copied out: building the lemmas creates terms and may declare nothing,
+    // but keeps the loop independent of the vector.
+    vec<PTRef> equalities;
+    for (LemmaConditions const& lc : lemmaConditions) equalities.push(lc.selectEquality);
+    for (PTRef k : equalities) emitLemma(readOverWeakEquivalenceConflict(k), ArrayLemma_t::ReadOverWeakEq);
+    return TheoryCheckResult::Consistent;
+}
+
+void ArraySolver::fillTheoryFunctions(ModelBuilder&) const {
+    throw std::logic_error("Model computation not supported for the used theory yet!");
+}
+
+void ArraySolver::getConflict(vec<PtAsgn>& out) {
+    for (PtAsgn const& a : explanation) out.push(a);
+    tsolverStats.conflictsSent++;
+    int const n = explanation.size();
+    tsolverStats.conflictSizeSum += static_cast<float>(n);
+    if (n > tsolverStats.maxConflictSize) tsolverStats.maxConflictSize = n;
+    if (n < tsolverStats.minConflictSize) tsolverStats.minConflictSize = n;
+}
+
+void ArraySolver::getNewSplits(vec<PTRef>& out) {
+    out.clear();
+    for (PTRef t : splitClauses) out.push(t);
+    splitClauses.clear();
+}
+
+void ArraySolver::printStatistics(std::ostream& os) {
+    TSolver::printStatistics(os);
+    os << "; Read-over-weak-eq lemmas.: " << lemmasSent[static_cast<int>(ArrayLemma_t::ReadOverWeakEq)] << "\n";
+    os << "; Extensionality lemmas....: " << lemmasSent[static_cast<int>(ArrayLemma_t::Extensionality)] << "\n";
+    os.flush();
+}
+
+bool ArraySolver::isBoolEquality(PTRef atom) const {
+    if (!logic.isEquality(atom)) return false;
+    Pterm const& t = logic.getPterm(atom);
+    return t.size() == 2 && logic.hasSortBool(t[0]);
+}
+
+void ArraySolver::defineBoolEquality(PTRef atom) {
+    if (!definedBoolEqualities.insert(atom).second) return;
+    // No solver sees a Bool equality: the search only learns what it means
+    // from these clauses.
+    PTRef const x = logic.getPterm(atom)[0];
+    PTRef const y = logic.getPterm(atom)[1];
+    PTRef const na = logic.mkNot(atom);
+    PTRef const nx = logic.mkNot(x);
+    PTRef const ny = logic.mkNot(y);
+    splitClauses.push(logic.mkOr(vec<PTRef>{na, nx, y}));
+    splitClauses.push(logic.mkOr(vec<PTRef>{na, x, ny}));
+    splitClauses.push(logic.mkOr(vec<PTRef>{atom, x, y}));
+    splitClauses.push(logic.mkOr(vec<PTRef>{atom, nx, ny}));
+}
+
+void ArraySolver::emitLemma(ExplanationSet const& R, ArrayLemma_t kind) {
+    vec<PTRef> lits;
+    vec<PtAsgn> elements;
+    for (PtAsgn const& a : R) elements.push(a);
+    for (PtAsgn const& a : elements) {
+        if (isBoolEquality(a.tr)) defineBoolEquality(a.tr);
+        lits.push(a.sgn == l_True ? logic.mkNot(a.tr) : a.tr);
+    }
+    splitClauses.push(logic.mkOr(std::move(lits)));
+    lemmasSent[static_cast<int>(kind)]++;
+}
+
+// ---- graph ----
+
+ERef ArraySolver::getIndexFromStore(ERef s) const { return enodeOf(logic.getPterm(termOf(s))[1]); }
+
+NodeRef ArraySolver::getIndexedRepresentative(NodeRef n, ERef I) const {
+    std::size_t const limit = 2 * static_cast<std::size_t>(nodes.size()) + 2;
+    for (std::size_t steps = 0;; steps++) {
+        if (steps > limit) throw std::logic_error("Unreachable!");
+        ArrayNode const& node = nodes[static_cast<int>(n.x)];
+        if (!node.hasPrimary()) return n;
+        ERef const k = root(getIndexFromStore(node.primaryStore));
+        if (k != I)
+            n = node.primaryTarget;
+        else if (node.hasSecondary())
+            n = node.secondaryTarget;
+        else
+            return n;
+    }
+}
+
+void ArraySolver::buildWeakEq() {
+    for (ERef e : arrayTerms) {
+        ERef const r = root(e);
+        if (classToNode.count(r) != 0) continue;
+        classToNode.emplace(r, NodeRef{static_cast<uint32_t>(nodes.size())});
+        nodes.push(ArrayNode(r));
+    }
+    for (ERef s : storeTerms) merge(s);
+    lemmaConditions = collectLemmaConditions(logic);
+    graphBuilt = true;
+    egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
+}
+
+void ArraySolver::merge(ERef s) {
+    PTRef const st = termOf(s);
+    PTRef const a = logic.getPterm(st)[0];
+    PTRef const i = logic.getPterm(st)[1];
+    NodeRef const d = classToNode.at(root(enodeOf(a)));
+    NodeRef const e = classToNode.at(root(s));
+    ERef const k = root(enodeOf(i));
+    if (d == e) return;
+    makeWeakRepresentative(d);
+    NodeRef top = e;
+    while (nodes[static_cast<int>(top.x)].hasPrimary()) top = nodes[static_cast<int>(top.x)].primaryTarget;
+    if (top == d) {
+        mergeSecondary(e, d, s, std::unordered_set<ERef, ERefHash>{k});
+    } else {
+        nodes[static_cast<int>(d.x)].primaryTarget = e;
+        nodes[static_cast<int>(d.x)].primaryStore = s;
+    }
+}
+
+void ArraySolver::mergeSecondary(NodeRef n, NodeRef d, ERef s, std::unordered_set<ERef, ERefHash>&& seen) {
+    while (n != d) {
+        NodeRef const next = nodes[static_cast<int>(n.x)].primaryTarget;
+        ERef const c = root(getIndexFromStore(nodes[static_cast<int>(n.x)].primaryStore));
+        if (seen.count(c) == 0) {
+            if (getIndexedRepresentative(n, c) != d) {
+                makeIndexedWeakRepresentative(n);
+                nodes[static_cast<int>(n.x)].secondaryTarget = d;
+                nodes[static_cast<int>(n.x)].secondaryStore = s;
+            }
+            seen.insert(c);
+        }
+        n = next;
+    }
+}
+
+void ArraySolver::makeWeakRepresentative(NodeRef n) {
+    // The path from n to its root, reversed one edge at a time from the root
+    // end down, as a recursion over the path would do it.
+    std::vector<NodeRef> path{n};
+    while (nodes[static_cast<int>(path.back().x)].hasPrimary())
+        path.push_back(nodes[static_cast<int>(path.back().x)].primaryTarget);
+    for (std::size_t k = path.size() - 1; k-- > 0;) {
+        NodeRef const below = path[k];
+        NodeRef const t = path[k + 1];
+        // t is the root here and carries no secondary edge. Reversing the
+        // edge below -> t (index x) makes below's segment for x the root
+        // segment, which must represent its x-class: so the secondary chain
+        // of below is turned round while both ends of the edge point at each
+        // other (walks stop at either end, both carry index x). Turning t's
+        // chain instead would leave below's edge behind on the new root,
+        // where a later primary edge with another index reinterprets it.
+        nodes[static_cast<int>(t.x)].primaryTarget = below;
+        nodes[static_cast<int>(t.x)].primaryStore = nodes[static_cast<int>(below.x)].primaryStore;
+        makeIndexedWeakRepresentative(below);
+        ArrayNode& b = nodes[static_cast<int>(below.x)];
+        b.primaryTarget = NodeRef_Undef;
+        b.primaryStore = ERef_Undef;
+    }
+}
+
+void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
+    // Reverses the secondary chain of n so that n becomes the indexed
+    // representative for its primary index; explicit stack instead of the
+    // natural recursion.
+    std::vector<NodeRef> reversed;
+    NodeRef cur = n;
+    // Chains are acyclic and never reach a primary root (the callers make
+    // sure of both); a broken graph stops with an error rather than loop or
+    // drop an edge.
+    std::size_t steps = 0;
+    std::size_t const limit = 2 * static_cast<std::size_t>(nodes.size()) + 2;
+    for (;;) {
+        if (++steps > limit) throw std::logic_error("Unreachable!");
+        ArrayNode& c = nodes[static_cast<int>(cur.x)];
+        if (!c.hasSecondary()) break;
+        NodeRef const t = c.secondaryTarget;
+        ArrayNode const& tn = nodes[static_cast<int>(t.x)];
+        if (!tn.hasPrimary() || !c.hasPrimary()) throw std::logic_error("Unreachable!");
+        ERef const ti = root(getIndexFromStore(tn.primaryStore));
+        ERef const ci = root(getIndexFromStore(c.primaryStore));
+        if (ti != ci) {
+            c.secondaryTarget = tn.primaryTarget;
+            continue;
+        }
+        reversed.push_back(cur);
+        cur = t;
+    }
+    while (!reversed.empty()) {
+        NodeRef const m = reversed.back();
+        reversed.pop_back();
+        ArrayNode& mn = nodes[static_cast<int>(m.x)];
+        ArrayNode& tn = nodes[static_cast<int>(mn.secondaryTarget.x)];
+        tn.secondaryTarget = m;
+        tn.secondaryStore = mn.secondaryStore;
+        mn.secondaryTarget = NodeRef_Undef;
+        mn.secondaryStore = ERef_Undef;
+    }
+}
+
+std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
+    std::unordered_map<ERef, std::vector<ERef>, ERefHash> groups;
+    std::vector<ERef> groupOrder;
+    for (ERef x : selectTerms) {
+        ERef const I = root(enodeOf(l.getPterm(termOf(x))[1]));
+        auto& g = groups[I];
+        if (g.empty()) groupOrder.push_back(I);
+        g.push_back(x);
+    }
+    Traversal const traversal(*this);
+    std::vector<LemmaConditions> result;
+    auto keep = [this, &l](PTRef eq) { return eq != l.getTerm_false() && getPolarity(eq) != l_False; };
+    for (ERef I : groupOrder) {
+        std::vector<ERef> const& group = groups[I];
+        if (group.size() < 2) continue;
+        // Per read, once: its class, its array's node and that node's
+        // indexed representative, so the pair loop below only compares.
+        std::vector<ERef> readRoot(group.size());
+        std::vector<NodeRef> arrayNode(group.size());
+        std::vector<NodeRef> indexedRep(group.size());
+        for (std::size_t x = 0; x < group.size(); x++) {
+            readRoot[x] = root(group[x]);
+            arrayNode[x] = classToNode.at(root(enodeOf(l.getPterm(termOf(group[x]))[0])));
+            indexedRep[x] = getIndexedRepresentative(arrayNode[x], I);
+        }
+        // Only reads over the same indexed representative pair up; walking
+        // each one's bucket in order keeps the entries in the order of the
+        // plain loop over all earlier reads.
+        std::unordered_map<NodeRef, std::vector<std::size_t>, NodeRefHash> byRep;
+        for (std::size_t gi = 0; gi < group.size(); gi++) {
+            std::vector<std::size_t>& bucket = byRep[indexedRep[gi]];
+            for (std::size_t hi : bucket) {
+                if (readRoot[gi] == readRoot[hi]) continue;
+                NodeRef const A = arrayNode[gi];
+                NodeRef const B = arrayNode[hi];
+                LemmaConditions entry;
+                entry.selectEquality = l.mkBinaryEq(termOf(group[gi]), termOf(group[hi]));
+                if (keep(entry.selectEquality)) entry.conditions.insert(entry.selectEquality);
+                for (ERef j : traversal.computeStoreIndices(A, B, I)) {
+                    PTRef const eq = l.mkBinaryEq(termOf(I), termOf(j));
+                    if (keep(eq)) entry.conditions.insert(eq);
+                }
+                result.push_back(std::move(entry));
+            }
+            bucket.push_back(gi);
+        }
+    }
+    return result;
+}
+
+} // namespace tallisk

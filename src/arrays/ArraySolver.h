@@ -1,0 +1,241 @@
+// ArraySolver: the theory solver for arrays with extensionality, working on
+// the classes of an Egraph that receives the same atoms.
+//
+// The solver never merges classes. It keeps a weak-equivalence graph over
+// the Egraph classes of array terms: one ArrayNode per class, a primary
+// forest whose edges are labelled by store terms (two nodes are weakly
+// equivalent when they share a primary root), and secondary edges that
+// connect, for one index class each, nodes that the primary forest separates
+// only through a store at that index. From the graph it derives, for every
+// pair of reads a[i], b[j] with i ~ j and a, b weakly equivalent modulo i,
+// the read-over-weak-equivalence lemma: a[i] = b[j] or i equals one of the
+// store indices on the path. Conflicts come from lemmas whose every
+// condition is false; the other lemmas (and the extensionality lemmas of
+// ArraySolverExtensionality.cc) go to the search as split clauses.
+//
+// Invariant while graphBuilt holds: every Egraph class with an array term
+// has exactly one node (classToNode maps its root to it), primary chains
+// end at a root, and lemmaConditions/selectsInfo describe the current
+// classes. Every true equality and every backtrack clears the graph; the
+// next check rebuilds it.
+#pragma once
+
+#include "euf/Enode.h"
+#include "foundation/Vec.h"
+#include "terms/pterms/PTRef.h"
+#include "terms/pterms/PtAsgn.h"
+#include "theory/TSolver.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tallisk {
+
+class Egraph;
+class Logic;
+class ModelBuilder;
+
+// Position of a node in ArraySolver::nodes; all bits set means no node.
+struct NodeRef {
+    uint32_t x;
+    constexpr bool operator==(NodeRef o) const { return x == o.x; }
+    constexpr bool operator!=(NodeRef o) const { return x != o.x; }
+    constexpr bool operator<(NodeRef o) const { return x < o.x; }
+};
+
+inline constexpr NodeRef NodeRef_Undef{0xffffffffu};
+
+struct NodeRefHash {
+    uint32_t operator()(NodeRef n) const { return n.x; }
+};
+
+// One node of the weak-equivalence graph.
+struct ArrayNode {
+    ERef eref;               // root of the array class, taken at build time
+    NodeRef primaryTarget;   // parent in the primary forest; none for a root
+    ERef primaryStore;       // store labelling the primary edge; none for a root
+    NodeRef secondaryTarget; // target of the secondary edge; none when absent
+    ERef secondaryStore;     // store labelling the secondary edge; none when absent
+
+    explicit ArrayNode(ERef e)
+        : eref(e), primaryTarget(NodeRef_Undef), primaryStore(ERef_Undef), secondaryTarget(NodeRef_Undef),
+          secondaryStore(ERef_Undef) {}
+    bool hasPrimary() const { return primaryTarget != NodeRef_Undef; }
+    bool hasSecondary() const { return secondaryTarget != NodeRef_Undef; }
+};
+
+// Kinds of array lemmas, for the statistics.
+enum class ArrayLemma_t : int { ReadOverWeakEq = 0, Extensionality = 1 };
+
+class ArraySolver : public TSolver {
+public:
+    using IndexSet = std::unordered_set<ERef, ERefHash>;
+    using ExplanationSet = std::unordered_set<PtAsgn, PtAsgnHash>;
+
+    // The open read-over-weak-equivalence lemma of one pair of reads: any
+    // condition becoming true makes it hold; none of them is false.
+    struct LemmaConditions {
+        PTRef selectEquality;                            // equality of the two reads
+        std::unordered_set<PTRef, PTRefHash> conditions; // select equality and index equalities
+    };
+
+    // Questions about paths of the graph (ArraySolverPaths.cc).
+    class Traversal {
+    protected:
+        ArraySolver const& solver;
+
+    public:
+        explicit Traversal(ArraySolver const& s) : solver(s) {}
+        // Number of primary edges from n to its root.
+        unsigned countPrimaryEdges(NodeRef n) const;
+        // Number of secondary edges taken on the way from n to its indexed
+        // representative for I.
+        unsigned countSecondaryEdges(NodeRef n, ERef I) const;
+        // The first node on n's primary path (n included) whose primary
+        // index is I; the root when there is none.
+        NodeRef findSecondaryNode(NodeRef n, ERef I) const;
+        // The index enodes of the stores on the path from A to B modulo I.
+        IndexSet computeStoreIndices(NodeRef A, NodeRef B, ERef I) const;
+        ArraySolver const& getSolver() const { return solver; }
+    };
+
+    // A position in the graph that collects the store indices it passes.
+    class Cursor {
+        Traversal traversal;
+
+    public:
+        NodeRef node;
+        Cursor(ArraySolver const& s, NodeRef n) : traversal(s), node(n) {}
+        // Moves this cursor and a second position at other up the primary
+        // forest until they meet; the cursor ends at the meeting node.
+        void collectOverPrimaries(IndexSet& S, NodeRef other);
+        // Crosses one secondary edge for I. Throws std::logic_error
+        // "Unreachable!" when the edge lies on neither side.
+        void collectOneSecondary(IndexSet& S, ERef I);
+    };
+
+    // A cursor that also knows which array enode of its node's class it
+    // stands on, and records the Egraph explanations of its moves.
+    class ExplanationCursor {
+        Traversal const& traversal;
+
+    public:
+        NodeRef node;
+        ERef term;
+        ExplanationCursor(Traversal const& t, NodeRef n, ERef e) : traversal(t), node(n), term(e) {}
+        void collectOnePrimary(IndexSet& S, ExplanationSet& R);
+        void collectPrimaries(ExplanationCursor& other, IndexSet& S, ExplanationSet& R);
+        void collectOneSecondary(ERef I, IndexSet& S, ExplanationSet& R);
+    };
+
+private:
+    Logic& logic;
+    Egraph& egraph;
+    std::set<ERef> arrayTerms;  // enodes of the declared array-sorted terms
+    std::set<ERef> storeTerms;  // enodes of the declared stores
+    std::set<ERef> selectTerms; // enodes of the declared selects
+    vec<ArrayNode> nodes;
+    std::unordered_map<ERef, NodeRef, ERefHash> classToNode; // class root -> its node
+    bool graphBuilt = false;                                 // the graph describes the current classes
+    vec<PtAsgn> assertedEqualities;                          // equalities asserted, in order
+    std::vector<LemmaConditions> lemmaConditions;
+    // node -> index class root -> first select reading it there
+    std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
+    // Bool equalities used in lemmas whose defining clauses were handed out.
+    std::unordered_set<PTRef, PTRefHash> definedBoolEqualities;
+    int64_t lemmasSent[2] = {0, 0}; // by ArrayLemma_t
+    std::size_t egraphUndoSeen = 0; // Egraph undo entries already checked for merges
+
+public:
+    // The solver of the "Array Solver" descriptor over an existing Egraph.
+    ArraySolver(Logic& l, Egraph& e, SMTConfig& c);
+    ~ArraySolver() override;
+
+    // ---- TSolver ----
+    void clearSolver() override;
+    // Records equalities; a true one clears the graph, a false one removes
+    // itself from the open lemmas. False when a lemma lost its last
+    // condition (the explanation is then set). Other atoms are ignored.
+    bool assertLit(PtAsgn p) override;
+    void pushBacktrackPoint() override;
+    void popBacktrackPoint() override;
+    void popBacktrackPoints(unsigned int n) override;
+    // Rebuilds the graph when stale; Conflict when a lemma has no condition
+    // left. A complete check hands out the open lemmas as split clauses, or
+    // runs the extensionality check when none is open.
+    TheoryCheckResult check(bool complete) override;
+    // Array models are not computed: throws std::logic_error "Model
+    // computation not supported for the used theory yet!".
+    void fillTheoryFunctions(ModelBuilder&) const override;
+    void computeModel() override {}
+    void getConflict(vec<PtAsgn>& out) override;
+    // Empties out, then moves the pending split clauses into it.
+    void getNewSplits(vec<PTRef>& out) override;
+    // Collects the array, store and select terms below the atom; an equality
+    // is also registered as informed.
+    void declareAtom(PTRef atom) override;
+    Logic& getLogic() override { return logic; }
+    // The Egraph's answer: the solver sees exactly the Egraph's atoms.
+    bool isValid(PTRef atom) override;
+    void printStatistics(std::ostream& os) override;
+
+    // ---- graph (ArraySolver.cc) ----
+    void clear();
+    void buildWeakEq();
+    void merge(ERef s);
+    void mergeSecondary(NodeRef n, NodeRef d, ERef s, std::unordered_set<ERef, ERefHash>&& seen);
+    void makeWeakRepresentative(NodeRef n);
+    void makeIndexedWeakRepresentative(NodeRef n);
+    ERef getIndexFromStore(ERef s) const;
+    NodeRef getIndexedRepresentative(NodeRef n, ERef I) const;
+    std::vector<LemmaConditions> collectLemmaConditions(Logic& l) const;
+
+    // ---- explanations (ArraySolverPaths.cc) ----
+    // Adds the Egraph's reasons for x ~ y to R.
+    void recordExplanationOfEgraphEquivalence(ExplanationSet& R, ERef x, ERef y) const;
+    ExplanationSet explainWeakEquivalencePath(ERef a1, ERef a2, ERef I) const;
+    ExplanationSet readOverWeakEquivalenceConflict(PTRef selectEquality) const;
+    void computeExplanation(PTRef selectEquality);
+    void explainWeakCongruencePath(ExplanationSet& R, NodeRef p, NodeRef q, ERef j) const;
+
+    // ---- extensionality (ArraySolverExtensionality.cc) ----
+    void computeSelectsInfo();
+    // True when an extensionality lemma is violated (explanation set);
+    // otherwise the lemmas found are pending split clauses.
+    bool checkExtensionality();
+    PTRef computeExtensionalityClause(NodeRef p, NodeRef q) const;
+
+    // ---- read access for tests ----
+    vec<ArrayNode> const& getNodes() const { return nodes; }
+    bool isGraphBuilt() const { return graphBuilt; }
+    std::vector<LemmaConditions> const& getLemmaConditions() const { return lemmaConditions; }
+    NodeRef nodeOfClass(ERef e) const;
+    vec<PTRef> const& pendingSplits() const { return splitClauses; }
+    vec<PtAsgn> const& getExplanation() const { return explanation; }
+    int64_t getLemmaCount(ArrayLemma_t k) const { return lemmasSent[static_cast<int>(k)]; }
+
+private:
+    ERef root(ERef e) const;
+    ERef enodeOf(PTRef t) const;
+    PTRef termOf(ERef e) const;
+    // Appends the lemma built from the literals, negating the true ones,
+    // after the defining clauses of any Bool equality among them.
+    void emitLemma(ExplanationSet const& R, ArrayLemma_t kind);
+    // The defining clauses of a Bool equality atom, once per atom.
+    void defineBoolEquality(PTRef atom);
+    bool isBoolEquality(PTRef atom) const;
+    // Whether the disjunct is false under the polarities this solver knows.
+    bool isFalseDisjunct(PTRef d) const;
+    // Whether the Egraph merged classes since the graph was built or last
+    // checked (merges that no asserted equality announced).
+    bool graphIsStale();
+
+    Egraph& getEgraph() const { return egraph; }
+};
+
+} // namespace tallisk

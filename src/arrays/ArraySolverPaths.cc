@@ -1,0 +1,254 @@
+// Walks of the weak-equivalence graph: the store indices on a path between
+// two nodes modulo an index class, and the explanations of such paths.
+
+#include "arrays/ArraySolver.h"
+
+#include "euf/Egraph.h"
+#include "terms/Logic.h"
+
+#include <stdexcept>
+
+namespace tallisk {
+
+namespace {
+
+// root(getIndexFromStore(n.primaryStore)) for a node with a primary edge.
+ERef primaryIndex(ArraySolver const& s, ArrayNode const& n, Egraph& egraph) {
+    return egraph.getRoot(s.getIndexFromStore(n.primaryStore));
+}
+
+} // namespace
+
+// ---- Traversal ----
+
+unsigned ArraySolver::Traversal::countPrimaryEdges(NodeRef n) const {
+    unsigned count = 0;
+    while (solver.nodes[static_cast<int>(n.x)].hasPrimary()) {
+        n = solver.nodes[static_cast<int>(n.x)].primaryTarget;
+        count++;
+    }
+    return count;
+}
+
+unsigned ArraySolver::Traversal::countSecondaryEdges(NodeRef n, ERef I) const {
+    unsigned count = 0;
+    for (;;) {
+        ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
+        if (!m.hasPrimary()) return count;
+        if (primaryIndex(solver, m, solver.egraph) == I) {
+            if (!m.hasSecondary()) return count;
+            count++;
+            n = m.secondaryTarget;
+        } else {
+            n = m.primaryTarget;
+        }
+    }
+}
+
+NodeRef ArraySolver::Traversal::findSecondaryNode(NodeRef n, ERef I) const {
+    for (;;) {
+        ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
+        if (!m.hasPrimary()) return n;
+        if (primaryIndex(solver, m, solver.egraph) == I) return n;
+        n = m.primaryTarget;
+    }
+}
+
+ArraySolver::IndexSet ArraySolver::Traversal::computeStoreIndices(NodeRef A, NodeRef B, ERef I) const {
+    Cursor c1(solver, A);
+    Cursor c2(solver, B);
+    IndexSet S;
+    unsigned k1 = countSecondaryEdges(A, I);
+    unsigned k2 = countSecondaryEdges(B, I);
+    for (; k1 > k2; k1--) c1.collectOneSecondary(S, I);
+    for (; k2 > k1; k2--) c2.collectOneSecondary(S, I);
+    while (findSecondaryNode(c2.node, I) != findSecondaryNode(c1.node, I)) {
+        c1.collectOneSecondary(S, I);
+        c2.collectOneSecondary(S, I);
+    }
+    c1.collectOverPrimaries(S, c2.node);
+    return S;
+}
+
+// ---- Cursor ----
+
+void ArraySolver::Cursor::collectOverPrimaries(IndexSet& S, NodeRef other) {
+    ArraySolver const& s = traversal.getSolver();
+    unsigned d1 = traversal.countPrimaryEdges(node);
+    unsigned d2 = traversal.countPrimaryEdges(other);
+    NodeRef a = node;
+    NodeRef b = other;
+    auto up = [&s, &S](NodeRef& n) {
+        ArrayNode const& m = s.nodes[static_cast<int>(n.x)];
+        S.insert(s.getIndexFromStore(m.primaryStore));
+        n = m.primaryTarget;
+    };
+    for (; d1 > d2; d1--) up(a);
+    for (; d2 > d1; d2--) up(b);
+    while (a != b) {
+        up(a);
+        up(b);
+    }
+    node = a;
+}
+
+void ArraySolver::Cursor::collectOneSecondary(IndexSet& S, ERef I) {
+    ArraySolver const& s = traversal.getSolver();
+    NodeRef const m = traversal.findSecondaryNode(node, I);
+    ERef const st = s.nodes[static_cast<int>(m.x)].secondaryStore;
+    // Only a malformed graph lacks the edge; stop rather than read past it.
+    if (st == ERef_Undef || !s.nodes[static_cast<int>(m.x)].hasSecondary()) throw std::logic_error("Unreachable!");
+    PTRef const a = s.logic.getPterm(s.termOf(st))[0];
+    NodeRef const arrayEnd = s.nodeOfClass(s.enodeOf(a));
+    NodeRef const storeEnd = s.nodeOfClass(st);
+    if (traversal.findSecondaryNode(arrayEnd, I) == m) {
+        collectOverPrimaries(S, arrayEnd);
+        node = storeEnd;
+    } else if (traversal.findSecondaryNode(storeEnd, I) == m) {
+        collectOverPrimaries(S, storeEnd);
+        node = arrayEnd;
+    } else {
+        throw std::logic_error("Unreachable!");
+    }
+    S.insert(s.getIndexFromStore(st));
+}
+
+// ---- ExplanationCursor ----
+
+void ArraySolver::ExplanationCursor::collectOnePrimary(IndexSet& S, ExplanationSet& R) {
+    ArraySolver const& s = traversal.getSolver();
+    ArrayNode const& n = s.nodes[static_cast<int>(node.x)];
+    ERef const st = n.primaryStore;
+    PTRef const storeTerm = s.termOf(st);
+    ERef const array = s.enodeOf(s.logic.getPterm(storeTerm)[0]);
+    ERef const index = s.enodeOf(s.logic.getPterm(storeTerm)[1]);
+    bool const storeHere = s.nodeOfClass(st) == node;
+    ERef const entry = storeHere ? st : array;
+    ERef const exit = storeHere ? array : st;
+    if (term != entry) s.recordExplanationOfEgraphEquivalence(R, term, entry);
+    S.insert(index);
+    node = n.primaryTarget;
+    term = exit;
+}
+
+void ArraySolver::ExplanationCursor::collectPrimaries(ExplanationCursor& other, IndexSet& S, ExplanationSet& R) {
+    unsigned d1 = traversal.countPrimaryEdges(node);
+    unsigned d2 = traversal.countPrimaryEdges(other.node);
+    for (; d1 > d2; d1--) collectOnePrimary(S, R);
+    for (; d2 > d1; d2--) other.collectOnePrimary(S, R);
+    while (node != other.node) {
+        collectOnePrimary(S, R);
+        other.collectOnePrimary(S, R);
+    }
+    if (term != other.term) traversal.getSolver().recordExplanationOfEgraphEquivalence(R, term, other.term);
+}
+
+void ArraySolver::ExplanationCursor::collectOneSecondary(ERef I, IndexSet& S, ExplanationSet& R) {
+    ArraySolver const& s = traversal.getSolver();
+    NodeRef const m = traversal.findSecondaryNode(node, I);
+    ERef const st = s.nodes[static_cast<int>(m.x)].secondaryStore;
+    if (st == ERef_Undef || !s.nodes[static_cast<int>(m.x)].hasSecondary()) throw std::logic_error("Unreachable!");
+    ERef const array = s.enodeOf(s.logic.getPterm(s.termOf(st))[0]);
+    NodeRef const arrayEnd = s.nodeOfClass(array);
+    NodeRef const storeEnd = s.nodeOfClass(st);
+    if (traversal.findSecondaryNode(storeEnd, I) == m) {
+        ExplanationCursor tmp(traversal, storeEnd, st);
+        collectPrimaries(tmp, S, R);
+        node = arrayEnd;
+        term = array;
+    } else {
+        ExplanationCursor tmp(traversal, arrayEnd, array);
+        collectPrimaries(tmp, S, R);
+        node = storeEnd;
+        term = st;
+    }
+    S.insert(s.getIndexFromStore(st));
+}
+
+// ---- explanations ----
+
+void ArraySolver::recordExplanationOfEgraphEquivalence(ExplanationSet& R, ERef x, ERef y) const {
+    if (x == y) return;
+    vec<PtAsgn> const lits = egraph.getExplainer().explain(x, y);
+    for (PtAsgn const& l : lits) R.insert(l);
+}
+
+ArraySolver::ExplanationSet ArraySolver::explainWeakEquivalencePath(ERef a1, ERef a2, ERef I) const {
+    Traversal const traversal(*this);
+    NodeRef const A = classToNode.at(root(a1));
+    NodeRef const B = classToNode.at(root(a2));
+    ExplanationCursor c1(traversal, A, a1);
+    ExplanationCursor c2(traversal, B, a2);
+    IndexSet S;
+    ExplanationSet R;
+    unsigned k1 = traversal.countSecondaryEdges(A, I);
+    unsigned k2 = traversal.countSecondaryEdges(B, I);
+    for (; k1 > k2; k1--) c1.collectOneSecondary(I, S, R);
+    for (; k2 > k1; k2--) c2.collectOneSecondary(I, S, R);
+    while (traversal.findSecondaryNode(c1.node, I) != traversal.findSecondaryNode(c2.node, I)) {
+        c1.collectOneSecondary(I, S, R);
+        c2.collectOneSecondary(I, S, R);
+    }
+    c1.collectPrimaries(c2, S, R);
+    PTRef const indexTerm = termOf(I);
+    for (ERef j : S) {
+        PTRef const e = logic.mkBinaryEq(termOf(j), indexTerm);
+        if (e != logic.getTerm_false()) R.insert(PtAsgn(e, l_False));
+    }
+    return R;
+}
+
+ArraySolver::ExplanationSet ArraySolver::readOverWeakEquivalenceConflict(PTRef K) const {
+    PTRef const x = logic.getPterm(K)[0];
+    PTRef const y = logic.getPterm(K)[1];
+    PTRef const a1 = logic.getPterm(x)[0];
+    PTRef const i1 = logic.getPterm(x)[1];
+    PTRef const a2 = logic.getPterm(y)[0];
+    PTRef const i2 = logic.getPterm(y)[1];
+    ERef const e1 = enodeOf(i1);
+    ERef const e2 = enodeOf(i2);
+    ERef const I = root(e1);
+    ExplanationSet R = explainWeakEquivalencePath(enodeOf(a1), enodeOf(a2), I);
+    if (e1 != e2) recordExplanationOfEgraphEquivalence(R, e1, e2);
+    if (e1 != I) recordExplanationOfEgraphEquivalence(R, e1, I);
+    R.insert(PtAsgn(K, l_False));
+    return R;
+}
+
+void ArraySolver::computeExplanation(PTRef K) {
+    ExplanationSet const R = readOverWeakEquivalenceConflict(K);
+    hasExplanation = true;
+    explanation.clear();
+    for (PtAsgn const& l : R) explanation.push(l);
+}
+
+void ArraySolver::explainWeakCongruencePath(ExplanationSet& R, NodeRef p, NodeRef q, ERef j) const {
+    ERef const I = root(j);
+    if (j != I) recordExplanationOfEgraphEquivalence(R, j, I);
+    NodeRef const r1 = getIndexedRepresentative(p, I);
+    NodeRef const r2 = getIndexedRepresentative(q, I);
+    ERef const pe = nodes[static_cast<int>(p.x)].eref;
+    ERef const qe = nodes[static_cast<int>(q.x)].eref;
+    auto mergeIn = [&R](ExplanationSet&& other) {
+        for (PtAsgn const& l : other) R.insert(l);
+    };
+    if (r1 == r2) {
+        mergeIn(explainWeakEquivalencePath(pe, qe, I));
+        return;
+    }
+    ERef const x = selectsInfo.at(r1).at(I);
+    ERef const y = selectsInfo.at(r2).at(I);
+    PTRef const xt = termOf(x);
+    PTRef const yt = termOf(y);
+    ERef const ax = enodeOf(logic.getPterm(xt)[0]);
+    ERef const ix = enodeOf(logic.getPterm(xt)[1]);
+    ERef const ay = enodeOf(logic.getPterm(yt)[0]);
+    ERef const iy = enodeOf(logic.getPterm(yt)[1]);
+    mergeIn(explainWeakEquivalencePath(pe, ax, I));
+    recordExplanationOfEgraphEquivalence(R, I, ix);
+    mergeIn(explainWeakEquivalencePath(qe, ay, I));
+    recordExplanationOfEgraphEquivalence(R, I, iy);
+    if (x != y) recordExplanationOfEgraphEquivalence(R, x, y);
+}
+
+} // namespace tallisk

@@ -1,0 +1,301 @@
+// The weak-equivalence graph and the explanations of the array solver,
+// driven directly over an Egraph: random store graphs checked against a
+// union-find of the stores, conflicts and lemmas checked with a fresh
+// solver, and the swap chain whose secondary edges once formed a cycle.
+#include "arrays/ArraySolver.h"
+#include "config/SMTConfig.h"
+#include "euf/Egraph.h"
+#include "solver/MainSolver.h"
+#include "terms/Logic.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tallisk {
+namespace {
+
+class ArrayGraphTest : public ::testing::Test {
+protected:
+    SMTConfig config;
+    Logic logic{Logic_t::QF_AX};
+    SRef I = logic.declareUninterpretedSort("I");
+    SRef E = logic.declareUninterpretedSort("E");
+    SRef A = logic.getArraySort(I, E);
+    std::unique_ptr<Egraph> egraph = std::make_unique<Egraph>(config, logic);
+    std::unique_ptr<ArraySolver> arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
+
+    PTRef sel(PTRef x, PTRef y) { return logic.mkSelect(vec<PTRef>{x, y}); }
+    PTRef sto(PTRef x, PTRef y, PTRef z) { return logic.mkStore(vec<PTRef>{x, y, z}); }
+    PTRef eq(PTRef x, PTRef y) { return logic.mkBinaryEq(x, y); }
+    PTRef var(SRef s, std::string const& name) { return logic.mkVar(s, name.c_str()); }
+
+    void declare(PTRef atom) {
+        egraph->declareAtom(atom);
+        arrays->declareAtom(atom);
+    }
+
+    // One backtrack point per literal, the Egraph first, as the handler
+    // does. False when either solver reports a conflict.
+    bool assertBoth(PtAsgn p) {
+        egraph->pushBacktrackPoint();
+        arrays->pushBacktrackPoint();
+        if (!egraph->assertLit(p)) return false;
+        return arrays->assertLit(p);
+    }
+
+    // Asserts the literal and, if the array solver takes it, runs a partial
+    // check: the Egraph's merge of a falsified atom with false makes the
+    // graph stale, so the conflict may only show at the rebuild.
+    bool assertAndCheck(PtAsgn p) {
+        if (!assertBoth(p)) return false;
+        return arrays->check(false) != TheoryCheckResult::Conflict;
+    }
+
+    ERef enode(PTRef t) const { return egraph->getEnodeStore().getERef(t); }
+    ERef rootOf(PTRef t) const { return egraph->getRoot(enode(t)); }
+
+    // Whether the literals contradict each other, decided by a fresh solver.
+    bool unsatAlone(vec<PtAsgn> const& lits) {
+        MainSolver fresh(logic, config, "check");
+        for (PtAsgn const& l : lits) fresh.insertFormula(l.sgn == l_True ? l.tr : logic.mkNot(l.tr));
+        return fresh.check() == s_False;
+    }
+    // Whether the clause holds in every model, decided by a fresh solver.
+    bool valid(PTRef clause) {
+        MainSolver fresh(logic, config, "check");
+        fresh.insertFormula(logic.mkNot(clause));
+        return fresh.check() == s_False;
+    }
+};
+
+// Union-find over Egraph class roots.
+class ClassUnion {
+    std::map<uint32_t, uint32_t> parent;
+
+public:
+    uint32_t find(ERef e) {
+        uint32_t x = e.x;
+        if (!parent.count(x)) parent[x] = x;
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    }
+    void join(ERef a, ERef b) { parent[find(a)] = find(b); }
+};
+
+// Random store graphs over few index variables (so that store indices
+// repeat), with Egraph merges that close cycles. After the build, two nodes
+// must have the same indexed representative for I exactly when the stores
+// whose index is not in class I connect them, and the same primary root
+// exactly when any stores do. The store indices of a path modulo I never
+// lie in I.
+TEST_F(ArrayGraphTest, RandomGraphsMatchUnionFindOfStores) {
+    std::vector<PTRef> indices;
+    for (int k = 0; k < 3; k++) indices.push_back(var(I, "i" + std::to_string(k)));
+    PTRef const v = var(E, "v");
+    for (unsigned seed = 0; seed < 300; seed++) {
+        egraph = std::make_unique<Egraph>(config, logic);
+        arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
+        std::mt19937 rng(seed);
+        auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        std::vector<PTRef> terms;
+        std::string const tag = "s" + std::to_string(seed) + "_";
+        for (int k = 0; k < 4; k++) terms.push_back(var(A, tag + "a" + std::to_string(k)));
+        std::vector<PTRef> stores;
+        for (int k = 0; k < 10; k++) {
+            PTRef const s = sto(terms[pick(terms.size())], indices[pick(indices.size())], v);
+            stores.push_back(s);
+            terms.push_back(s);
+        }
+        std::vector<PTRef> merges;
+        for (int k = 0; k < 4; k++) merges.push_back(eq(terms[pick(terms.size())], terms[pick(terms.size())]));
+        // Every array term reaches the solvers inside an equality with a
+        // spare array (eq(t, t) would fold to true).
+        PTRef const spare = var(A, tag + "z");
+        for (PTRef t : terms) declare(eq(t, spare));
+        for (PTRef m : merges) declare(m);
+        for (PTRef m : merges)
+            if (m != logic.getTerm_true()) {
+                ASSERT_TRUE(assertBoth(PtAsgn(m, l_True)));
+            }
+        ASSERT_EQ(arrays->check(false), TheoryCheckResult::Consistent);
+        ASSERT_TRUE(arrays->isGraphBuilt());
+
+        vec<ArrayNode> const& nodes = arrays->getNodes();
+        for (int n = 0; n < nodes.size(); n++)
+            if (!nodes[n].hasPrimary()) {
+                EXPECT_FALSE(nodes[n].hasSecondary()) << "seed " << seed;
+            }
+
+        ArraySolver::Traversal const traversal(*arrays);
+        for (PTRef ix : indices) {
+            if (!egraph->getEnodeStore().has(ix)) continue;
+            ERef const Iroot = rootOf(ix);
+            ClassUnion modI, all;
+            for (PTRef s : stores) {
+                ERef const a = rootOf(logic.getPterm(s)[0]);
+                ERef const b = rootOf(s);
+                all.join(a, b);
+                if (rootOf(logic.getPterm(s)[1]) != Iroot) modI.join(a, b);
+            }
+            for (PTRef x : terms) {
+                for (PTRef y : terms) {
+                    NodeRef const nx = arrays->nodeOfClass(enode(x));
+                    NodeRef const ny = arrays->nodeOfClass(enode(y));
+                    bool const weakI = modI.find(rootOf(x)) == modI.find(rootOf(y));
+                    ASSERT_EQ(arrays->getIndexedRepresentative(nx, Iroot) ==
+                                  arrays->getIndexedRepresentative(ny, Iroot),
+                              weakI)
+                        << "seed " << seed << ": " << logic.pp(x) << " vs " << logic.pp(y) << " modulo "
+                        << logic.pp(ix);
+                    NodeRef rx = nx, ry = ny;
+                    while (nodes[static_cast<int>(rx.x)].hasPrimary()) rx = nodes[static_cast<int>(rx.x)].primaryTarget;
+                    while (nodes[static_cast<int>(ry.x)].hasPrimary()) ry = nodes[static_cast<int>(ry.x)].primaryTarget;
+                    ASSERT_EQ(rx == ry, all.find(rootOf(x)) == all.find(rootOf(y))) << "seed " << seed;
+                    if (!weakI) continue;
+                    for (ERef j : traversal.computeStoreIndices(nx, ny, Iroot))
+                        EXPECT_NE(egraph->getRoot(j), Iroot) << "seed " << seed;
+                }
+            }
+        }
+    }
+}
+
+// Reads a[i] and b[i] with b the store term store(a, j, v): falsifying
+// the read equality and i = j gives a conflict of exactly those two
+// literals, and they are inconsistent on their own.
+TEST_F(ArrayGraphTest, ReadOverWriteConflictIsExactAndValid) {
+    PTRef const a = var(A, "a"), i = var(I, "i"), j = var(I, "j"), v = var(E, "v");
+    PTRef const b = sto(a, j, v);
+    PTRef const reads = eq(sel(a, i), sel(b, i));
+    PTRef const ij = eq(i, j);
+    for (PTRef t : {reads, ij}) declare(t);
+    ASSERT_EQ(arrays->check(false), TheoryCheckResult::Consistent);
+    ASSERT_TRUE(assertAndCheck(PtAsgn(reads, l_False)));
+    ASSERT_FALSE(assertAndCheck(PtAsgn(ij, l_False)));
+    vec<PtAsgn> conflict;
+    arrays->getConflict(conflict);
+    ASSERT_EQ(conflict.size(), 2);
+    for (PtAsgn const& l : conflict) {
+        EXPECT_TRUE(l.tr == reads || l.tr == ij);
+        EXPECT_EQ(l.sgn, l_False);
+    }
+    EXPECT_TRUE(unsatAlone(conflict));
+}
+
+// With an array variable b asserted equal to the store, the conflict also
+// needs that equality, and names it.
+TEST_F(ArrayGraphTest, ReadOverWriteConflictIncludesTheArrayEquality) {
+    PTRef const a = var(A, "a"), b = var(A, "b"), i = var(I, "i"), j = var(I, "j"), v = var(E, "v");
+    PTRef const bs = eq(b, sto(a, j, v));
+    PTRef const reads = eq(sel(a, i), sel(b, i));
+    PTRef const ij = eq(i, j);
+    for (PTRef t : {bs, reads, ij}) declare(t);
+    ASSERT_TRUE(assertBoth(PtAsgn(bs, l_True)));
+    ASSERT_EQ(arrays->check(false), TheoryCheckResult::Consistent);
+    ASSERT_TRUE(assertAndCheck(PtAsgn(reads, l_False)));
+    ASSERT_FALSE(assertAndCheck(PtAsgn(ij, l_False)));
+    vec<PtAsgn> conflict;
+    arrays->getConflict(conflict);
+    bool named = false;
+    for (PtAsgn const& l : conflict) named |= l.tr == bs && l.sgn == l_True;
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(unsatAlone(conflict));
+}
+
+// Random store chains with reads, random literals asserted to both solvers:
+// every conflict of the array solver is inconsistent on its own, and every
+// lemma it hands out holds in all models.
+TEST_F(ArrayGraphTest, RandomConflictsAndLemmasAreValid) {
+    std::vector<PTRef> indices;
+    for (int k = 0; k < 3; k++) indices.push_back(var(I, "j" + std::to_string(k)));
+    std::vector<PTRef> values;
+    for (int k = 0; k < 2; k++) values.push_back(var(E, "w" + std::to_string(k)));
+    int conflicts = 0, lemmas = 0;
+    for (unsigned seed = 0; seed < 60; seed++) {
+        egraph = std::make_unique<Egraph>(config, logic);
+        arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
+        std::mt19937 rng(1000 + seed);
+        auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        std::string const tag = "r" + std::to_string(seed) + "_";
+        std::vector<PTRef> terms;
+        for (int k = 0; k < 3; k++) terms.push_back(var(A, tag + "b" + std::to_string(k)));
+        for (int k = 0; k < 5; k++)
+            terms.push_back(sto(terms[pick(terms.size())], indices[pick(indices.size())], values[pick(values.size())]));
+        std::vector<PTRef> atoms;
+        for (int k = 0; k < 3; k++) atoms.push_back(eq(terms[pick(terms.size())], terms[pick(terms.size())]));
+        for (int k = 0; k < 5; k++) {
+            PTRef const x = sel(terms[pick(terms.size())], indices[pick(indices.size())]);
+            PTRef const y = sel(terms[pick(terms.size())], indices[pick(indices.size())]);
+            atoms.push_back(eq(x, y));
+        }
+        for (int k = 0; k < 2; k++) atoms.push_back(eq(indices[pick(indices.size())], indices[pick(indices.size())]));
+        std::vector<PTRef> live;
+        for (PTRef t : atoms)
+            if (t != logic.getTerm_true() && t != logic.getTerm_false()) live.push_back(t);
+        for (PTRef t : live) declare(t);
+        std::vector<PtAsgn> asserted;
+        for (PTRef t : live) {
+            // Array equalities mostly true, reads and indices mostly
+            // different: that is where conflicts live.
+            bool const arrayEq = logic.isArraySort(logic.getSortRef(logic.getPterm(t)[0]));
+            bool const positive = arrayEq ? rng() % 4 != 0 : rng() % 4 == 0;
+            PtAsgn const p(t, positive ? l_True : l_False);
+            egraph->pushBacktrackPoint();
+            arrays->pushBacktrackPoint();
+            if (!egraph->assertLit(p)) break;
+            if (!arrays->assertLit(p)) {
+                vec<PtAsgn> c;
+                arrays->getConflict(c);
+                EXPECT_TRUE(unsatAlone(c)) << "seed " << seed;
+                conflicts++;
+                break;
+            }
+            asserted.push_back(p);
+            TheoryCheckResult const r = arrays->check(true);
+            if (r == TheoryCheckResult::Conflict) {
+                vec<PtAsgn> c;
+                arrays->getConflict(c);
+                EXPECT_TRUE(unsatAlone(c)) << "seed " << seed;
+                conflicts++;
+                break;
+            }
+            vec<PTRef> splits;
+            arrays->getNewSplits(splits);
+            for (PTRef clause : splits) {
+                EXPECT_TRUE(valid(clause)) << "seed " << seed << ": " << logic.pp(clause);
+                lemmas++;
+            }
+        }
+    }
+    // The seeds exercise both paths.
+    EXPECT_GT(conflicts, 0);
+    EXPECT_GT(lemmas, 0);
+}
+
+// The swap chain that made the secondary edges cycle: swapping i0 and i1
+// twice, then i0 and i2, all that twice, gives the original array again.
+TEST_F(ArrayGraphTest, SwapChainGivesTheArrayBack) {
+    PTRef const i0 = var(I, "i0"), i1 = var(I, "i1"), i2 = var(I, "i2");
+    PTRef const a = var(A, "a");
+    auto swap = [this](PTRef x, PTRef p, PTRef q) { return sto(sto(x, p, sel(x, q)), q, sel(x, p)); };
+    MainSolver solver(logic, config, "swap");
+    PTRef cur = a;
+    int step = 0;
+    for (auto [p, q] :
+         std::vector<std::pair<PTRef, PTRef>>{{i1, i0}, {i1, i0}, {i0, i2}, {i1, i0}, {i1, i0}, {i0, i2}}) {
+        PTRef const next = var(A, "x" + std::to_string(step++));
+        solver.insertFormula(eq(next, swap(cur, p, q)));
+        cur = next;
+    }
+    // Two identity double swaps of i0 and i1 around each swap of i0 and i2.
+    solver.insertFormula(logic.mkNot(eq(a, cur)));
+    EXPECT_EQ(solver.check(), s_False);
+}
+
+} // namespace
+} // namespace tallisk
