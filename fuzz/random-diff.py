@@ -1,0 +1,749 @@
+#!/usr/bin/env python3
+"""Differential testing of tallisk against a reference solver (z3).
+
+Generates random small SMT-LIB 2 scripts in QF_BOOL (written as QF_UF with
+Booleans only), QF_UF, QF_LRA and QF_UFLRA, runs tallisk and the reference
+on each under a time limit, and reports
+
+  crash       tallisk killed by a signal or exiting without an answer
+  error       an error response on a script the reference accepts
+  disagree    sat against unsat at the same check-sat
+  bad-model   a sat model that fails the check (own evaluation, tallisk's
+              evaluation of the assertions, the reference on the
+              substituted script)
+  bad-value   get-value or get-assignment answers that differ from the
+              model's own values
+  assign-unknown
+              get-assignment answering unknown for a named term
+
+Besides random formulas the scripts hold probes: two spellings of one
+value under the same function, equated; negated in a frame of their own
+they must be unsat.
+
+Unknown answers and timeouts are ignored. Each failing script is shrunk
+(assertions and subterms dropped while the same kind of failure remains)
+and, with --keep DIR, saved there with the original beside it.
+
+Usage: random-diff.py --tallisk BIN [--seed N] [--count N]
+                      [--logic L|all] [--size N] [--timeout S] [--keep DIR]
+                      [--shrink-max N] [--no-shrink] [FILE...]
+With FILEs, those scripts are checked (and shrunk) instead of random ones.
+"""
+
+import argparse
+import os
+import random
+import re
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True   # keep the source tree clean
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "test", "regress"))
+import smt2check  # noqa: E402
+from smt2check import show  # noqa: E402
+
+LOGICS = ("QF_BOOL", "QF_UF", "QF_LRA", "QF_UFLRA")
+QUERIES = ("get-value", "get-assignment")
+
+
+# ---------------------------------------------------------------- generator
+
+class Gen:
+    """One random script. Every name is unique over the whole script, so
+    scopes (let, define-fun, push/pop) never shadow."""
+
+    def __init__(self, rng, logic, size):
+        self.r = rng
+        self.logic = logic
+        self.size = size
+        self.uf = logic in ("QF_UF", "QF_UFLRA")
+        self.real = logic in ("QF_LRA", "QF_UFLRA")
+        self.consts = {}      # sort -> [names]
+        self.funs = []        # (name, [arg sorts], result sort)
+        self.defs = [[]]      # per frame: (name, [arg sorts], result sort)
+        self.sorts = ["Bool"]
+        self.fresh = 0
+        self.names = []       # :named names given so far
+
+    def name(self, prefix):
+        self.fresh += 1
+        return "%s%d" % (prefix, self.fresh)
+
+    def coin(self, p):
+        return self.r.random() < p
+
+    # ---- declarations
+    def declarations(self):
+        out = ["(set-logic %s)" % ("QF_UF" if self.logic == "QF_BOOL"
+                                   else self.logic)]
+        if self.uf:
+            for i in range(self.r.randint(1, 2)):
+                s = "U%d" % i
+                self.sorts.append(s)
+                out.append("(declare-sort %s 0)" % s)
+        if self.real:
+            self.sorts.append("Real")
+        for s in self.sorts:
+            n = self.r.randint(2, 3 + self.size // 3)
+            if s == "Bool" and self.logic != "QF_BOOL":
+                n = self.r.randint(1, 3)
+            self.consts[s] = []
+            for _ in range(n):
+                c = self.name({"Bool": "p", "Real": "x"}.get(s, "c"))
+                self.consts[s].append(c)
+                out.append("(declare-fun %s () %s)" % (c, s))
+        if self.uf:
+            for _ in range(self.r.randint(1, 2 + self.size // 4)):
+                arity = self.r.randint(1, 3)
+                args = [self.r.choice(self.sorts) for _ in range(arity)]
+                res = self.r.choice(self.sorts)
+                f = self.name("f")
+                self.funs.append((f, args, res))
+                out.append("(declare-fun %s (%s) %s)" %
+                           (f, " ".join(args), res))
+        return out
+
+    # ---- terms
+    def callables(self, sort):
+        fs = [f for f in self.funs if f[2] == sort]
+        for frame in self.defs:
+            fs += [d for d in frame if d[2] == sort]
+        return fs
+
+    def leaf(self, sort, env):
+        opts = list(self.consts.get(sort, []))
+        opts += [v for v, s in env if s == sort] * 2
+        if sort == "Bool" and self.coin(0.05):
+            return self.r.choice(["true", "false"])
+        if sort == "Real" and self.coin(0.3):
+            # A bare numeral would be an Int where the logic has both.
+            return self.constant(decimal=True)
+        return self.r.choice(opts)
+
+    def constant(self, nonzero=False, decimal=False):
+        k = self.r.choice([0, 1, 1, 2, 3, 5, 7, 10, 100])
+        if nonzero and k == 0:
+            k = 2
+        form = self.r.randint(1 if decimal else 0, 3)
+        if decimal and form == 3:
+            return "(/ %d.0 %d.0)" % (k if k else 1, self.r.choice([2, 3, 7]))
+        if form == 0:
+            t = str(k)
+        elif form == 1:
+            t = "%d.0" % k
+        elif form == 2:
+            t = "%d.5" % k
+        else:
+            t = "(/ %d %d)" % (k if k else 1, self.r.choice([2, 3, 7]))
+        if self.coin(0.3) and t not in ("0", "0.0"):
+            t = "(- %s)" % t
+        return t
+
+    def app(self, f, env, depth):
+        name, args, _ = f
+        if not args:
+            return name
+        return "(%s %s)" % (name, " ".join(self.term(s, env, depth - 1)
+                                           for s in args))
+
+    def term(self, sort, env, depth):
+        if depth <= 0 or self.coin(0.15):
+            return self.leaf(sort, env)
+        r = self.r
+        if self.coin(0.08):
+            return self.let(sort, env, depth)
+        if self.coin(0.1):
+            c = self.term("Bool", env, depth - 1)
+            return "(ite %s %s %s)" % (c, self.term(sort, env, depth - 1),
+                                       self.term(sort, env, depth - 1))
+        fs = self.callables(sort)
+        if fs and self.coin(0.25):
+            return self.app(r.choice(fs), env, depth)
+        if sort == "Bool":
+            return self.boolean(env, depth)
+        if sort == "Real":
+            return self.linear(env, depth)
+        return self.leaf(sort, env)
+
+    def let(self, sort, env, depth):
+        binds = []
+        new = []
+        for _ in range(self.r.randint(1, 2)):
+            s = self.r.choice(self.sorts)
+            v = self.name("v")
+            binds.append("(%s %s)" % (v, self.term(s, env, depth - 1)))
+            new.append((v, s))
+        return "(let (%s) %s)" % (" ".join(binds),
+                                  self.term(sort, env + new, depth - 1))
+
+    def equivalent(self, sort, env, depth):
+        """Two spellings of one value: congruence and rewriting must treat
+        them alike."""
+        d = depth - 1
+        if sort == "Bool":
+            a, b = self.term("Bool", env, d), self.term("Bool", env, d)
+            return self.r.choice([
+                ("(xor %s %s)" % (a, b), "(not (= %s %s))" % (a, b)),
+                ("(and %s %s)" % (a, b), "(and %s %s)" % (b, a)),
+                ("(=> %s %s)" % (a, b), "(or (not %s) %s)" % (a, b)),
+                (a, "(not (not %s))" % a),
+                ("(distinct %s %s)" % (a, b), "(xor %s %s)" % (a, b)),
+                ("(ite %s %s false)" % (a, b), "(and %s %s)" % (a, b))])
+        if sort == "Real":
+            a, b = self.term("Real", env, d), self.term("Real", env, d)
+            return self.r.choice([
+                ("(+ %s %s)" % (a, b), "(+ %s %s)" % (b, a)),
+                ("(* 2 %s)" % a, "(+ %s %s)" % (a, a)),
+                (a, "(- (- %s))" % a),
+                ("(- %s %s)" % (a, b), "(+ %s (* (- 1) %s))" % (a, b)),
+                ("(/ %s 2)" % a, "(* 0.5 %s)" % a)])
+        c = self.term("Bool", env, d)
+        a, b = self.term(sort, env, d), self.term(sort, env, d)
+        return ("(ite %s %s %s)" % (c, a, b),
+                "(ite (not %s) %s %s)" % (c, b, a))
+
+    def probe(self, env, depth):
+        """A Boolean that is true in every model: equal arguments give equal
+        applications, equal spellings equal values."""
+        fs = [f for f in self.funs if f[1]]
+        if fs and self.coin(0.8):
+            name, args, _ = self.r.choice(fs)
+            i = self.r.randrange(len(args))
+            t, t2 = self.equivalent(args[i], env, depth)
+            rest = [self.term(s, env, depth - 1) for s in args]
+            one = rest[:i] + [t] + rest[i + 1:]
+            two = rest[:i] + [t2] + rest[i + 1:]
+            return "(= (%s %s) (%s %s))" % (name, " ".join(one), name,
+                                            " ".join(two))
+        t, t2 = self.equivalent(self.r.choice(self.sorts), env, depth)
+        return "(= %s %s)" % (t, t2)
+
+    def boolean(self, env, depth):
+        r = self.r
+        d = depth - 1
+        if self.coin(0.06):
+            return self.probe(env, d)
+        k = r.randint(0, 11)
+        if k == 0:
+            return "(not %s)" % self.term("Bool", env, d)
+        if k in (1, 2):
+            op = r.choice(["and", "or"])
+            return "(%s %s)" % (op, " ".join(self.term("Bool", env, d)
+                                             for _ in range(r.randint(2, 4))))
+        if k == 3:
+            return "(=> %s)" % " ".join(self.term("Bool", env, d)
+                                        for _ in range(r.randint(2, 3)))
+        if k == 4:
+            return "(xor %s)" % " ".join(self.term("Bool", env, d)
+                                         for _ in range(r.randint(2, 3)))
+        if k in (5, 6) or len(self.sorts) == 1:
+            s = r.choice(self.sorts)
+            op = r.choice(["=", "=", "distinct"])
+            n = r.randint(2, 3 if s != "Bool" else 2)
+            return "(%s %s)" % (op, " ".join(self.term(s, env, d)
+                                             for _ in range(n)))
+        if self.real and k in (7, 8, 9):
+            op = r.choice(["<", "<=", ">", ">=", "=", "distinct"])
+            n = 2 if self.coin(0.8) else 3
+            return "(%s %s)" % (op, " ".join(self.term("Real", env, d)
+                                             for _ in range(n)))
+        s = r.choice(self.sorts)
+        return "(= %s %s)" % (self.term(s, env, d), self.term(s, env, d))
+
+    def linear(self, env, depth):
+        r = self.r
+        d = depth - 1
+        k = r.randint(0, 6)
+        if k == 0:
+            return "(* %s %s)" % (self.constant(), self.term("Real", env, d))
+        if k == 1:
+            return "(* %s %s)" % (self.term("Real", env, d), self.constant())
+        if k in (2, 3):
+            return "(+ %s)" % " ".join(self.term("Real", env, d)
+                                       for _ in range(r.randint(2, 4)))
+        if k == 4:
+            return "(- %s %s)" % (self.term("Real", env, d),
+                                  self.term("Real", env, d))
+        if k == 5:
+            return "(- %s)" % self.term("Real", env, d)
+        return "(/ %s %s)" % (self.term("Real", env, d),
+                              self.constant(nonzero=True))
+
+    # ---- commands
+    def define_fun(self, depth):
+        arity = self.r.randint(0, 2)
+        params = [(self.name("a"), self.r.choice(self.sorts))
+                  for _ in range(arity)]
+        res = self.r.choice(self.sorts)
+        name = self.name("d")
+        body = self.term(res, params, depth)
+        self.defs[-1].append((name, [s for _, s in params], res))
+        return "(define-fun %s (%s) %s %s)" % (
+            name, " ".join("(%s %s)" % p for p in params), res, body)
+
+    def named(self, t):
+        n = self.name("n")
+        self.names.append(n)
+        return "(! %s :named %s)" % (t, n)
+
+    def assertion(self, depth):
+        t = self.term("Bool", [], depth)
+        if self.coin(0.15) and t.startswith("(") and \
+                not t.startswith("(let") and not t.startswith("(!"):
+            # A name on a subterm: the first Boolean argument, when plain.
+            m = re.match(r"\((and|or|not|=>|xor) (\w+)", t)
+            if m and m.group(2) not in ("true", "false"):
+                a = m.group(2)
+                t = t[:m.start(2)] + self.named(a) + t[m.end(2):]
+        if self.coin(0.3):
+            t = self.named(t)
+        return "(assert %s)" % t
+
+    def queries(self):
+        ts = []
+        for _ in range(self.r.randint(1, 3)):
+            s = self.r.choice(self.sorts)
+            ts.append(self.term(s, [], 2))
+        out = ["(get-value (%s))" % " ".join(ts)]
+        if self.names:
+            out.append("(get-assignment)")
+        return out
+
+    def script(self):
+        out = self.declarations()
+        depth = 2 + self.size // 4
+        n = self.size + self.r.randint(0, self.size)
+        for _ in range(n):
+            k = self.r.random()
+            if k < 0.55:
+                out.append(self.assertion(depth))
+            elif k < 0.65:
+                out.append(self.define_fun(depth - 1))
+            elif k < 0.75:
+                out.append("(push 1)")
+                self.defs.append([])
+            elif k < 0.83 and len(self.defs) > 1:
+                out.append("(pop 1)")
+                self.defs.pop()
+            elif k < 0.92:
+                out.append("(check-sat)")
+                out += self.queries()
+            elif k < 0.96:
+                # Negated tautology in its own frame: unsat whatever the
+                # assertions below it.
+                out += ["(push 1)",
+                        "(assert (not %s))" % self.probe([], depth),
+                        "(check-sat)", "(pop 1)"]
+        out.append("(check-sat)")
+        out += self.queries()
+        return "\n".join(out) + "\n"
+
+
+# ---------------------------------------------------------------- running
+
+class Failure:
+    def __init__(self, kind, detail, tallisk_said="", ref_said=""):
+        self.kind = kind
+        self.detail = detail
+        self.tallisk_said = tallisk_said
+        self.ref_said = ref_said
+
+
+def strip_queries(commands):
+    return [c for c in commands if smt2check.command_name(c) not in QUERIES]
+
+
+def z3_argv(path, t):
+    return ["z3", "-smt2", "-T:%d" % max(1, int(t)), path]
+
+
+def write_temp(text):
+    fd, path = tempfile.mkstemp(prefix="tallisk-diff-", suffix=".smt2")
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+    return path
+
+
+def run_text(argv_of, text, timeout):
+    path = write_temp(text)
+    try:
+        return smt2check.run(argv_of(path), timeout + 5)
+    finally:
+        os.unlink(path)
+
+
+def script_text(commands):
+    return "\n".join(show(c) for c in commands) + "\n"
+
+
+class Checker:
+    def __init__(self, tallisk, timeout):
+        self.tallisk = tallisk
+        self.timeout = timeout
+
+    def tallisk_of(self, path):
+        return [self.tallisk, path]
+
+    def check(self, text):
+        """The failure of a script, or None (also None when the reference
+        rejects the script or nothing could be decided)."""
+        try:
+            commands = smt2check.parse(text)
+        except smt2check.SmtSyntaxError:
+            return None
+        plain = strip_queries(commands)
+        n_checks = sum(1 for c in plain
+                       if smt2check.command_name(c) == "check-sat")
+        ptext = script_text(plain)
+        ref = run_text(lambda p: z3_argv(p, self.timeout), ptext,
+                       self.timeout)
+        if ref.timed_out or smt2check.error_lines(ref.out) or \
+                ref.rc not in (0, None):
+            return None
+        ref_ans = smt2check.answers_of(ref.out)
+        got = run_text(self.tallisk_of, ptext, self.timeout)
+        if got.timed_out:
+            return None
+        errs = smt2check.error_lines(got.out)
+        ans = smt2check.answers_of(got.out)
+        if got.crashed():
+            return Failure("crash", "%s\n%s" % (got.describe(),
+                                                got.err[-1500:]),
+                           got.out[-500:], " ".join(ref_ans))
+        if errs:
+            return Failure("error", errs[0], errs[0], " ".join(ref_ans))
+        if len(ans) != n_checks or got.rc != 0:
+            return Failure("crash", "%s, %d of %d answers\n%s" %
+                           (got.describe(), len(ans), n_checks,
+                            got.err[-1500:]), got.out[-500:],
+                           " ".join(ref_ans))
+        for i, (a, b) in enumerate(zip(ans, ref_ans)):
+            if {a, b} == {"sat", "unsat"}:
+                return Failure("disagree", "check-sat %d" % (i + 1), a, b)
+        sats = [i for i, a in enumerate(ans) if a == "sat"]
+        if not sats:
+            return None
+        try:
+            smt2check.check_models(self.tallisk_of, plain, sats,
+                                   [("z3", z3_argv)], self.timeout)
+        except smt2check.ModelCheckTimeout:
+            return None
+        except smt2check.ModelCheckError as e:
+            return Failure("bad-model", str(e)[:3000], "sat", "model rejected")
+        return self.check_queries(commands, ans)
+
+    def check_queries(self, commands, ans):
+        """get-value and get-assignment after every sat answer, against the
+        model printed at the same point."""
+        lines = ["(set-option :produce-models true)"]
+        k = -1
+        keep = False
+        expected = []     # per response: (kind, check index, command)
+        named = {}
+        frames = [set()]  # names given per open frame
+        all_defs = []
+        for c in commands:
+            name = smt2check.command_name(c)
+            if name == "define-fun":
+                all_defs.append(c)
+            if name == "assert":
+                before = set(named)
+                collect_names(c[1], named)
+                frames[-1] |= set(named) - before
+            if name == "push":
+                frames.append(set())
+            if name == "pop" and len(frames) > 1:
+                frames.pop()
+            if name in QUERIES and not keep:
+                continue
+            lines.append(show(c))
+            if name == "check-sat":
+                k += 1
+                keep = ans[k] == "sat"
+                expected.append(("check", k, c))
+                if keep:
+                    lines.append("(get-model)")
+                    expected.append(("model", k, None))
+            elif name in QUERIES:
+                # Names of open frames: the ones get-assignment must list
+                # (names of popped frames may stay or go).
+                expected.append((name, k, c if name == "get-value"
+                                 else set().union(*frames)))
+        if not any(e[0] in QUERIES for e in expected):
+            return None
+        got = run_text(self.tallisk_of, "\n".join(lines) + "\n",
+                       self.timeout)
+        if got.timed_out:
+            return None
+        if got.crashed() or smt2check.error_lines(got.out):
+            errs = smt2check.error_lines(got.out)
+            return Failure("error" if errs else "crash",
+                           "run with queries: %s" %
+                           (errs[0] if errs else got.describe()),
+                           (errs or [got.describe()])[0], "")
+        rest = got.out
+        model = None
+        unknown = None
+        for kind, idx, cmd in expected:
+            try:
+                resp, rest = smt2check.parse_first(rest)
+            except smt2check.SmtSyntaxError as e:
+                return Failure("bad-value", "unreadable output: %s" % e)
+            if resp is None:
+                return Failure("crash", "output ends early", got.out[-300:])
+            if kind == "check":
+                if resp != ans[idx]:
+                    return None   # a different answer this time: no verdict
+                continue
+            if kind == "model":
+                try:
+                    model = smt2check.model_definitions(resp)
+                except smt2check.ModelCheckError as e:
+                    return Failure("bad-value", str(e))
+                continue
+            ev = smt2check.Evaluator(list(model.values()), all_defs)
+            if kind == "get-value":
+                terms = cmd[1]
+                if not (isinstance(resp, list) and
+                        len(resp) == len(terms)):
+                    return Failure("bad-value", "get-value answer %s for %s"
+                                   % (show(resp), show(cmd)))
+                for t, pair in zip(terms, resp):
+                    if not (isinstance(pair, list) and len(pair) == 2):
+                        return Failure("bad-value", "entry %s" % show(pair))
+                    if pair[0] != t:
+                        return Failure("bad-value",
+                                       "get-value names %s for %s" %
+                                       (show(pair[0]), show(t)))
+                    bad = compare(ev, t, pair[1])
+                    if bad:
+                        return Failure("bad-value", "get-value %s: %s" %
+                                       (show(t), bad), show(pair[1]))
+            else:
+                if not isinstance(resp, list):
+                    return Failure("bad-value", "get-assignment answer %s"
+                                   % show(resp))
+                for pair in resp:
+                    if isinstance(pair, list) and len(pair) == 2 and \
+                            pair[1] == "unknown" and pair[0] in named:
+                        # Not wrong, but a model decides every term; kept
+                        # apart from wrong values.
+                        unknown = unknown or Failure(
+                            "assign-unknown", "get-assignment after check-sat"
+                            " %d: %s" % (idx + 1, show(pair)), show(resp))
+                        continue
+                    if not (isinstance(pair, list) and len(pair) == 2 and
+                            pair[1] in ("true", "false")):
+                        return Failure("bad-value", "assignment entry %s" %
+                                       show(pair))
+                    t = named.get(pair[0])
+                    if t is None:
+                        return Failure("bad-value", "unknown name %s" %
+                                       pair[0])
+                    bad = compare(ev, t, pair[1])
+                    if bad:
+                        return Failure("bad-value", "get-assignment %s: %s"
+                                       % (pair[0], bad), show(pair))
+                names_given = {p[0] for p in resp}
+                if cmd - names_given:
+                    missing = sorted(cmd - names_given)
+                    return Failure("bad-value", "get-assignment leaves out "
+                                   "%s" % " ".join(missing), show(resp))
+        return unknown
+
+
+def collect_names(e, out):
+    if isinstance(e, list):
+        if len(e) >= 4 and e[0] == "!":
+            for i in range(2, len(e) - 1):
+                if e[i] == ":named":
+                    out.setdefault(e[i + 1], smt2check.strip_names(e[1]))
+        for x in e:
+            collect_names(x, out)
+
+
+def compare(ev, term, value):
+    """None when term evaluates to value under the model, else a note."""
+    try:
+        want = ev.eval(term, [])
+        have = ev.eval(value, [])
+    except smt2check.NotEvaluable:
+        return None
+    if want != have:
+        return "model gives %s, answer %s" % (want, show(value))
+    return None
+
+
+# ---------------------------------------------------------------- shrinking
+
+def subterm_candidates(e):
+    """Smaller variants of the s-expression e (one change each)."""
+    if not isinstance(e, list) or not e:
+        return
+    head = e[0]
+    if head == "let" and len(e) == 3 and isinstance(e[1], list):
+        env = {b[0]: b[1] for b in e[1] if isinstance(b, list)}
+        yield substitute(e[2], env)
+    if head == "!" and len(e) >= 2:
+        yield e[1]
+    if isinstance(head, str) and head not in ("let", "!", "as"):
+        args = e[1:]
+        for a in args:
+            yield a
+        if len(args) > 2 and head in ("and", "or", "+", "distinct", "=",
+                                      "xor", "=>"):
+            for i in range(len(args)):
+                yield [head] + args[:i] + args[i + 1:]
+        yield "true"
+        yield "false"
+        yield "0.0"
+    for i, x in enumerate(e):
+        for y in subterm_candidates(x):
+            yield e[:i] + [y] + e[i + 1:]
+
+
+def substitute(e, env):
+    if isinstance(e, list):
+        return [substitute(x, env) for x in e]
+    return env.get(e, e)
+
+
+def shrink(commands, still_fails):
+    """Delta-debugging over commands, then over subterms of the remaining
+    assertions and definitions."""
+    cur = list(commands)
+    # Whole commands, in chunks of shrinking size.
+    chunk = max(1, len(cur) // 2)
+    while chunk >= 1:
+        i = 0
+        changed = False
+        while i < len(cur):
+            cand = cur[:i] + cur[i + chunk:]
+            if any(smt2check.command_name(c) == "check-sat" for c in cand) \
+                    and still_fails(cand):
+                cur = cand
+                changed = True
+            else:
+                i += chunk
+        if not changed:
+            chunk //= 2
+    # push/pop pairs that can go together are handled by the chunks; now
+    # subterms, first change that keeps the failure wins, repeat.
+    progress = True
+    while progress:
+        progress = False
+        for i, c in enumerate(cur):
+            name = smt2check.command_name(c)
+            if name not in ("assert", "define-fun", "get-value"):
+                continue
+            pos = len(c) - 1 if name != "get-value" else 1
+            for alt in subterm_candidates(c[pos]):
+                if size_of(alt) >= size_of(c[pos]):
+                    continue
+                cand = cur[:i] + [c[:pos] + [alt] + c[pos + 1:]] + cur[i + 1:]
+                if still_fails(cand):
+                    cur = cand
+                    progress = True
+                    break
+            if progress:
+                break
+    # Declarations nobody uses.
+    for c in list(cur):
+        if smt2check.command_name(c) in ("declare-fun", "declare-sort"):
+            cand = [x for x in cur if x is not c]
+            if still_fails(cand):
+                cur = cand
+    return cur
+
+
+def size_of(e):
+    if isinstance(e, list):
+        return 1 + sum(size_of(x) for x in e)
+    return 1
+
+
+# ---------------------------------------------------------------- driver
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--tallisk", required=True)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--count", type=int, default=100)
+    ap.add_argument("--logic", default="all",
+                    help="one of %s, or all" % ", ".join(LOGICS))
+    ap.add_argument("--size", type=int, default=6)
+    ap.add_argument("--timeout", type=float, default=10)
+    ap.add_argument("--keep", metavar="DIR",
+                    help="save failing scripts (original and shrunk) here")
+    ap.add_argument("--no-shrink", action="store_true")
+    ap.add_argument("--shrink-max", type=int, default=4,
+                    help="shrink at most this many failures of each kind")
+    ap.add_argument("--label", default="",
+                    help="prefix for saved file names")
+    ap.add_argument("file", nargs="*",
+                    help="check these scripts instead of random ones")
+    a = ap.parse_args()
+    logics = LOGICS if a.logic == "all" else (a.logic,)
+    checker = Checker(a.tallisk, a.timeout)
+    failures = 0
+    seen = {}
+
+    def cases():
+        if a.file:
+            for p in a.file:
+                label = re.sub(r"\.smt2$", "", os.path.basename(p))
+                yield label, smt2check.read_script(p)
+            return
+        for i in range(a.count):
+            seed = a.seed + i
+            rng = random.Random(seed)
+            logic = logics[i % len(logics)]
+            size = rng.randint(2, max(2, a.size))
+            yield ("%s-%d" % (logic, seed),
+                   Gen(rng, logic, size).script())
+
+    for label, text in cases():
+        f = checker.check(text)
+        if f is None:
+            continue
+        failures += 1
+        print("FAIL %s: %s: %s" % (label, f.kind, f.detail.splitlines()[0]
+                                    if f.detail else ""), flush=True)
+        small = text
+        sig = f.kind + ": " + re.sub(r"[0-9]+", "N", f.detail[:120])
+        shrunk_before = seen.get(sig, 0)
+        if not a.no_shrink and shrunk_before < a.shrink_max:
+            def still(cmds):
+                g = checker.check(script_text(cmds))
+                return g is not None and g.kind == f.kind
+            small = script_text(shrink(smt2check.parse(text), still))
+            g = checker.check(small) or f
+        else:
+            g = f
+        print("  tallisk: %s | z3: %s\n  %s" % (
+            g.tallisk_said.strip()[:300], g.ref_said, g.detail[:600]
+            .replace("\n", "\n  ")), flush=True)
+        print("  shrunk:\n    " + small.strip().replace("\n", "\n    "),
+              flush=True)
+        seen[sig] = seen.get(sig, 0) + 1
+        if a.keep:
+            os.makedirs(a.keep, exist_ok=True)
+            base = os.path.join(a.keep, "%s%s-%s" % (a.label, label, g.kind))
+            with open(base + ".orig.smt2", "w") as out:
+                out.write(text)
+            with open(base + ".smt2", "w") as out:
+                out.write("; %s: %s\n; tallisk: %s\n; z3: %s\n" % (
+                    g.kind, g.detail.splitlines()[0] if g.detail else "",
+                    g.tallisk_said.strip().splitlines()[0]
+                    if g.tallisk_said.strip() else "", g.ref_said))
+                out.write(small)
+    print("done: %d failing of %s" % (
+        failures, len(a.file) if a.file else a.count), flush=True)
+    for sig, n in sorted(seen.items()):
+        print("  %5d  %s" % (n, sig.splitlines()[0]), flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(smt2check.in_big_stack(main))
