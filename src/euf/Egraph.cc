@@ -27,11 +27,22 @@ bool Egraph::assertLit(PtAsgn lit) {
     lbool const s = lit.sgn;
     lbool const old = getPolarity(a);
     if (!old.isUndef() && old == s) {
-        tsolverStats.satCalls++;
-        return true;
+        // A deduced Bool term sits in the class of true or false, but its
+        // negation joins the other constant only when the literal itself
+        // arrives.
+        if (!isEffectivelyUP(a) || !negatedEnodes.has(a)) {
+            tsolverStats.satCalls++;
+            return true;
+        }
+        ERef const other = s == l_True ? enodeStore.getEnode_false() : enodeStore.getEnode_true();
+        if (enodeStore[negatedEnodes[a]].getRoot() == other) {
+            tsolverStats.satCalls++;
+            return true;
+        }
+    } else {
+        pushUndo(Undo::Action::UndoPolarity, a.x);
+        setPolarity(a, s);
     }
-    pushUndo(Undo::Action::UndoPolarity, a.x);
-    setPolarity(a, s);
 
     bool res = true;
     if (isEffectivelyEquality(a) && s == l_True) {
@@ -303,13 +314,35 @@ void Egraph::deduce(ERef r, ERef m, PtAsgn reason) {
     do {
         Enode const& n = enodeStore[v];
         PTRef const t = n.getTerm();
-        if (getPolarity(t).isUndef() && !logic.isNot(t)) {
+        if (getPolarity(t).isUndef() && !logic.isNot(t) && deductionHolds(t, value)) {
             deductions.push(PtAsgn_reason(t, value, reason.tr));
             setPolarity(t, value);
             tsolverStats.deductionsDone++;
         }
         v = n.getNext();
     } while (v != m);
+}
+
+bool Egraph::deductionHolds(PTRef t, lbool value) const {
+    // An equality or distinct atom that joins true or false through its Bool
+    // class (a Bool equality over it, say) carries the value without its
+    // arguments being merged or kept apart. Its polarity would make a later
+    // assertion of the same literal a no-op, so it is deduced only when the
+    // classes already agree; otherwise the search asserts it in full.
+    bool const eq = isEffectivelyEquality(t);
+    if (!eq && !isEffectivelyDisequality(t)) return true;
+    Pterm const& p = logic.getPterm(t);
+    bool const wantEqual = eq == (value == l_True);
+    if (wantEqual) {
+        if (!eq && p.size() != 2) return false; // "not all distinct" has no class form
+        ERef const r0 = enodeStore[enodeStore.getERef(p[0])].getRoot();
+        for (int i = 1; i < p.size(); i++)
+            if (enodeStore[enodeStore.getERef(p[i])].getRoot() != r0) return false;
+        return true;
+    }
+    if (p.size() != 2) return false;
+    Expl why;
+    return unmergeable(enodeStore.getERef(p[0]), enodeStore.getERef(p[1]), why);
 }
 
 void Egraph::getConflict(vec<PtAsgn>& out) {

@@ -6,7 +6,8 @@
 // literals that cause it. Disequalities live in the forbid lists of the class
 // roots; an n-ary distinct term with index i sets bit i of the
 // distinctionClasses mask on the roots of its arguments. A Bool term merged
-// with true or false has its value deduced.
+// with true or false has its value deduced (an equality or distinct atom only
+// when its arguments' classes already agree with that value).
 //
 // Congruence: the use vector of a class (indexed by the cgid of its root)
 // lists the enodes with an argument in it; when a class joins another, its
@@ -208,6 +209,7 @@ protected:
     void explainConstants(ERef x, ERef y);
     void explainUnmergeable(ERef a, ERef b, Expl const& why);
     void deduce(ERef r, ERef m, PtAsgn reason);
+    bool deductionHolds(PTRef t, lbool value) const;
     vec<PtAsgn> explainForConflict(ERef x, ERef y);
     void learnFromCongruences();
     PTRef makeLemma(ERef a, ERef b);

@@ -70,7 +70,12 @@ void Egraph::declareTerm(PTRef t) {
     for (PTRefERefPair const& p : pairs) ensureUseVectorFor(p.er);
     vec<std::pair<ERef, ERef>> congruent;
     for (PTRefERefPair const& p : pairs) {
-        if (logic.getPterm(p.tr).size() == 0) continue;
+        // Only enodes with arguments have a signature. A Bool term whose
+        // arguments take no part in equality reasoning (an and-term that is
+        // an argument of a function, say) gets an enode without arguments:
+        // it stands for itself, like a variable, and must not meet another
+        // such term of its symbol in the table.
+        if (enodeStore[p.er].getArgCount() == 0) continue;
         if (backtrackPoints.size() > 0) pushUndo(Undo::Action::UndoSignature, p.er.x);
         // A congruent enode already stands for the signature: this one stays
         // out of the table and of the use vectors, and joins its class.

@@ -4,6 +4,7 @@
 #include "solver/model/ModelBuilder.h"
 #include "terms/Logic.h"
 #include "terms/Logics.h"
+#include "terms/SymStore.h"
 
 #include <string>
 
@@ -13,6 +14,7 @@ void EgraphModelBuilder::fill(ModelBuilder& mb) && {
     LogicProperty const& props = QFLogicToProperties.at(logic.getLogic());
     if (props.hasIntegers || props.hasReals)
         throw InternalException("Egraph model values for arithmetic sorts are not supported yet");
+    useKnownValues(mb);
     vec<ERef> const& enodes = enodeStore.getTermEnodes();
     for (int i = 0; i < enodes.size(); i++) {
         ERef const e = enodes[i];
@@ -36,10 +38,82 @@ PTRef EgraphModelBuilder::getAbstractValueForERef(ERef er, SRef sort) {
     PTRef const rt = enodeStore[r].getTerm();
     if (logic.isConstant(rt)) return rt;
     if (values.has(r)) return values[r];
-    std::string const name = std::string(Logic::s_abstract_value_prefix) + std::to_string(model.classIndex[r]);
-    PTRef const v = logic.mkConst(sort, name.c_str());
+    PTRef v = PTRef::Undef;
+    if (sort == logic.getSort_bool()) {
+        // A Boolean argument or result must be true or false: an abstract
+        // Bool value would make table lookups undecidable and could disagree
+        // with the assignment the search found.
+        if (!boolValuesComputed) computeBoolValues();
+        v = boolValues.has(r) ? boolValues[r] : logic.getDefaultValuePTRef(sort);
+    } else {
+        v = mkAbstractValue(sort, model.classIndex[r]);
+    }
     values.insert(r, v);
     return v;
+}
+
+PTRef EgraphModelBuilder::knownBoolValue(PTRef t) const {
+    bool negated = false;
+    for (;;) {
+        PTRef v = PTRef::Undef;
+        if (logic.isTrue(t) || logic.isFalse(t)) {
+            v = t;
+        } else if (enodeStore.has(t)) {
+            ERef const e = enodeStore.getERef(t);
+            if (model.rootOf.has(e)) {
+                PTRef const rt = enodeStore[model.rootOf[e]].getTerm();
+                if (logic.isTrue(rt) || logic.isFalse(rt)) v = rt;
+            }
+        }
+        if (v == PTRef::Undef && known != nullptr && known->hasVarValue(t)) {
+            PTRef const kv = known->getVarValue(t);
+            if (logic.isTrue(kv) || logic.isFalse(kv)) v = kv;
+        }
+        if (v != PTRef::Undef) {
+            if (!negated) return v;
+            return logic.isTrue(v) ? logic.getTerm_false() : logic.getTerm_true();
+        }
+        // A negation has no SAT variable of its own: its value is the
+        // opposite of its argument's.
+        if (!logic.isNot(t)) return PTRef::Undef;
+        t = logic.getPterm(t)[0];
+        negated = !negated;
+    }
+}
+
+void EgraphModelBuilder::computeBoolValues() {
+    boolValuesComputed = true;
+    vec<ERef> const& enodes = enodeStore.getTermEnodes();
+    for (int i = 0; i < enodes.size(); i++) {
+        ERef const e = enodes[i];
+        PTRef const h = enodeStore[e].getTerm();
+        if (!logic.hasSortBool(h) || !model.rootOf.has(e)) continue;
+        ERef const r = model.rootOf[e];
+        if (boolValues.has(r)) continue;
+        PTRef const v = knownBoolValue(h);
+        if (v != PTRef::Undef) boolValues.insert(r, v);
+    }
+}
+
+PTRef EgraphModelBuilder::mkAbstractValue(SRef sort, int index) {
+    // The name may already stand for an abstract value of another sort (from
+    // an earlier model) or for a caller's symbol; making it again with this
+    // sort would be refused as a conflicting declaration, or would turn the
+    // caller's variable into a value. Such names get a suffix instead; the
+    // suffixed names of different classes still differ by their index.
+    SymStore const& symbols = logic.getSymStore();
+    auto usable = [&](std::string const& name) {
+        if (!symbols.contains(name.c_str())) return true;
+        for (SymRef s : symbols.nameToRef(name.c_str())) {
+            Symbol const& sym = logic.getSym(s);
+            if (sym.nargs() == 0 && sym.rsort() == sort && logic.isConstant(s)) return true;
+        }
+        return false;
+    };
+    std::string const base = std::string(Logic::s_abstract_value_prefix) + std::to_string(index);
+    std::string name = base;
+    for (int k = 1; !usable(name); k++) name = base + "_" + std::to_string(k);
+    return logic.mkConst(sort, name.c_str());
 }
 
 void EgraphModelBuilder::addTheoryFunctionEvaluation(ModelBuilder& mb, PTRef tr, ERef er) {

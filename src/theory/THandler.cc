@@ -67,9 +67,21 @@ void THandler::getConflict(vec<Lit>& out, vec<VarData>& varInfo, int& maxLevel) 
 
 void THandler::getReason(Lit l, vec<Lit>& out) {
     PTRef const atom = varToTerm(var(l));
-    TSolver* solver = getSolverHandler().getReasoningSolverFor(atom);
-    if (solver == nullptr) throw InternalException("No theory solver can explain the literal");
-    vec<PtAsgn> expl = solver->getReasonFor(PtAsgn(atom, sign(l) ? l_False : l_True));
+    PtAsgn const lit(atom, sign(l) ? l_False : l_True);
+    // The solver that owns the atom's theory comes first; but a solver also
+    // deduces atoms it was informed of without owning them (a Bool argument
+    // of an uninterpreted function, which the Egraph joins with true or
+    // false), so the other informed solvers are asked next.
+    TSolver* const owner = getSolverHandler().getReasoningSolverFor(atom);
+    vec<TSolver*> candidates;
+    if (owner != nullptr) candidates.push(owner);
+    for (TSolver* s : getSolverHandler().getSolverSchedule())
+        if (s != owner && s->isInformed(atom)) candidates.push(s);
+    if (candidates.size() == 0) throw InternalException("No theory solver can explain the literal");
+    vec<PtAsgn> expl;
+    bool found = false;
+    for (int i = 0; i < candidates.size() && !found; i++) found = candidates[i]->tryReasonFor(lit, expl);
+    if (!found) throw InternalException("Error in computing reason for theory-propagated literal");
     out.push(Lit_Undef);
     for (int i = expl.size() - 1; i >= 0; i--) {
         PtAsgn const& a = expl[i];

@@ -49,13 +49,18 @@ void TSolver::fillTheoryFunctions(ModelBuilder&) const {
 }
 
 vec<PtAsgn> TSolver::getReasonFor(PtAsgn l) {
-    pushBacktrackPoint();
     vec<PtAsgn> reason;
+    if (!tryReasonFor(l, reason)) throw InternalException("Error in computing reason for theory-propagated literal");
+    return reason;
+}
+
+bool TSolver::tryReasonFor(PtAsgn l, vec<PtAsgn>& out) {
+    pushBacktrackPoint();
+    bool implied = false;
     try {
         lbool const opposite = l.sgn == l_True ? l_False : l_True;
-        if (assertLit(PtAsgn(l.tr, opposite)))
-            throw InternalException("Error in computing reason for theory-propagated literal");
-        getConflict(reason);
+        implied = !assertLit(PtAsgn(l.tr, opposite));
+        if (implied) getConflict(out);
     } catch (...) {
         // Keep the points of every solver in step: the trial point goes away
         // whatever happened inside.
@@ -63,7 +68,7 @@ vec<PtAsgn> TSolver::getReasonFor(PtAsgn l) {
         throw;
     }
     popBacktrackPoint();
-    return reason;
+    return implied;
 }
 
 bool TSolver::hasNewSplits() { return splitClauses.size() > 0; }

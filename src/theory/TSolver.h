@@ -143,6 +143,12 @@ public:
     // opposite value (l was not implied).
     virtual vec<PtAsgn> getReasonFor(PtAsgn l);
 
+    // The same test without the exception: true with the reason appended to
+    // out when asserting the opposite of l contradicts the solver's state,
+    // false (out unchanged) when the solver accepts it. The trial point is
+    // popped in every case.
+    bool tryReasonFor(PtAsgn l, vec<PtAsgn>& out);
+
     // Whether split terms are waiting.
     virtual bool hasNewSplits();
 

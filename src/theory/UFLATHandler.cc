@@ -79,6 +79,7 @@ public:
         : logic(l), model(m), enodes(s), abstractValues(l, m, s) {}
 
     void fill(ModelBuilder& mb) {
+        abstractValues.useKnownValues(mb);
         chooseNumericValues(mb);
         vec<ERef> const& all = enodes.getTermEnodes();
         for (int i = 0; i < all.size(); i++) {
@@ -144,12 +145,34 @@ TheoryCheckResult UFLATHandler::check(bool complete) {
     // turns out satisfied already, the search stops with this assignment, so
     // the arithmetic side must have been heard too: then the two solvers
     // agree on which shared terms are equal.
-    pendingEqualities = egraph->collectEqualitiesFor(interfaceVars, knownEqualities);
-    vec<PTRef> const fromArithmetic = lasolver->collectEqualitiesFor(interfaceVars, knownEqualities);
+    refreshSharedTerms();
+    pendingEqualities = egraph->collectEqualitiesFor(sharedTerms, knownEqualities);
+    vec<PTRef> const fromArithmetic = lasolver->collectEqualitiesFor(sharedTerms, knownEqualities);
     std::unordered_set<PTRef, PTRefHash> const proposed(pendingEqualities.begin(), pendingEqualities.end());
     for (PTRef const e : fromArithmetic)
         if (proposed.count(e) == 0) pendingEqualities.push(e);
     return result;
+}
+
+void UFLATHandler::refreshSharedTerms() {
+    vec<ERef> const& all = egraph->getEnodeStore().getTermEnodes();
+    int const laVars = static_cast<int>(lasolver->numVars());
+    if (all.size() == scannedEnodes && laVars == scannedLAVars) return;
+    scannedEnodes = all.size();
+    scannedLAVars = laVars;
+    sharedTerms.clear();
+    std::unordered_set<PTRef, PTRefHash> seen;
+    for (PTRef const t : interfaceVars)
+        if (seen.insert(t).second) sharedTerms.push(t);
+    // A term of a popped frame is no interface term any more, yet both
+    // solvers still give it a value.
+    EnodeStore const& enodes = egraph->getEnodeStore();
+    for (int i = 0; i < all.size(); i++) {
+        PTRef const t = enodes[all[i]].getTerm();
+        if (!logic.isSortNum(logic.getSortRef(t))) continue;
+        bool const held = logic.isNumConst(t) || (logic.isVar(t) && lasolver->getVarMapper().hasVar(t));
+        if (held && seen.insert(t).second) sharedTerms.push(t);
+    }
 }
 
 void UFLATHandler::addInterfaceClauses(PTRef e, vec<PTRef>& out) {
@@ -219,8 +242,12 @@ void UFLATHandler::fillTheoryFunctions(ModelBuilder& mb) const {
 void UFLATHandler::setInterfaceVars(vec<PTRef> const& vars) {
     interfaceVars.clear();
     for (PTRef const t : vars) interfaceVars.push(t);
+    scannedEnodes = -1;
 }
 
-void UFLATHandler::setInterfaceVars(vec<PTRef>&& vars) { interfaceVars = std::move(vars); }
+void UFLATHandler::setInterfaceVars(vec<PTRef>&& vars) {
+    interfaceVars = std::move(vars);
+    scannedEnodes = -1;
+}
 
 } // namespace tallisk

@@ -10,6 +10,11 @@
 // and the solvers then agree on it. knownEqualities records every equality
 // already sent; it only grows, so each one costs its clauses once.
 //
+// Besides the interface terms the checks compare every numeric variable or
+// numeral that both solvers hold: the solvers keep the terms of popped
+// frames, and a term shared once must not take one value in arithmetic and
+// another place in a function table.
+//
 // Schedule: [egraph, arraySolver, lasolver] with arrays, [egraph, lasolver]
 // otherwise. There is no array solver yet: the array logics are refused.
 #pragma once
@@ -34,6 +39,12 @@ class UFLATHandler : public TSolverHandler {
     vec<PTRef> interfaceVars;                             // terms shared by the two theories
     vec<PTRef> pendingEqualities;                         // found by the last complete check, not yet sent
     std::unordered_set<PTRef, PTRefHash> knownEqualities; // equalities whose clauses were sent
+    vec<PTRef> sharedTerms;                               // interfaceVars, then the terms both solvers hold
+    int scannedEnodes = -1;                               // Egraph term count when sharedTerms was built
+    int scannedLAVars = -1;                               // LASolver variable count then
+
+    // Rebuilds sharedTerms when either solver has gained terms since.
+    void refreshSharedTerms();
 
     // Appends the three interface clauses of the equality e to out.
     void addInterfaceClauses(PTRef e, vec<PTRef>& out);

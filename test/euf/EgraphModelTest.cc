@@ -154,5 +154,81 @@ TEST_F(EgraphModelTest, RandomConsistentStatesGiveCongruentModels) {
     }
 }
 
+TEST_F(EgraphModelTest, AbstractValueNamesTakenElsewhereGetAVariant) {
+    // An earlier model of another sort made the name that a's class gets now,
+    // and a caller's variable of a's sort holds the name of c's class: neither
+    // may be redeclared or taken as a value.
+    auto eg = makeEgraph();
+    Lits const lits{pos(eq(a, b)), neg(eq(b, c))};
+    declareAll(*eg, lits);
+    ASSERT_EQ(assertSeq(*eg, lits), -1);
+    eg->computeModel();
+    EgraphClassModel const& m = *eg->getModel();
+    auto nameOf = [&](PTRef t) { return "@" + std::to_string(m.classIndex[m.rootOf[eg->getEnodeStore().getERef(t)]]); };
+    SRef const v = logic.declareUninterpretedSort("V");
+    PTRef const otherSort = logic.mkConst(v, nameOf(a).c_str());
+    PTRef const callersVar = logic.mkVar(u, nameOf(c).c_str());
+    ModelBuilder mb(logic);
+    eg->fillTheoryFunctions(mb);
+    PTRef const va = mb.getVarValue(a), vc = mb.getVarValue(c);
+    EXPECT_EQ(mb.getVarValue(b), va);
+    EXPECT_NE(va, vc);
+    for (PTRef val : {va, vc}) {
+        EXPECT_TRUE(logic.isConstant(val));
+        EXPECT_EQ(logic.getSortRef(val), u);
+        EXPECT_NE(val, otherSort);
+        EXPECT_NE(val, callersVar);
+    }
+    EXPECT_EQ(std::string(logic.getSymName(logic.getSymRef(va))), nameOf(a) + "_1");
+    EXPECT_TRUE(logic.isVar(callersVar));
+    // A later fill of the same classes gives the same values.
+    ModelBuilder again(logic);
+    eg->fillTheoryFunctions(again);
+    EXPECT_EQ(again.getVarValue(a), va);
+    EXPECT_EQ(again.getVarValue(c), vc);
+}
+
+TEST_F(EgraphModelTest, BooleanArgumentsAndResultsAreTruthValues) {
+    // h takes a Bool; q is known only to the search, (not q) has no SAT
+    // variable of its own, and P(a) is not decided by the classes.
+    SymRef const hSym = logic.declareFun("h", u, vec<SRef>{logic.getSort_bool()});
+    PTRef const q = logic.mkBoolVar("q");
+    auto h = [&](PTRef x) { return logic.mkFun(hSym, vec<PTRef>{x}); };
+    PTRef const hq = h(q), hnq = h(logic.mkNot(q)), hp = h(P(a));
+    // As the preprocessing marks Bool arguments of functions.
+    logic.setAppearsInUF(q);
+    logic.setAppearsInUF(P(a));
+    auto eg = makeEgraph();
+    Lits const lits{pos(eq(hq, b)), pos(eq(hnq, c)), pos(eq(hp, d))};
+    declareAll(*eg, lits);
+    ASSERT_EQ(assertSeq(*eg, lits), -1);
+    eg->computeModel();
+    struct Case {
+        lbool q;
+        lbool pa; // l_Undef: the search left P(a) out
+    };
+    for (Case const k : {Case{l_True, l_False}, Case{l_False, l_True}, Case{l_False, l_Undef}}) {
+        ModelBuilder mb(logic);
+        PTRef const tt = logic.getTerm_true(), ff = logic.getTerm_false();
+        mb.addVarValue(q, k.q == l_True ? tt : ff);
+        if (k.pa != l_Undef) mb.addVarValue(P(a), k.pa == l_True ? tt : ff);
+        eg->fillTheoryFunctions(mb);
+        std::map<uint32_t, PTRef> byArg;
+        for (auto const& pt : mb.getFunctionPoints(hSym)) {
+            ASSERT_TRUE(pt.args[0] == tt || pt.args[0] == ff) << logic.pp(pt.args[0]);
+            byArg[pt.args[0].x] = pt.value;
+        }
+        PTRef const qv = k.q == l_True ? tt : ff, nqv = k.q == l_True ? ff : tt;
+        EXPECT_EQ(byArg[qv.x], mb.getVarValue(b));
+        EXPECT_EQ(byArg[nqv.x], mb.getVarValue(c));
+        for (auto const& pt : mb.getFunctionPoints(pSym)) {
+            EXPECT_TRUE(pt.value == tt || pt.value == ff) << logic.pp(pt.value);
+            if (k.pa != l_Undef) {
+                EXPECT_EQ(pt.value, k.pa == l_True ? tt : ff);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tallisk::testing

@@ -179,6 +179,98 @@ TEST_F(EgraphTest, PredicateNegationJoinsTheOtherConstant) {
     EXPECT_EQ(st[npa].getRoot(), st.getEnode_true());
 }
 
+TEST_F(EgraphTest, OpaqueBoolArgumentsAreNotCongruent) {
+    // (or p q) and (or r s) are Bool arguments of a function whose own
+    // arguments take no part in equality reasoning: each gets an enode of its
+    // own without arguments, and two such terms of one symbol must not be
+    // taken as congruent.
+    PTRef const p = logic.mkBoolVar("p");
+    PTRef const q = logic.mkBoolVar("q");
+    PTRef const r = logic.mkBoolVar("r");
+    PTRef const s = logic.mkBoolVar("s");
+    PTRef const x = logic.mkOr(p, q);
+    PTRef const y = logic.mkOr(r, s);
+    SymRef const h = logic.declareFun("h", u, vec<SRef>{logic.getSort_bool()});
+    PTRef const hx = logic.mkFun(h, vec<PTRef>{x});
+    PTRef const hy = logic.mkFun(h, vec<PTRef>{y});
+    logic.setAppearsInUF(x);
+    logic.setAppearsInUF(y);
+    auto eg = makeEgraph();
+    for (PTRef t : {x, y, eq(hx, hy)}) eg->declareAtom(t);
+    EnodeStore const& st = eg->getEnodeStore();
+    ASSERT_EQ(st[x].getArgCount(), 0u);
+    EXPECT_FALSE(eg->areEqual(x, y));
+    // Opposite values, and h(x) = h(y) still possible.
+    Lits const lits{pos(x), neg(y), pos(eq(hx, hy))};
+    EXPECT_EQ(assertSeq(*eg, lits), -1);
+    EXPECT_FALSE(eg->areEqual(x, y));
+    EXPECT_TRUE(eg->getPolarity(y) == l_False);
+    // Equal values make h(x) and h(y) congruent.
+    auto eg2 = makeEgraph();
+    for (PTRef t : {x, y, eq(hx, hy)}) eg2->declareAtom(t);
+    vec<PtAsgn> conflict;
+    EXPECT_EQ(assertSeq(*eg2, Lits{pos(x), pos(y), neg(eq(hx, hy))}, &conflict), 2);
+    EXPECT_EQ(asSet(conflict), asSet(Lits{pos(x), pos(y), neg(eq(hx, hy))}));
+}
+
+TEST_F(EgraphTest, EqualityJoiningTrueThroughItsBoolClassStillMergesItsArguments) {
+    // q = (a = b) over Bool arguments of functions: with q and the Bool
+    // equality true, the class of a = b joins true while a and b are still
+    // apart. Deducing a = b then would make its later assertion a no-op and
+    // leave a and b apart.
+    PTRef const q = logic.mkBoolVar("q");
+    PTRef const ab = eq(a, b);
+    PTRef const qab = logic.mkEq(q, ab);
+    for (PTRef t : {q, ab, qab}) logic.setAppearsInUF(t);
+    auto eg = makeEgraph();
+    for (PTRef t : {q, ab, qab, eq(a, c), eq(c, b)}) eg->declareAtom(t);
+    ASSERT_TRUE(eg->isEffectivelyEquality(qab));
+    ASSERT_TRUE(push(*eg, pos(q)));
+    ASSERT_TRUE(push(*eg, pos(qab)));
+    EXPECT_EQ(eg->getEnodeStore()[ab].getRoot(), eg->getEnodeStore().getEnode_true());
+    for (PtAsgn_reason r = eg->getDeduction(); r.tr != PTRef::Undef; r = eg->getDeduction()) EXPECT_NE(r.tr, ab);
+    EXPECT_TRUE(eg->getPolarity(ab).isUndef());
+    ASSERT_TRUE(push(*eg, pos(ab)));
+    EXPECT_TRUE(eg->areEqual(a, b));
+    eg->popBacktrackPoint();
+    eg->popBacktrackPoint();
+    eg->popBacktrackPoint();
+
+    // With a and b already equal the deduction is made.
+    ASSERT_TRUE(push(*eg, pos(eq(a, c))));
+    ASSERT_TRUE(push(*eg, pos(eq(c, b))));
+    ASSERT_TRUE(push(*eg, pos(q)));
+    ASSERT_TRUE(push(*eg, pos(qab)));
+    EXPECT_EQ(eg->getPolarity(ab), l_True);
+    vec<PtAsgn> reason = eg->getReasonFor(pos(ab));
+    EXPECT_GT(reason.size(), 0);
+}
+
+TEST_F(EgraphTest, DeducedPredicateStillMovesItsNegationWhenAsserted) {
+    // P(a) is a Bool argument of a function, so not P(a) has an enode.
+    // P(a) joins false by congruence with P(b) and is deduced; asserting
+    // not P(a) afterwards must still put not P(a) with true, or h(not P(a))
+    // and h(true) would miss their congruence.
+    PTRef const pa = P(a);
+    PTRef const npa = logic.mkNot(pa);
+    logic.setAppearsInUF(pa);
+    SymRef const h = logic.declareFun("h", u, vec<SRef>{logic.getSort_bool()});
+    PTRef const hn = logic.mkFun(h, vec<PTRef>{npa});
+    PTRef const ht = logic.mkFun(h, vec<PTRef>{logic.getTerm_true()});
+    auto eg = makeEgraph();
+    for (PTRef t : {pa, P(b), eq(a, b), eq(hn, ht)}) eg->declareAtom(t);
+    ASSERT_TRUE(push(*eg, neg(P(b))));
+    ASSERT_TRUE(push(*eg, pos(eq(a, b))));
+    ASSERT_EQ(eg->getPolarity(pa), l_False);
+    EXPECT_FALSE(eg->areEqual(hn, ht));
+    ASSERT_TRUE(push(*eg, neg(pa)));
+    EXPECT_EQ(eg->getEnodeStore()[npa].getRoot(), eg->getEnodeStore().getEnode_true());
+    EXPECT_TRUE(eg->areEqual(hn, ht));
+    vec<PtAsgn> conflict;
+    EXPECT_FALSE(push(*eg, neg(eq(hn, ht)), &conflict));
+    EXPECT_TRUE(isUnsatAlone(conflict));
+}
+
 TEST_F(EgraphTest, DeductionsAndTheirReasons) {
     auto eg = makeEgraph();
     PTRef const pa = P(a);

@@ -114,6 +114,57 @@ TEST_F(UFLRASolverTest, SmallProblems) {
     }
 }
 
+// Bool arguments that are connectives or arithmetic atoms: the argument's
+// value in the search must be the one its own arguments give, or congruence
+// is decided on values that do not exist.
+TEST_F(UFLRASolverTest, CompoundBoolArgumentsFollowTheirArguments) {
+    PTRef const r = logic.mkBoolVar("r");
+    SymRef const h = logic.declareFun("h", real, vec<SRef>{logic.getSort_bool()});
+    SymRef const k = logic.declareFun("k", real, vec<SRef>{real, logic.getSort_bool()});
+    SymRef const b = logic.declareFun("b", logic.getSort_bool(), vec<SRef>{logic.getSort_bool()});
+    auto H = [&](PTRef a) { return logic.mkUninterpFun(h, vec<PTRef>{a}); };
+    auto K = [&](PTRef a, PTRef c) { return logic.mkUninterpFun(k, vec<PTRef>{a, c}); };
+    auto Bp = [&](PTRef a) { return logic.mkUninterpFun(b, vec<PTRef>{a}); };
+    PTRef const qXorR = logic.mkXor(vec<PTRef>{q, r});
+    PTRef const notQEqR = logic.mkNot(logic.mkEq(q, r));
+    struct Case {
+        char const* why;
+        std::vector<PTRef> formulas;
+        sstat expected;
+    };
+    std::vector<Case> const cases = {
+        {"q xor r and not (q = r) are one Boolean", {neq(H(qXorR), H(notQEqR))}, s_False},
+        {"b over them as well", {Bp(qXorR), logic.mkNot(Bp(notQEqR))}, s_False},
+        {"q xor r against q alone: r true separates them", {neq(H(qXorR), H(q))}, s_True},
+        {"x = y and its split form are one Boolean",
+         {Bp(eq(x, y)), logic.mkNot(Bp(logic.mkAnd(logic.mkLeq(x, y), logic.mkGeq(x, y))))},
+         s_False},
+        {"x = y + 1 as an argument, decided by bounds",
+         {Bp(eq(x, plus(y, c(1)))), logic.mkNot(Bp(logic.getTerm_true())), logic.mkGeq(x, plus(y, c(1))),
+          logic.mkLeq(x, plus(y, c(1)))},
+         s_False},
+        {"x = h(q xor r) holds for every q, r", {eq(x, K(c(0), qXorR))}, s_True},
+        {"the table entry follows the argument's value",
+         {eq(x, K(c(0), qXorR)), eq(y, K(c(0), logic.mkNot(qXorR))), neq(x, y), q},
+         s_True},
+        {"an atom under a connective: not b((x >= y) xor q)",
+         {logic.mkNot(Bp(logic.mkXor(vec<PTRef>{logic.mkGeq(x, y), q})))},
+         s_True},
+        {"... with b true at both values of its argument",
+         {logic.mkNot(Bp(logic.mkXor(vec<PTRef>{logic.mkGeq(x, y), q}))), Bp(logic.getTerm_true()),
+          Bp(logic.getTerm_false())},
+         s_False},
+    };
+    for (std::size_t i = 0; i < cases.size(); i++) {
+        SMTConfig cfg;
+        MainSolver s(logic, cfg, "uflra");
+        for (PTRef fla : cases[i].formulas) s.insertFormula(fla);
+        ASSERT_EQ(s.check(), cases[i].expected) << cases[i].why;
+        if (cases[i].expected != s_True) continue;
+        EXPECT_TRUE(test::modelSatisfiesAssertions(s, cases[i].formulas)) << cases[i].why;
+    }
+}
+
 TEST_F(UFLRASolverTest, PushAndPopKeepTheCombinationSound) {
     SMTConfig config;
     MainSolver s(logic, config, "uflra");
@@ -141,6 +192,23 @@ TEST_F(UFLRASolverTest, PushAndPopKeepTheCombinationSound) {
     s.push();
     s.insertFormula(logic.mkOr(fxz, fyz));
     asserted.push_back(logic.mkOr(fxz, fyz));
+    ASSERT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
+}
+
+TEST_F(UFLRASolverTest, TermsOfPoppedFramesKeepModelsConsistent) {
+    // After the pop, p(2x) and f(3) are left in both solvers, unconstrained;
+    // the arithmetic value of their arguments must still pick the table
+    // entries the live terms need.
+    SMTConfig config;
+    MainSolver s(logic, config, "uflra");
+    s.push();
+    s.insertFormula(logic.mkNot(P(logic.mkTimes(c(2), x))));
+    s.insertFormula(eq(F(c(3)), c(5)));
+    ASSERT_EQ(s.check(), s_True);
+    s.pop();
+    std::vector<PTRef> const asserted{P(x), eq(F(y), c(7)), logic.mkGeq(y, c(3)), logic.mkLeq(y, c(3))};
+    for (PTRef a : asserted) s.insertFormula(a);
     ASSERT_EQ(s.check(), s_True);
     EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
 }

@@ -90,6 +90,65 @@ TEST_P(UFLATheoryTest, EqualitiesArePurifiedOnlyBesideAnUninterpretedSide) {
     EXPECT_EQ(theory.splitArithmeticEqualities(fxz), fxz);
 }
 
+TEST_P(UFLATheoryTest, CompoundBoolArgumentsGetDefinitions) {
+    SymRef const h = logic.declareFun("h", num, vec<SRef>{logic.getSort_bool(), num});
+    PTRef const q = logic.mkBoolVar("q"), r = logic.mkBoolVar("r");
+    auto H = [&](PTRef b, PTRef a) { return logic.mkUninterpFun(h, vec<PTRef>{b, a}); };
+    PTRef const xr = logic.mkXor(vec<PTRef>{q, r});
+    PTRef const notXr = logic.mkNot(xr);
+    PTRef const xy = logic.mkEq(x, y);
+    // Variables, negated variables, constants and atoms other than
+    // arithmetic equalities are leaves the search already constrains.
+    for (PTRef b : {q, logic.mkNot(q), logic.getTerm_true(), logic.mkLeq(x, y), logic.mkNot(logic.mkLeq(x, y)),
+                    logic.mkUninterpFun(p, vec<PTRef>{x})}) {
+        PTRef const atom = logic.mkEq(H(b, x), z);
+        EXPECT_EQ(theory.defineBoolArguments(atom), atom) << logic.pp(b);
+    }
+    // A connective (also under a negation) and an arithmetic equality are
+    // named; the definitions come first, in the order made, inner first.
+    PTRef const inner = logic.mkEq(H(xr, x), z);
+    PTRef const outer = logic.mkLeq(c(0), app(f, H(notXr, H(xy, y))));
+    PTRef const formula = logic.mkAnd(inner, outer);
+    auto var = [&](PTRef t) { return logic.mkVar(logic.getSort_bool(), purifyName(t).c_str()); };
+    PTRef const want = logic.mkAnd(
+        vec<PTRef>{logic.mkBinaryEq(xr, var(xr)), logic.mkBinaryEq(xy, var(xy)), logic.mkBinaryEq(notXr, var(notXr)),
+                   logic.mkAnd(logic.mkEq(H(var(xr), x), z), logic.mkLeq(c(0), app(f, H(var(notXr), H(var(xy), y)))))});
+    EXPECT_EQ(theory.defineBoolArguments(formula), want);
+    // Another call on the same argument names it alike.
+    EXPECT_EQ(theory.defineBoolArguments(inner),
+              logic.mkAnd(logic.mkBinaryEq(xr, var(xr)), logic.mkEq(H(var(xr), x), z)));
+}
+
+TEST_P(UFLATheoryTest, PreprocessingLeavesNoCompoundBoolArgument) {
+    SymRef const h = logic.declareFun("h", num, vec<SRef>{logic.getSort_bool(), num});
+    PTRef const q = logic.mkBoolVar("q");
+    PTRef const arg = logic.mkOr(q, logic.mkEq(x, logic.mkPlus(y, c(1))));
+    PTRef const formula = logic.mkAnd(logic.mkLeq(c(1), logic.mkUninterpFun(h, vec<PTRef>{arg, logic.mkPlus(x, z)})),
+                                      logic.mkUninterpFun(p, vec<PTRef>{app(g, x)}));
+    PTRef const result = theory.preprocessAfterSubstitutions(formula, PreprocessingContext());
+    std::vector<PTRef> todo{result};
+    while (!todo.empty()) {
+        PTRef const t = todo.back();
+        todo.pop_back();
+        Pterm const& term = logic.getPterm(t);
+        if (logic.isUF(t)) {
+            for (PTRef a : term) {
+                if (!logic.hasSortBool(a)) continue;
+                PTRef b = a;
+                lbool sign = l_True;
+                logic.purify(a, b, sign);
+                EXPECT_FALSE(logic.isBooleanOperator(b)) << logic.pp(t);
+                EXPECT_TRUE(logic.appearsInUF(b)) << logic.pp(t);
+            }
+        }
+        // The named equality reaches the Boolean structure and is split.
+        if (logic.isEquality(t)) {
+            EXPECT_FALSE(logic.isPlus(term[0]) || logic.isPlus(term[1])) << logic.pp(t);
+        }
+        for (PTRef a : term) todo.push_back(a);
+    }
+}
+
 TEST_P(UFLATheoryTest, SplittingStaysInTheBooleanStructure) {
     PTRef const q = logic.mkBoolVar("q");
     PTRef const xy = logic.mkEq(x, y);

@@ -289,6 +289,37 @@ TEST_F(THandlerTest, ReasonOfALiteralTheSolverDoesNotImplyKeepsPointsBalanced) {
     expectPoints(0);
 }
 
+TEST_F(THandlerTest, ReasonComesFromAnInformedSolverWhenTheOwnerCannotGiveIt) {
+    // A solver may deduce an atom it was informed of without owning it (a
+    // Bool argument of a function in the equality solver): the owner, asked
+    // first, accepts the opposite value, so the informed one explains.
+    struct InformedOnly : ScriptedSolver {
+        using ScriptedSolver::ScriptedSolver;
+        bool isValid(PTRef) override { return false; }
+        void inform(PTRef t) { informedAtoms.insert(t, true); }
+    };
+    auto* informed = new InformedOnly(logic, config);
+    theory.getHandler().add(informed);
+    informed->inform(p);
+    informed->script.push(PtAsgn(a, l_True));
+    second->addValid(p);
+    second->acceptEverything = true;
+    vec<Lit> reason;
+    th.getReason(lit(p), reason);
+    ASSERT_EQ(reason.size(), 2);
+    EXPECT_EQ(reason[0], lit(p));
+    EXPECT_EQ(reason[1], ~lit(a));
+    EXPECT_EQ(informed->backtrackLevel(), 0);
+    EXPECT_EQ(second->backtrackLevel(), 0);
+
+    // Informed but owned by nobody: the informed solver alone is asked.
+    informed->inform(q);
+    vec<Lit> reasonQ;
+    th.getReason(~lit(q), reasonQ);
+    ASSERT_EQ(reasonQ.size(), 2);
+    EXPECT_EQ(reasonQ[0], ~lit(q));
+}
+
 TEST_F(THandlerTest, ReasonForAnAtomNoSolverAcceptsThrows) {
     vec<Lit> reason;
     EXPECT_THROW(th.getReason(lit(p), reason), InternalException);

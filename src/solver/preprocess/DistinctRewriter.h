@@ -1,9 +1,12 @@
 // Expansion of distinct terms into pairwise disequalities.
 //
-// Both passes rewrite only the Boolean structure of a formula (the walk
-// never enters a non-Bool term), bottom-up, each term once. The keep-top-level
-// pass leaves alone the distinct terms that are top-level conjuncts of the
-// formula, wherever else they occur, since a term is rewritten once.
+// Both passes rewrite the whole term graph of a formula bottom-up, each term
+// once, non-Bool terms included: a distinct term can hide in a Bool argument
+// of a function, and left there it would reach the equality solver, which
+// cannot take it negated. The keep-top-level pass leaves alone the distinct
+// terms that are top-level conjuncts of the formula, wherever else they
+// occur, since a term is rewritten once (a top-level conjunct is never
+// false, so such a term is never asserted negated).
 #pragma once
 
 #include "terms/Logic.h"
@@ -19,8 +22,8 @@ protected:
 
 public:
     explicit DistinctRewriteConfig(Logic& logic) : logic(logic) {}
-    // Only Bool terms are entered.
-    bool previsit(PTRef t) override { return logic.hasSortBool(t); }
+    // Every term is entered.
+    bool previsit(PTRef) override { return true; }
     // A distinct term that is to be expanded becomes the conjunction of the
     // negated equalities of all its argument pairs; anything else stays.
     PTRef rewrite(PTRef t) override;

@@ -27,8 +27,13 @@ bool isUFOrSelect(ArithLogic const& logic, PTRef t) { return logic.isUF(t) || lo
 
 bool hasArrays(Logic const& logic) { return QFLogicToProperties.at(logic.getLogic()).hasArrays; }
 
-class PurifyConfig : public DefaultRewriterConfig {
+// The naming shared by the purification passes: each replaced term gets one
+// ".purify_<PTRef index>" variable of its sort, and one definition (= t v).
+class NamingConfig : public DefaultRewriterConfig {
+protected:
     ArithLogic& logic;
+
+private:
     MapWithKeys<PTRef, PTRef, PTRefHash> purifications; // purified term -> its variable, keys in insertion order
     vec<PTRef> args;                                    // scratch for rebuilt terms
 
@@ -39,6 +44,9 @@ class PurifyConfig : public DefaultRewriterConfig {
         purifications.insert(t, v);
         return v;
     }
+
+protected:
+    explicit NamingConfig(ArithLogic& logic) : logic(logic) {}
 
     // t rebuilt with each argument for which replace holds purified; t itself
     // when none does.
@@ -59,7 +67,21 @@ class PurifyConfig : public DefaultRewriterConfig {
     }
 
 public:
-    explicit PurifyConfig(ArithLogic& logic) : logic(logic) {}
+    // The definitions (= t v) in the order the terms were purified.
+    vec<PTRef> definitions() {
+        vec<PTRef> defs;
+        vec<PTRef> const& keys = purifications.getKeys();
+        for (int i = 0; i < keys.size(); i++) {
+            PTRef const t = keys[i];
+            defs.push(logic.mkBinaryEq(t, purifications[t]));
+        }
+        return defs;
+    }
+};
+
+class PurifyConfig : public NamingConfig {
+public:
+    explicit PurifyConfig(ArithLogic& logic) : NamingConfig(logic) {}
 
     PTRef rewrite(PTRef t) override {
         SymRef const s = logic.getSymRef(t);
@@ -77,18 +99,44 @@ public:
         }
         return t;
     }
+};
 
-    // The definitions (= t v) in the order the terms were purified.
-    vec<PTRef> definitions() {
-        vec<PTRef> defs;
-        vec<PTRef> const& keys = purifications.getKeys();
-        for (int i = 0; i < keys.size(); i++) {
-            PTRef const t = keys[i];
-            defs.push(logic.mkBinaryEq(t, purifications[t]));
-        }
-        return defs;
+// The clausifier defines only the Boolean structure of a formula: a Bool
+// argument of an uninterpreted application is a leaf to it. A connective in
+// that place would get a literal constrained by nothing, and the equality
+// solver would join it with true or false against the values of its own
+// arguments. So every such argument (negations stripped) is named, and its
+// definition put into the Boolean structure. An arithmetic equality there is
+// named too, so that equality splitting reaches it at the top.
+class BoolArgumentConfig : public NamingConfig {
+    bool needsDefinition(PTRef a) const {
+        if (!logic.hasSortBool(a)) return false;
+        PTRef b = a;
+        lbool sign = l_True;
+        logic.purify(a, b, sign);
+        return logic.isBooleanOperator(b) || isArithmeticEquality(logic, b);
+    }
+
+public:
+    explicit BoolArgumentConfig(ArithLogic& logic) : NamingConfig(logic) {}
+
+    PTRef rewrite(PTRef t) override {
+        SymRef const s = logic.getSymRef(t);
+        if (!logic.isUF(s) && !logic.isArraySelect(s) && !logic.isArrayStore(s)) return t;
+        return purifyArguments(t, [this](PTRef a) { return needsDefinition(a); });
     }
 };
+
+// formula with the rewriting of config, conjoined after the definitions it
+// made.
+template <class C> PTRef rewriteWithDefinitions(ArithLogic& logic, PTRef formula) {
+    C config(logic);
+    PTRef const rewritten = Rewriter<C>(logic, config).rewrite(formula);
+    vec<PTRef> conjuncts = config.definitions();
+    if (conjuncts.size() == 0) return rewritten;
+    conjuncts.push(rewritten);
+    return logic.mkAnd(std::move(conjuncts));
+}
 
 } // namespace
 
@@ -130,13 +178,10 @@ void CollectInterfaceVariablesConfig::visit(PTRef t) {
     }
 }
 
-PTRef UFLATheory::purify(PTRef formula) {
-    PurifyConfig config(logic);
-    PTRef const rewritten = Rewriter<PurifyConfig>(logic, config).rewrite(formula);
-    vec<PTRef> conjuncts = config.definitions();
-    if (conjuncts.size() == 0) return rewritten;
-    conjuncts.push(rewritten);
-    return logic.mkAnd(std::move(conjuncts));
+PTRef UFLATheory::purify(PTRef formula) { return rewriteWithDefinitions<PurifyConfig>(logic, formula); }
+
+PTRef UFLATheory::defineBoolArguments(PTRef formula) {
+    return rewriteWithDefinitions<BoolArgumentConfig>(logic, formula);
 }
 
 PTRef UFLATheory::splitArithmeticEqualities(PTRef formula) {
@@ -165,6 +210,7 @@ PTRef UFLATheory::preprocessAfterSubstitutions(PTRef formula, PreprocessingConte
     PTRef f = rewriteDistincts(logic, formula);
     if (logic.hasIntegers()) f = rewriteDivMod(logic, f);
     f = purify(f);
+    f = defineBoolArguments(f);
     if (hasArrays(logic)) f = instantiateReadOverStore(logic, f);
     f = splitArithmeticEqualities(f);
     // Without the mark, an uninterpreted application with a Bool argument

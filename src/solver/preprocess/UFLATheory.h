@@ -8,7 +8,8 @@
 // or store, every uninterpreted application or select directly under an
 // arithmetic operator, and the arithmetic sides of an equality with an
 // uninterpreted side are named by ".purify_<PTRef index>" variables with
-// their definitions conjoined), instantiated with read-over-store axioms in
+// their definitions conjoined), its compound Bool arguments of uninterpreted
+// applications named the same way, instantiated with read-over-store axioms in
 // array logics, and its purely arithmetic equalities are split into pairs of
 // inequalities. After preprocessing, the numeric variables and constants the
 // two theories share (interface terms) go to the handler.
@@ -83,7 +84,8 @@ public:
     Logic const& getLogic() const override { return logic; }
     TSolverHandler& getTSolverHandler() override { return tshandler; }
     // Distinct expansion, div/mod definitions (logics with integers),
-    // purification, read-over-store instances (array logics), equality
+    // purification, definitions of compound Bool arguments, read-over-store
+    // instances (array logics), equality
     // splitting, then the marking of Bool arguments of uninterpreted
     // functions. Throws what the rewriting passes and constructors throw.
     PTRef preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const& context) override;
@@ -96,6 +98,14 @@ public:
     // in the order they were purified, before the rewritten formula. An
     // unchanged formula comes back as the same PTRef.
     PTRef purify(PTRef formula);
+    // formula with every Bool argument of an uninterpreted application,
+    // select or store that is, negations stripped, a Boolean connective or an
+    // arithmetic equality replaced by a ".purify_<PTRef index>" variable,
+    // conjoined with the definitions (= a v) in the order they were made,
+    // before the rewritten formula. Without them the clausifier, which treats
+    // such an argument as a leaf, would leave its literal unconstrained. An
+    // unchanged formula comes back as the same PTRef.
+    PTRef defineBoolArguments(PTRef formula);
     // formula with every arithmetic equality in its Boolean structure whose
     // sides are neither uninterpreted applications nor selects replaced by
     // the conjunction of its two inequalities.

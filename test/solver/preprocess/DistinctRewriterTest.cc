@@ -87,12 +87,25 @@ TEST_F(DistinctRewriterTest, KeepsTopLevelConjunctsOnly) {
     EXPECT_EQ(rewriteDistinctsKeepTopLevel(logic, deep), deep);
 }
 
-TEST_F(DistinctRewriterTest, NonBooleanTermsAreNotEntered) {
-    // The distinct term is an argument of a U-sorted application.
-    PTRef const inside = voc.app(voc.h, {voc.distinct({a, b, c}), d});
+TEST_F(DistinctRewriterTest, DistinctsBelowNonBooleanTermsAreExpanded) {
+    // The distinct term is an argument of a U-sorted application: left as it
+    // is, it would become a Bool argument the equality solver could be asked
+    // to take negated.
+    PTRef const dabc = voc.distinct({a, b, c});
+    PTRef const inside = voc.app(voc.h, {dabc, d});
     PTRef const f = logic.mkOr(logic.mkBinaryEq(inside, e), p);
-    EXPECT_EQ(rewriteDistincts(logic, f), f);
-    EXPECT_EQ(rewriteDistinctsKeepTopLevel(logic, f), f);
+    PTRef const expected = logic.mkOr(logic.mkBinaryEq(voc.app(voc.h, {pairwise(a, b, c), d}), e), p);
+    EXPECT_EQ(rewriteDistincts(logic, f), expected);
+    EXPECT_EQ(rewriteDistinctsKeepTopLevel(logic, f), expected);
+
+    // Negated inside an application under xor: expanded as well.
+    PTRef const x = logic.mkAnd(logic.mkXor(vec<PTRef>{p, dabc}), neq(b, voc.app(voc.h, {logic.mkNot(dabc), d})));
+    EXPECT_FALSE(hasDistinct(rewriteDistinctsKeepTopLevel(logic, x)));
+
+    // A kept top-level distinct stays also inside an application: it is
+    // asserted true, so it is never taken negated.
+    PTRef const kept = logic.mkAnd(dabc, logic.mkBinaryEq(inside, e));
+    EXPECT_EQ(rewriteDistinctsKeepTopLevel(logic, kept), kept);
 }
 
 TEST_F(DistinctRewriterTest, DeepFormulasAreRewrittenWithoutRecursion) {
@@ -122,13 +135,14 @@ TEST(DistinctRewriterMeaning, RandomFormulasKeepTheirValue) {
         PTRef const kept = rewriteDistinctsKeepTopLevel(logic, f);
         if (all != f) withDistinct++;
 
-        // Only distinct terms below non-Bool terms may remain after the full pass.
+        // No distinct term is left after the full pass, below non-Bool terms
+        // neither.
         std::vector<PTRef> stack{all};
         std::unordered_set<uint32_t> seen;
         while (!stack.empty()) {
             PTRef const t = stack.back();
             stack.pop_back();
-            if (!seen.insert(t.x).second || !logic.hasSortBool(t)) continue;
+            if (!seen.insert(t.x).second) continue;
             EXPECT_FALSE(logic.isDisequality(t)) << "seed " << seed << ": " << logic.pp(t);
             for (PTRef x : logic.getPterm(t)) stack.push_back(x);
         }

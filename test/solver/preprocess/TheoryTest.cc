@@ -108,11 +108,14 @@ TEST_F(UFTheoryTest, BoolArgumentsOfUninterpretedFunctionsAreMarked) {
     EXPECT_FALSE(logic.appearsInUF(r));
     EXPECT_TRUE(logic.isTheoryTerm(p));
 
-    // The marking covers Bool terms below non-Bool ones, which distinct
-    // expansion does not enter.
+    // The marking covers Bool terms below non-Bool ones, after distinct
+    // expansion has rewritten them too.
     PTRef const g = logic.mkBinaryEq(voc.app(voc.h, {logic.mkOr(voc.distinct({c, d, e}), r), a}), b);
     theory.preprocessAfterSubstitutions(g, frame(1));
-    EXPECT_TRUE(logic.appearsInUF(logic.mkOr(voc.distinct({c, d, e}), r)));
+    auto neq = [this](PTRef x, PTRef y) { return logic.mkNot(logic.mkBinaryEq(x, y)); };
+    PTRef const expanded = logic.mkOr(logic.mkAnd(vec<PTRef>{neq(c, d), neq(c, e), neq(d, e)}), r);
+    EXPECT_TRUE(logic.appearsInUF(expanded));
+    EXPECT_FALSE(logic.appearsInUF(logic.mkOr(voc.distinct({c, d, e}), r)));
 }
 
 // ---- read-over-store ----
