@@ -25,6 +25,11 @@ bool isUnsupportedModel(std::logic_error const& e) { return std::string(e.what()
 
 sstat Interpret::checkSat() {
     sstat res = mainSolver->check();
+    reportCheckAnswer(res);
+    return res;
+}
+
+void Interpret::reportCheckAnswer(sstat res) {
     notify_formatted(false, "%s", res == s_True ? "sat" : res == s_False ? "unsat" : "unknown");
     Info const& status = config.getInfo(":status");
     if (!status.isEmpty()) {
@@ -34,7 +39,6 @@ sstat Interpret::checkSat() {
         else if (expected == "unsat" && res == s_True)
             notify_formatted(false, "(error \"check status which says unsat\")");
     }
-    return res;
 }
 
 void Interpret::echoTerm(std::ostream& out, ASTNode const& node, int depth) const {

@@ -83,18 +83,6 @@ void Interpret::checkSatAssuming(ASTNode const& cmd) {
     reportCheckAnswer(mainSolver->checkAssuming(literals));
 }
 
-void Interpret::reportCheckAnswer(sstat res) {
-    notify_formatted(false, "%s", res == s_True ? "sat" : res == s_False ? "unsat" : "unknown");
-    Info const& status = config.getInfo(":status");
-    if (!status.isEmpty()) {
-        std::string expected = status.toString();
-        if (expected == "sat" && res == s_False)
-            notify_formatted(false, "(error \"check status which says sat\")");
-        else if (expected == "unsat" && res == s_True)
-            notify_formatted(false, "(error \"check status which says unsat\")");
-    }
-}
-
 void Interpret::getUnsatAssumptions() {
     // The search sees the assumptions as one frame, so it cannot tell which
     // of them took part in a conflict.

@@ -4,6 +4,7 @@
 
 #include "arith/ArithLogic.h"
 #include "config/SMTConfig.h"
+#include "support/InterpretRun.h"
 #include "terms/Logic.h"
 
 #include <gmpxx.h>
@@ -18,27 +19,9 @@ using namespace tallisk;
 
 namespace {
 
-struct Outcome {
-    std::string out;   // standard output
-    std::string error; // what() of the error response, empty when none
-    int result = -1;   // interpFile's result, -1 when it threw
-};
+using Outcome = tallisk::test::ScriptOutcome;
 
-Outcome run(std::string const& script) {
-    SMTConfig config;
-    Interpret interp(config);
-    std::vector<char> text(script.begin(), script.end());
-    text.push_back('\0');
-    Outcome o;
-    testing::internal::CaptureStdout();
-    try {
-        o.result = interp.interpFile(text.data());
-    } catch (ApiException const& e) {
-        o.error = e.what();
-    }
-    o.out = testing::internal::GetCapturedStdout();
-    return o;
-}
+Outcome run(std::string const& script) { return tallisk::test::runScript(script); }
 
 std::string err(std::string const& msg) { return "(error \"" + msg + "\")\n\n"; }
 

@@ -4,6 +4,7 @@
 #include "smtlib/Interpret.h"
 
 #include "config/SMTConfig.h"
+#include "support/InterpretRun.h"
 #include "support/ModelCheck.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +16,9 @@ using namespace tallisk;
 
 namespace {
 
-struct Outcome {
-    std::string out;   // standard output
-    std::string error; // what() of the error response, empty when none
-};
+using Outcome = tallisk::test::ScriptOutcome;
 
-Outcome run(std::string const& script) {
-    SMTConfig config;
-    Interpret interp(config);
-    std::vector<char> text(script.begin(), script.end());
-    text.push_back('\0');
-    Outcome o;
-    testing::internal::CaptureStdout();
-    try {
-        interp.interpFile(text.data());
-    } catch (ApiException const& e) {
-        o.error = e.what();
-    }
-    o.out = testing::internal::GetCapturedStdout();
-    // Every satisfiable answer comes with a model of the assertions, when
-    // models are on.
-    bool const models = config.getIntOption(SMTConfig::o_produce_models, 1) != 0;
-    if (models && interp.hasMainSolver() && interp.getMainSolver().getStatus() == s_True) {
-        EXPECT_TRUE(tallisk::test::modelSatisfiesAssertions(interp.getMainSolver()));
-    }
-    return o;
-}
+Outcome run(std::string const& script) { return tallisk::test::runScript(script); }
 
 struct AssignmentCase {
     char const* name;

@@ -1,6 +1,7 @@
 #include "smtlib/Interpret.h"
 
 #include "config/SMTConfig.h"
+#include "support/InterpretRun.h"
 #include "support/ModelCheck.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +13,14 @@ using namespace tallisk;
 
 namespace {
 
-struct Outcome {
-    std::string out;   // standard output
-    std::string error; // what() of the error response, empty when none
-};
+using Outcome = tallisk::test::ScriptOutcome;
 
 // Runs the script on interp, catching the error response.
-Outcome runOn(Interpret& interp, std::string const& script) {
-    std::vector<char> text(script.begin(), script.end());
-    text.push_back('\0');
-    Outcome o;
-    testing::internal::CaptureStdout();
-    try {
-        EXPECT_EQ(interp.interpFile(text.data()), 0);
-    } catch (ApiException const& e) {
-        o.error = e.what();
+Outcome runOn(Interpret& interp, SMTConfig const& config, std::string const& script) {
+    Outcome o = tallisk::test::runScriptOn(interp, config, script);
+    if (o.error.empty()) {
+        EXPECT_EQ(o.result, 0);
     }
-    o.out = testing::internal::GetCapturedStdout();
     return o;
 }
 
@@ -52,7 +44,7 @@ TEST_P(AssumingScripts, ExactResponses) {
     Case const& c = GetParam();
     SMTConfig config;
     Interpret interp(config);
-    Outcome o = runOn(interp, header + c.commands);
+    Outcome o = runOn(interp, config, header + c.commands);
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.error, c.error);
     MainSolver& s = interp.getMainSolver();
@@ -106,7 +98,7 @@ TEST(InterpretAssuming, BeforeSetLogic) {
           {"(get-unsat-assumptions)", "Illegal command before set-logic: get-unsat-assumptions"}}) {
         SMTConfig config;
         Interpret interp(config);
-        Outcome o = runOn(interp, script);
+        Outcome o = runOn(interp, config, script);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.error, err(message));
     }
@@ -137,9 +129,9 @@ TEST(InterpretAssuming, MalformedCommandsAreSyntaxErrors) {
 TEST(InterpretAssuming, NotAllowedInAFormula) {
     SMTConfig config;
     Interpret interp(config);
-    runOn(interp, "(set-logic QF_UF)(declare-fun a () Bool)");
+    runOn(interp, config, "(set-logic QF_UF)(declare-fun a () Bool)");
     interp.setFormulaOnly(true);
-    Outcome o = runOn(interp, "(assert a)(check-sat-assuming (a))");
+    Outcome o = runOn(interp, config, "(assert a)(check-sat-assuming (a))");
     EXPECT_EQ(o.error, err("Command check-sat-assuming is not allowed in a formula"));
     EXPECT_EQ(interp.getAssertions().size(), 0);
 }
@@ -149,10 +141,10 @@ TEST(InterpretAssuming, ScriptGoesOnAfterTheError) {
     // assertions as they were, and no check ran.
     SMTConfig config;
     Interpret interp(config);
-    Outcome o = runOn(interp, header + "(check-sat-assuming ((not a) x))");
+    Outcome o = runOn(interp, config, header + "(check-sat-assuming ((not a) x))");
     EXPECT_EQ(o.error, err(std::string(literalError) + "x of sort U"));
     EXPECT_EQ(interp.getMainSolver().getCheckCount(), 0);
-    o = runOn(interp, "(check-sat-assuming ((not a)))(get-value (b))");
+    o = runOn(interp, config, "(check-sat-assuming ((not a)))(get-value (b))");
     EXPECT_EQ(o.out, "sat\n((b true))\n");
     EXPECT_EQ(o.error, "");
 }

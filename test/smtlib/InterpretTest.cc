@@ -2,6 +2,7 @@
 
 #include "config/SMTConfig.h"
 #include "smtlib/Smt2newContext.h"
+#include "support/InterpretRun.h"
 #include "support/ModelCheck.h"
 #include "terms/Logic.h"
 
@@ -17,37 +18,9 @@ using namespace tallisk;
 
 namespace {
 
-struct Outcome {
-    std::string out;   // standard output
-    std::string error; // what() of the error response, empty when none
-    int result = -1;   // interpFile's result, -1 when it threw
-};
+using Outcome = tallisk::test::ScriptOutcome;
 
-// Every satisfiable answer must come with a model that satisfies what is
-// asserted.
-void expectModelSatisfiesAssertions(Interpret& interp) {
-    if (!interp.hasMainSolver()) return;
-    MainSolver& solver = interp.getMainSolver();
-    if (solver.getStatus() != s_True) return;
-    EXPECT_TRUE(tallisk::test::modelSatisfiesAssertions(solver));
-}
-
-Outcome run(std::string const& script) {
-    SMTConfig config;
-    Interpret interp(config);
-    std::vector<char> text(script.begin(), script.end());
-    text.push_back('\0');
-    Outcome o;
-    testing::internal::CaptureStdout();
-    try {
-        o.result = interp.interpFile(text.data());
-    } catch (ApiException const& e) {
-        o.error = e.what();
-    }
-    o.out = testing::internal::GetCapturedStdout();
-    expectModelSatisfiesAssertions(interp);
-    return o;
-}
+Outcome run(std::string const& script) { return tallisk::test::runScript(script); }
 
 std::string err(std::string const& msg) { return "(error \"" + msg + "\")\n\n"; }
 
@@ -343,7 +316,7 @@ Outcome runPipe(std::string const& input) {
     o.out = testing::internal::GetCapturedStdout();
     dup2(saved, 0);
     close(saved);
-    expectModelSatisfiesAssertions(interp);
+    tallisk::test::expectModelOfLastAnswer(interp, config);
     return o;
 }
 
