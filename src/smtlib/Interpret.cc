@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -177,6 +178,11 @@ int Interpret::interpPipe() {
                     Smt2newContext ctx(expr.c_str(), true);
                     if (tlsk_yyparse(&ctx) != 0) notify_formatted(true, "scanner");
                     execute(ctx.root);
+                    // Whoever drives the pipe waits for this answer before
+                    // writing the next command.
+                    std::cout.flush();
+                    std::cerr.flush();
+                    std::fflush(stdout);
                 }
             }
         }

@@ -101,7 +101,8 @@ public:
     // interactive input).
     int interpFile(char* text);
     // Reads standard input and executes each complete top-level expression as
-    // it arrives; 0 at end of input or after exit. Throws as interpFile, and
+    // it arrives, flushing both standard streams after each; 0 at end of
+    // input or after exit. Throws as interpFile, and
     // ErrorResponse "scanner" when an expression does not parse.
     int interpPipe();
 
