@@ -371,6 +371,12 @@ public:
         map.clear();
         keys.clear(true);
     }
+    // Removes the most recently inserted key and one pair with that key; the
+    // map must not be empty. Meant for maps without duplicate keys.
+    void removeLast() {
+        map.remove(keys.last());
+        keys.pop();
+    }
 
 private:
     Map<K, D, H, E> map;

@@ -21,6 +21,7 @@
 #include "smtlib/CommandCodes.h"
 #include "terms/Tokens.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -59,6 +60,13 @@ std::string nearText(int line, char const* text) {
 } // namespace
 
 #define YY_FATAL_ERROR(msg) throw ScannerFailure(msg)
+
+// Each refill of a file buffer reads as much as the buffer has room for. A
+// token longer than the buffer is moved to the front and rescanned at every
+// refill; with reads of a fixed block size that is quadratic in the token's
+// length, while filling the buffer (which doubles for a long token) keeps it
+// linear.
+#define YY_READ_BUF_SIZE INT_MAX
 
 // The token is returned with the line it ends on.
 #define YY_USER_ACTION yylloc->first_line = yylineno;

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -127,6 +128,7 @@ std::unique_ptr<SimpSMTSolver> MainSolver::createInnerSolver(SMTConfig& config, 
 void MainSolver::initialize() {
     frames.push();
     frameTerms.push(logic.getTerm_true());
+    frameHasClauses.push_back(0);
     preprocessor.initialize();
     smtSolver->initialize();
     // The literal of true, then the negated literal of false (not the term
@@ -162,6 +164,7 @@ void MainSolver::push() {
     FrameIndex const id = frame.id;
     preprocessor.push();
     frameTerms.push(newFrameTerm(id));
+    frameHasClauses.push_back(0);
     // TermNames decides by ":global-declarations" whether the scope is opened,
     // and its pop closes exactly what the push opened.
     termNames.pushScope();
@@ -232,8 +235,12 @@ sstat MainSolver::check() {
         return s_Error;
     }
     if (r == s_False) {
+        // The engine counts the negated assumptions only, and frames without
+        // clauses are not among them.
         int const c = smtSolver->conflictFrame;
-        if (c >= 0 && static_cast<std::size_t>(c) < frames.size()) markUnsatFrom(static_cast<std::size_t>(c));
+        std::size_t from = static_cast<std::size_t>(c < 0 ? 0 : c);
+        if (c > 0 && static_cast<std::size_t>(c) <= assumedPositions.size()) from = assumedPositions[c - 1];
+        if (from < frames.size()) markUnsatFrom(from);
     }
     return r;
 }
@@ -275,19 +282,30 @@ sstat MainSolver::solve() {
     return status;
 }
 
+void MainSolver::noteFrameClauses(FrameIndex id) {
+    if (id == 0 || frameHasClauses[id] != 0) return;
+    frameHasClauses[id] = 1;
+    // Frames mostly get their first clauses in the order they were opened.
+    clausedFrames.insert(std::upper_bound(clausedFrames.begin(), clausedFrames.end(), id), id);
+}
+
 sstat MainSolver::solve_(vec<uint32_t> const& enabledFrames) {
-    vec<Lit> assumps;
-    for (FrameIndex k = 0; k < frames.nextFrameId; k++)
-        assumps.push(termMapper->getLit(frameTerms[static_cast<int>(k)]));
-    for (uint32_t id : enabledFrames) {
-        Lit& l = assumps[static_cast<int>(id)];
-        l = ~l;
-        unsigned counter = ~0u;
-        smtSolver->mapEnabledFrameIdToVar(var(l), id, counter);
-    }
-    // Frame 0's literal is that of true: not an assumption.
+    // Frame 0's literal is that of true: not an assumption. Ids ascend with
+    // the stack, so one walk over both lists finds the open frames.
     vec<Lit> frameAssumptions;
-    for (int i = 1; i < assumps.size(); i++) frameAssumptions.push(assumps[i]);
+    assumedPositions.clear();
+    int pos = 0;
+    for (FrameIndex id : clausedFrames) {
+        while (pos < enabledFrames.size() && enabledFrames[pos] < id) pos++;
+        Lit l = termMapper->getLit(frameTerms[static_cast<int>(id)]);
+        if (pos < enabledFrames.size() && enabledFrames[pos] == id) {
+            l = ~l;
+            unsigned counter = ~0u;
+            smtSolver->mapEnabledFrameIdToVar(var(l), id, counter);
+            assumedPositions.push_back(static_cast<std::size_t>(pos));
+        }
+        frameAssumptions.push(l);
+    }
 
     bool const incremental = config.getIntOption(SMTConfig::o_incremental, 1) == 1;
     smtSolver->conflictBudget = -1;

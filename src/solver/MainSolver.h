@@ -9,7 +9,9 @@
 // ".frame<id>"; every clause of a frame above 0 carries that variable's
 // literal, positive. The search assumes the literal false while the frame is
 // on the stack and true once it is closed, so a closed frame's clauses are
-// satisfied and inert and pop removes no clause. Frame ids are never reused.
+// satisfied and inert and pop removes no clause. A frame that was never given
+// a clause is not assumed at all, so empty frames cost the search nothing.
+// Frame ids are never reused.
 //
 // Preprocessing is lazy and incremental: check preprocesses only the frames
 // from firstNotSimplifiedFrame up. The Preprocessor keeps, per internal frame
@@ -106,15 +108,29 @@ public:
         ScopedVector<PTRef> preprocessedFormulas; // one scope per internal frame above 0
         std::size_t solverFrameCount = 1;         // frames of the solver
         std::size_t internalFrameCount = 1;       // internal frames opened
+        // The substitutions of all internal frames, the lowest frame's value
+        // kept for a key learnt twice; the keys of each frame follow those of
+        // the frames below, and learntLimits holds where each frame's begin.
+        MapWithKeys<PTRef, PTRef, PTRefHash> learnt;
+        std::vector<uint32_t> learntLimits;
+
+        // Drops the learnt keys from the limit of internal frame i on.
+        void trimLearnt(std::size_t i);
+        // Adds the keys of internal frame i that no frame below has.
+        void mergeLearnt(std::size_t i);
 
     public:
         Preprocessor() = default;
         Preprocessor(Preprocessor&& o)
             : substitutions(std::move(o.substitutions)), preprocessedFormulas(std::move(o.preprocessedFormulas)),
-              solverFrameCount(o.solverFrameCount), internalFrameCount(o.internalFrameCount) {}
+              solverFrameCount(o.solverFrameCount), internalFrameCount(o.internalFrameCount),
+              learnt(std::move(o.learnt)), learntLimits(std::move(o.learntLimits)) {}
 
         // Adds the substitution map of frame 0.
-        void initialize() { substitutions.emplace_back(); }
+        void initialize() {
+            substitutions.emplace_back();
+            learntLimits.push_back(0);
+        }
         void push() { solverFrameCount++; }
         // Closes the internal frame of the popped frame when it was opened.
         void pop();
@@ -131,8 +147,12 @@ public:
             if (preprocessedFormulas.empty()) return span<PTRef const>();
             return span<PTRef const>(&preprocessedFormulas[0], static_cast<uint32_t>(preprocessedFormulas.size()));
         }
-        Substitutions& getSubstitutions() { return substitutions; }
         Substitutions const& getSubstitutions() const { return substitutions; }
+        // Replaces the substitutions learnt in internal frame i.
+        void setSubstitutions(std::size_t i, MapWithKeys<PTRef, PTRef, PTRefHash>&& substs);
+        // The substitutions of every internal frame, a key learnt in two
+        // frames with the lower frame's value; valid until the next change.
+        MapWithKeys<PTRef, PTRef, PTRefHash> const& getLearntSubstitutions() const { return learnt; }
         std::size_t getSolverFrameCount() const { return solverFrameCount; }
         std::size_t getInternalFrameCount() const { return internalFrameCount; }
     };
@@ -287,9 +307,9 @@ public:
     sstat simplifyFormulas();
 
     // The search under the frame assumptions, given the ids of the frames on
-    // the stack (bottom first): the literal of every frame ever opened above
-    // frame 0 is assumed, negated for the enabled frames, positive for closed
-    // ones.
+    // the stack (bottom first): the literal of every frame above frame 0 that
+    // was given clauses is assumed, negated for the enabled frames, positive
+    // for closed ones. Frames without clauses take no part.
     virtual sstat solve_(vec<uint32_t> const& enabledFrames);
 
 protected:
@@ -314,6 +334,8 @@ private:
     void finishConstruction();
     // Marks the frames at stack positions from..top unsat.
     void markUnsatFrom(std::size_t from);
+    // Records that the frame of that id was given clauses.
+    void noteFrameClauses(FrameIndex id);
     // Whether the engine records a resolution proof.
     bool hasProof() const { return smtSolver->getProof() != nullptr; }
     // The frame processing of simplifyFormulas, one per mode.
@@ -337,7 +359,14 @@ private:
     QueryTime queryTimer;
     std::string solverName;
     int checkCount = 0;
-    vec<PTRef> frameTerms;                   // frame term per frame id; entry 0 is true
+    vec<PTRef> frameTerms; // frame term per frame id; entry 0 is true
+    // The ids of the frames that were given clauses, ascending: only their
+    // literals are assumed, since no clause holds the literal of any other.
+    std::vector<FrameIndex> clausedFrames;
+    std::vector<char> frameHasClauses; // per frame id
+    // The stack position of each negated assumption of the last search, in
+    // assumption order: maps the engine's conflict frame to a position.
+    std::vector<std::size_t> assumedPositions;
     std::size_t firstNotSimplifiedFrame = 0; // stack position of the first frame not preprocessed
     uint32_t insertedFormulasCount = 0;      // formulas accepted; the next partition index
 };

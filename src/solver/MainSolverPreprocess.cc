@@ -16,20 +16,48 @@ void MainSolver::Preprocessor::pop() {
 }
 
 void MainSolver::Preprocessor::pushInternal() {
+    learntLimits.push_back(static_cast<uint32_t>(learnt.getKeys().size()));
     internalFrameCount++;
     substitutions.emplace_back();
     preprocessedFormulas.pushScope();
 }
 
 void MainSolver::Preprocessor::popInternal() {
+    trimLearnt(internalFrameCount - 1);
+    learntLimits.pop_back();
     internalFrameCount--;
     substitutions.pop_back();
     preprocessedFormulas.popScope();
 }
 
+void MainSolver::Preprocessor::trimLearnt(std::size_t i) {
+    while (static_cast<uint32_t>(learnt.getKeys().size()) > learntLimits[i]) learnt.removeLast();
+}
+
+void MainSolver::Preprocessor::mergeLearnt(std::size_t i) {
+    learntLimits[i] = static_cast<uint32_t>(learnt.getKeys().size());
+    MapWithKeys<PTRef, PTRef, PTRefHash> const& m = substitutions[i];
+    for (PTRef key : m.getKeys())
+        if (!learnt.has(key)) learnt.insert(key, m[key]);
+}
+
+void MainSolver::Preprocessor::setSubstitutions(std::size_t i, MapWithKeys<PTRef, PTRef, PTRefHash>&& substs) {
+    // Only the frames from i up lose their share; those below keep theirs.
+    trimLearnt(i);
+    substitutions.at(i) = std::move(substs);
+    for (std::size_t j = i; j < substitutions.size(); j++) mergeLearnt(j);
+}
+
 sstat MainSolver::simplifyFormulas() {
     status = s_Undef;
     for (std::size_t i = firstNotSimplifiedFrame; i < frames.size() && status != s_False; i++) {
+        if (frames[i].formulas.size() == 0) {
+            // Nothing to preprocess and no clause to give: an empty frame
+            // costs nothing beyond its place in the stack.
+            preprocessor.prepareForProcessingFrame(i);
+            firstNotSimplifiedFrame = i + 1;
+            continue;
+        }
         PreprocessingContext context;
         context.frameIndex = i;
         context.perPartition = hasProof();
@@ -102,14 +130,10 @@ void MainSolver::processFramePerPartition(std::size_t position, PreprocessingCon
 }
 
 PTRef MainSolver::applyLearntSubstitutions(PTRef f) {
-    MapWithKeys<PTRef, PTRef, PTRefHash> all;
-    for (auto const& frameSubsts : preprocessor.getSubstitutions()) {
-        for (PTRef key : frameSubsts.getKeys()) {
-            // A key learnt in two frames keeps the first value: the later
-            // frame's formulas were rewritten with it before it was learnt.
-            if (!all.has(key)) all.insert(key, frameSubsts[key]);
-        }
-    }
+    // A key learnt in two frames keeps the first value: the later frame's
+    // formulas were rewritten with it before it was learnt.
+    auto const& all = preprocessor.getLearntSubstitutions();
+    if (all.getSize() == 0) return f;
     return Substitutor(logic, all).rewrite(f);
 }
 
@@ -151,7 +175,7 @@ PTRef MainSolver::substitutionPass(PTRef f, PreprocessingContext const& context)
     for (PTRef key : res.substitutions.getKeys()) conjuncts.push(logic.mkBinaryEq(key, res.substitutions[key]));
     conjuncts.push(res.result);
     PTRef const conj = logic.mkAnd(std::move(conjuncts));
-    preprocessor.getSubstitutions().at(context.frameIndex) = std::move(res.substitutions);
+    preprocessor.setSubstitutions(context.frameIndex, std::move(res.substitutions));
     return conj;
 }
 
@@ -185,6 +209,7 @@ sstat MainSolver::giveToSolver(PTRef f, FrameIndex frameId) {
         clauses = std::move(collector.clauses);
     }
     bool const withFrameLit = frameId != 0;
+    if (withFrameLit && !clauses.empty()) noteFrameClauses(frameId);
     Lit const frameLit = withFrameLit ? termMapper->getLit(frameTerms[static_cast<int>(frameId)]) : Lit_Undef;
     int partitionIndex = -1;
     if (hasProof()) partitionIndex = pmanager.getFlaPartitionMap().getPartitionIndex(f);

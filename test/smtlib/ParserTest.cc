@@ -410,6 +410,30 @@ TEST(ParserTest, LiteralBufferGrowsByDoubling) {
     EXPECT_EQ(commands("(set-logic |" + big + "|)"), "0#28[4{" + big + "}]");
 }
 
+// Tokens far longer than the scanner's file buffer, which grows under them
+// while it is refilled, come out whole.
+TEST(ParserTest, LongTokensFromAFileComeOutWhole) {
+    std::string const big(2 << 20, 'k');
+    std::string spaced = big;
+    for (std::size_t i = 0; i < spaced.size(); i += 4096) spaced[i] = ' ';
+    struct Case {
+        std::string text, shape;
+    } const cases[] = {
+        {"(set-logic " + big + ")", "0#28[2{" + big + "}]"},
+        {"; " + big + "\n(exit)", "0#15"},
+        {"(echo \"" + spaced + "\")", "0#33[12{" + spaced + "}]"},
+        {"(set-logic |" + spaced + "|)", "0#28[4{" + spaced + "}]"},
+        {"(push 1" + std::string(big.size(), '0') + ")", "0#27[6{1" + std::string(big.size(), '0') + "}]"},
+        {"(get-option :" + big + ")", "0#20[12{:" + big + "}]"},
+    };
+    for (Case const& c : cases) {
+        Parsed p = parse(c.text, true);
+        EXPECT_EQ(p.rc, 0) << c.text.substr(0, 20);
+        EXPECT_EQ(p.out, "");
+        EXPECT_TRUE(p.shape == "1{main-script}[" + c.shape + "]") << c.text.substr(0, 20);
+    }
+}
+
 // Length of the chain of last children below n.
 int firstChildDepth(ASTNode const* n) {
     int d = 0;

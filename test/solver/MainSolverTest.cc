@@ -283,6 +283,76 @@ TEST_F(BoolSolverTest, ConflictFromSearchMarksOnlyTheFramesInvolved) {
     EXPECT_TRUE(test::modelSatisfiesAssertions(s));
 }
 
+TEST_F(BoolSolverTest, EmptyFramesBetweenDoNotShiftTheFramesMarkedUnsat) {
+    MainSolver& s = make();
+    s.insertFormula(logic.mkOr(a, b));
+    s.push(); // 1, empty
+    s.push(); // 2
+    s.insertFormula(logic.mkOr(c, a));
+    s.push(); // 3, empty
+    s.push(); // 4
+    s.insertFormula(logic.mkOr(logic.mkNot(a), b));
+    s.insertFormula(logic.mkOr(logic.mkNot(a), logic.mkNot(b)));
+    s.insertFormula(logic.mkOr(a, logic.mkNot(b)));
+    s.push(); // 5, empty
+    EXPECT_EQ(s.check(), s_False);
+    for (std::size_t level = 0; level <= 3; level++) EXPECT_FALSE(s.isFrameUnsat(level)) << level;
+    EXPECT_TRUE(s.isFrameUnsat(4));
+    EXPECT_TRUE(s.isFrameUnsat(5));
+    EXPECT_TRUE(s.pop());
+    EXPECT_TRUE(s.pop());
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    // A closed frame with clauses stays inert under many empty frames.
+    s.push();
+    s.insertFormula(logic.mkNot(c));
+    s.insertFormula(logic.mkNot(a));
+    EXPECT_EQ(s.check(), s_False);
+    EXPECT_TRUE(s.pop());
+    for (int i = 0; i < 1000; i++) s.push();
+    s.insertFormula(logic.mkNot(c));
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    EXPECT_EQ(s.getTermValue(a), l_True);
+}
+
+TEST_F(BoolSolverTest, SubstitutionsOfAClosedOrRedoneFrameAreForgotten) {
+    MainSolver& s = make();
+    s.insertFormula(logic.mkOr(a, c));
+    EXPECT_EQ(s.check(), s_True);
+    s.push();
+    s.insertFormula(logic.mkEq(b, c));
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(s.pop());
+    // b = c is gone: b and not c hold together.
+    s.push();
+    s.insertFormula(b);
+    s.insertFormula(logic.mkNot(c));
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    EXPECT_EQ(s.getTermValue(a), l_True);
+    // A key learnt below wins over the same key learnt above.
+    s.push();
+    s.insertFormula(logic.mkEq(b, a));
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    s.push();
+    s.insertFormula(logic.mkOr(logic.mkNot(b), c));
+    EXPECT_EQ(s.check(), s_False);
+    EXPECT_TRUE(s.pop());
+    EXPECT_TRUE(s.pop());
+    EXPECT_TRUE(s.pop());
+    // The top frame preprocessed again replaces what it learnt before.
+    s.push();
+    s.insertFormula(logic.mkEq(a, b));
+    EXPECT_EQ(s.check(), s_True);
+    s.insertFormula(logic.mkNot(b));
+    EXPECT_EQ(s.check(), s_True);
+    EXPECT_TRUE(test::modelSatisfiesAssertions(s));
+    EXPECT_EQ(s.getTermValue(a), l_False);
+    EXPECT_EQ(s.getTermValue(c), l_True);
+}
+
 TEST_F(BoolSolverTest, FalseAfterPreprocessingIsAnsweredWithoutSearch) {
     MainSolver& s = make();
     s.insertFormula(b);
