@@ -1,8 +1,14 @@
-// The whole public class interface of the library.
+// The whole class interface a program needs: logics and terms, configuration,
+// solving, models, and SMT-LIB text through the interpreter.
+//
+// Every header below src/ is installed and compiles on its own; this one
+// names the entry points users start from. A subsystem that gives users a new
+// entry point (cores, proofs, interpolants, ...) adds its header to the
+// group it belongs to below; the install test compiles this header with the
+// rest.
 #pragma once
-#include "config/ConfValue.h"
-#include "config/OptionTable.h"
-#include "config/SMTConfig.h"
+
+// Foundations: containers, numbers, exceptions.
 #include "foundation/Delta.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FastRational.h"
@@ -16,9 +22,17 @@
 #include "foundation/Sort.h"
 #include "foundation/Span.h"
 #include "foundation/Vec.h"
-#include "smtlib/ASTNode.h"
+
+// Configuration.
+#include "config/ConfValue.h"
+#include "config/OptionTable.h"
+#include "config/SMTConfig.h"
+
+// Logics, sorts, symbols and terms.
+#include "arith/ArithLogic.h"
 #include "terms/Lbool.h"
 #include "terms/Logic.h"
+#include "terms/LogicFactory.h"
 #include "terms/LogicTypes.h"
 #include "terms/Logics.h"
 #include "terms/Rewriter.h"
@@ -37,3 +51,13 @@
 #include "terms/sorts/SRef.h"
 #include "terms/sorts/SStore.h"
 #include "terms/sorts/Sort.h"
+
+// Solving and models.
+#include "solver/MainSolver.h"
+#include "solver/Sstat.h"
+#include "solver/model/Model.h"
+
+// SMT-LIB text.
+#include "smtlib/ASTNode.h"
+#include "smtlib/Interpret.h"
+#include "smtlib/Smt2newContext.h"

@@ -1,12 +1,46 @@
 #!/usr/bin/env bash
-# Installs the built library into a scratch prefix and builds a user project against it.
+# Installs the built library into a scratch prefix, compiles every installed
+# header on its own against the package, and builds and runs the examples
+# against it, comparing each one's output with examples/<name>.expected.
+# Usage: check-install.sh BUILD-DIR SOURCE-DIR
 set -euo pipefail
 build=$1
 src=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-cmake -S "$src/test/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/consumer" >/dev/null
-LD_LIBRARY_PATH="$work/prefix/lib:$work/prefix/lib64:${LD_LIBRARY_PATH:-}" "$work/consumer/consumer"
-echo "installed package usable"
+jobs=${TALLISK_INSTALL_CHECK_JOBS:-4}
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# Configure quietly, but show the log when something fails.
+quiet() {
+  if ! "$@" >"$work/log" 2>&1; then
+    cat "$work/log"
+    echo "failed: $*" >&2
+    exit 1
+  fi
+}
+
+quiet cmake -S "$src/test/install/headers" -B "$work/headers" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DTALLISK_HEADER_ROOT="$prefix/include/tallisk"
+quiet cmake --build "$work/headers" --parallel "$jobs"
+echo "$(find "$prefix/include/tallisk" -name '*.h' | wc -l) installed headers compile on their own"
+
+quiet cmake -S "$src/examples" -B "$work/examples" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+quiet cmake --build "$work/examples" --parallel "$jobs"
+export LD_LIBRARY_PATH="$prefix/lib:$prefix/lib64:${LD_LIBRARY_PATH:-}"
+failed=0
+for expected in "$src"/examples/*.expected; do
+  name=$(basename "$expected" .expected)
+  if ! "$work/examples/$name" >"$work/$name.out" 2>&1; then
+    echo "example $name failed:"
+    cat "$work/$name.out"
+    failed=1
+  elif ! diff -u "$expected" "$work/$name.out"; then
+    echo "example $name: output differs from examples/$name.expected"
+    failed=1
+  else
+    echo "example $name: output as expected"
+  fi
+done
+exit $failed
