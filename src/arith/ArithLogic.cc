@@ -402,6 +402,7 @@ PTRef ArithLogic::mkRealVar(const char* name) {
 }
 
 FastRational const& ArithLogic::getNumConst(PTRef t) const {
+    checkTerm(t, "getNumConst");
     std::size_t const id = getSym(getSymRef(t)).getId();
     if (id >= numbers.size() || numbers[id] == nullptr)
         throw InternalException("getNumConst called on a term that is not a numeral");
@@ -411,6 +412,7 @@ FastRational const& ArithLogic::getNumConst(PTRef t) const {
 // ---- overridden queries ----
 
 const char* ArithLogic::getDefaultValue(PTRef t) const {
+    checkTerm(t, "getDefaultValue");
     if (yieldsSortInt(t)) return tk_val_int_default.c_str();
     if (yieldsSortReal(t)) return tk_val_real_default.c_str();
     return Logic::getDefaultValue(t);
@@ -577,6 +579,7 @@ PTRef ArithLogic::getDivModTermForAuxVar(PTRef var) {
 }
 
 PTRef ArithLogic::removeAuxVars(PTRef term) {
+    checkTerm(term, "removeAuxVars");
     AuxSymbolMatcherConfig config(*this);
     Rewriter<AuxSymbolMatcherConfig> rewriter(*this, config);
     // The dividend of a nested div or mod is the variable of the inner one,

@@ -20,6 +20,10 @@
 // constructor (Real group first, then Int), which also fixes their PTRef
 // order. Int numerals are named by their canonical text, so one value and
 // sort give one term.
+//
+// The arithmetic constructors, comparisons, getNumConst and the printer
+// refuse PTRef::Undef and handles past the end of the term store with
+// ApiException, as the base logic's constructors do.
 #pragma once
 
 #include "arith/ArithExceptions.h"
@@ -204,7 +208,8 @@ public:
     std::string printTerm_(PTRef t, bool ext, bool safe) const override;
     // Sorts in place with LessThan_deepPTRef.
     void termSort(vec<PTRef>& args) const override;
-    // The canonical equality of a and b. Throws ApiException "Equality over
+    // The canonical equality of a and b; PTRef::Undef when either is
+    // PTRef::Undef, as in the base. Throws ApiException "Equality over
     // non-equal sorts".
     PTRef mkBinaryEq(PTRef a, PTRef b) override;
     // Writes a numeral in SMT-LIB form (used for subterms by printTerm_).

@@ -24,6 +24,8 @@ FastRational absolute(FastRational const& v) { return v.sign() < 0 ? -v : v; }
 } // namespace
 
 PTRef ArithLogic::mkBinaryLeq(PTRef a, PTRef b) {
+    checkTerm(a, "mkLeq");
+    checkTerm(b, "mkLeq");
     SRef const s = getSortRef(a);
     if (s != getSortRef(b)) throw ApiException("Argument sorts disagree");
     if (!isSortNum(s)) throw ApiException("Comparison of terms of sort " + printSort(s) + ", expected Int or Real");
@@ -45,17 +47,31 @@ PTRef ArithLogic::mkBinaryLeq(PTRef a, PTRef b) {
     throw InternalException("Unexpected situation in LALogic::mkNumLeq");
 }
 
-PTRef ArithLogic::mkBinaryGeq(PTRef a, PTRef b) { return mkBinaryLeq(b, a); }
+PTRef ArithLogic::mkBinaryGeq(PTRef a, PTRef b) {
+    checkTerm(a, "mkGeq");
+    checkTerm(b, "mkGeq");
+    return mkBinaryLeq(b, a);
+}
 
-PTRef ArithLogic::mkBinaryLt(PTRef a, PTRef b) { return mkNot(mkBinaryGeq(a, b)); }
+PTRef ArithLogic::mkBinaryLt(PTRef a, PTRef b) {
+    checkTerm(a, "mkLt");
+    checkTerm(b, "mkLt");
+    return mkNot(mkBinaryGeq(a, b));
+}
 
-PTRef ArithLogic::mkBinaryGt(PTRef a, PTRef b) { return mkNot(mkBinaryLeq(a, b)); }
+PTRef ArithLogic::mkBinaryGt(PTRef a, PTRef b) {
+    checkTerm(a, "mkGt");
+    checkTerm(b, "mkGt");
+    return mkNot(mkBinaryLeq(a, b));
+}
 
 namespace {
 
 // The conjunction of cmp over every consecutive pair of args.
-template <class Cmp> PTRef chain(ArithLogic& logic, vec<PTRef> const& args, const char* tooFew, Cmp cmp) {
+template <class Cmp>
+PTRef chain(ArithLogic& logic, vec<PTRef> const& args, const char* name, const char* tooFew, Cmp cmp) {
     if (args.size() < 2) throw ApiException(tooFew);
+    logic.checkTerms(args, name); // before the first comparison is built
     if (args.size() == 2) return cmp(args[0], args[1]);
     vec<PTRef> parts;
     for (int i = 0; i + 1 < args.size(); i++) parts.push(cmp(args[i], args[i + 1]));
@@ -65,26 +81,30 @@ template <class Cmp> PTRef chain(ArithLogic& logic, vec<PTRef> const& args, cons
 } // namespace
 
 PTRef ArithLogic::mkLeq(vec<PTRef> const& args) {
-    return chain(*this, args, "Too few arguments passed to LALogic::mkNumLeq",
+    return chain(*this, args, "mkLeq", "Too few arguments passed to LALogic::mkNumLeq",
                  [this](PTRef a, PTRef b) { return mkBinaryLeq(a, b); });
 }
 
 PTRef ArithLogic::mkGeq(vec<PTRef> const& args) {
-    return chain(*this, args, "Too few arguments passed to LALogic::mkNumGeq",
+    return chain(*this, args, "mkGeq", "Too few arguments passed to LALogic::mkNumGeq",
                  [this](PTRef a, PTRef b) { return mkBinaryLeq(b, a); });
 }
 
 PTRef ArithLogic::mkLt(vec<PTRef> const& args) {
-    return chain(*this, args, "Too few arguments passed to LALogic::mkNumLt",
+    return chain(*this, args, "mkLt", "Too few arguments passed to LALogic::mkNumLt",
                  [this](PTRef a, PTRef b) { return mkNot(mkBinaryLeq(b, a)); });
 }
 
 PTRef ArithLogic::mkGt(vec<PTRef> const& args) {
-    return chain(*this, args, "Too few arguments passed to LALogic::mkNumGt",
+    return chain(*this, args, "mkGt", "Too few arguments passed to LALogic::mkNumGt",
                  [this](PTRef a, PTRef b) { return mkNot(mkBinaryLeq(a, b)); });
 }
 
 PTRef ArithLogic::mkBinaryEq(PTRef a, PTRef b) {
+    // As in the base logic an undefined argument is a sort error.
+    if (a == PTRef::Undef || b == PTRef::Undef) return PTRef::Undef;
+    checkTerm(a, "mkEq");
+    checkTerm(b, "mkEq");
     SRef const s = getSortRef(a);
     if (s != getSortRef(b)) throw ApiException("Equality over non-equal sorts");
     if (hasUFOrArrays(getLogic()) || !isSortNum(s)) return Logic::mkBinaryEq(a, b);
@@ -177,12 +197,14 @@ PTRef ArithLogic::sumToNormalizedEquality(PTRef sum) {
 }
 
 PTRef ArithLogic::getConstantFromLeq(PTRef t) const {
+    checkTerm(t, "getConstantFromLeq");
     if (!isLeq(t))
         throw ApiException("LALogic::getConstantFromLeq called on a term that is not less-or-equal inequality");
     return getPterm(t)[0];
 }
 
 PTRef ArithLogic::getTermFromLeq(PTRef t) const {
+    checkTerm(t, "getTermFromLeq");
     if (!isLeq(t))
         throw ApiException("LALogic::getConstantFromLeq called on a term that is not less-or-equal inequality");
     return getPterm(t)[1];

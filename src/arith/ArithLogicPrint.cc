@@ -55,6 +55,7 @@ bool ArithLogic::printTermSpecial(PTRef t, bool ext, bool safe, std::string& out
 }
 
 std::string ArithLogic::printTerm_(PTRef t, bool ext, bool safe) const {
+    checkTerm(t, "printTerm");
     if (isNumConst(t)) {
         std::string out;
         printTermSpecial(t, ext, safe, out);

@@ -203,6 +203,7 @@ PTRef mkSortedSum(ArithLogic& l, SymRef plus, vec<PTRef> const& summands) {
 } // namespace
 
 PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
+    checkTerms(args, "mkPlus");
     SRef const sort = checkedNumericSort(*this, args, sort_REAL);
     SymRef const plus = getPlusForSort(sort);
 
@@ -271,12 +272,14 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
 }
 
 PTRef ArithLogic::mkMinus(vec<PTRef>&& args) {
+    checkTerms(args, "mkMinus");
     if (args.size() == 1) return mkNeg(args[0]);
     for (int i = 1; i < args.size(); i++) args[i] = mkNeg(args[i]);
     return mkPlus(std::move(args));
 }
 
 PTRef ArithLogic::mkNeg(PTRef t) {
+    checkTerm(t, "mkNeg");
     if (isNumConst(t)) return mkConst(getSortRef(t), -getNumConst(t));
     SymRef const f = getSymRef(t);
     if (isPlus(f)) {
@@ -297,6 +300,7 @@ PTRef ArithLogic::mkNeg(PTRef t) {
 }
 
 PTRef ArithLogic::mkTimes(vec<PTRef>&& args) {
+    checkTerms(args, "mkTimes");
     // An empty product is the neutral element, as the empty sum is 0.
     SRef const sort = checkedNumericSort(*this, args, sort_REAL);
     if (args.size() == 0) return getOneForSort(sort);
@@ -330,6 +334,7 @@ PTRef ArithLogic::normalizeMul(PTRef t) {
 }
 
 PTRef ArithLogic::mkRealDiv(vec<PTRef>&& args) {
+    checkTerms(args, "mkRealDiv");
     if (args.size() == 0) throw ApiException("Division operation requires exactly 2 arguments");
     if (getSortRef(args[0]) != sort_REAL) throw ApiException("Expected real sort");
     if (args.size() != 2) throw ApiException("Division operation requires exactly 2 arguments");
@@ -349,6 +354,7 @@ PTRef ArithLogic::mkRealDiv(vec<PTRef>&& args) {
 }
 
 PTRef ArithLogic::mkIntDiv(vec<PTRef>&& args) {
+    checkTerms(args, "mkIntDiv");
     if (args.size() > 0 && getSortRef(args[0]) != sort_INT) throw ApiException("Expected integral sort");
     if (args.size() < 2) throw ApiException("Division operation requires exactly 2 arguments");
     if (args.size() > 2) {
@@ -373,6 +379,7 @@ PTRef ArithLogic::mkIntDiv(vec<PTRef>&& args) {
 }
 
 PTRef ArithLogic::mkMod(vec<PTRef>&& args) {
+    checkTerms(args, "mkMod");
     if (args.size() != 2) throw ApiException("Modulo needs exactly two arguments");
     PTRef const a = args[0];
     PTRef const b = args[1];

@@ -144,6 +144,9 @@ void Interpret::getValue(std::vector<ASTNode*> const& terms) {
 // Answers print with the safe flag: a Real value is written in Real notation
 // (5.0, not 5), so that a model reads back with its sorts.
 std::string Interpret::printDefinitionSmtlib(PTRef term, PTRef value) {
+    if (!logic) throw ApiException("No logic set for the definition");
+    logic->checkTerm(term, "printDefinitionSmtlib");
+    logic->checkTerm(value, "printDefinitionSmtlib");
     SymRef s = logic->getSymRef(term);
     std::ostringstream out;
     out << "  (define-fun " << logic->protectName(logic->getSymName(s), logic->getSym(s).isInterpreted()) << " () "

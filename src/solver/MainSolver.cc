@@ -195,7 +195,7 @@ bool MainSolver::pop() {
 
 void MainSolver::insertFormula(PTRef formula) {
     // The undefined handle (what a failed term construction gives) has no sort to read.
-    if (formula == PTRef::Undef) throw ApiException("Top-level assertion is not a term");
+    if (!logic.isTermHandle(formula)) throw ApiException("Top-level assertion is not a term");
     if (logic.getSortRef(formula) != logic.getSort_bool())
         throw ApiException("Top-level assertion sort must be Bool, got " + logic.printSort(logic.getSortRef(formula)));
     std::string const suffix = "_" + std::to_string(pmanager.getFlaPartitionMap().topLevelCount());
@@ -248,7 +248,7 @@ sstat MainSolver::check() {
 sstat MainSolver::checkAssuming(vec<PTRef> const& assumptions) {
     // Refused before the frame opens, so a bad assumption changes nothing.
     for (PTRef a : assumptions) {
-        if (a == PTRef::Undef) throw ApiException("Assumption is not a term");
+        if (!logic.isTermHandle(a)) throw ApiException("Assumption is not a term");
         if (logic.getSortRef(a) != logic.getSort_bool())
             throw ApiException("Assumption sort must be Bool, got " + logic.printSort(logic.getSortRef(a)));
     }

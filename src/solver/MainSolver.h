@@ -207,7 +207,8 @@ public:
     // Asserts a Boolean formula in the top frame, after ite elimination.
     // Throws ApiException "Top-level assertion sort must be Bool, got <sort>"
     // for any other sort and "Top-level assertion is not a term" for
-    // PTRef::Undef; the solver is then unchanged.
+    // PTRef::Undef or a handle past the end of the term store; the solver is
+    // then unchanged.
     void insertFormula(PTRef formula);
     // Preprocesses the pending frames, then searches. Answers false at once
     // while the top frame is marked unsat; error when the integer
@@ -219,7 +220,7 @@ public:
     // assertions read as before the call (the frame's id is used up, like
     // every closed frame's). Status, model and term values are those of this
     // check. Throws ApiException "Assumption is not a term" for
-    // PTRef::Undef and "Assumption sort must be Bool, got <sort>" for any
+    // PTRef::Undef (or a handle past the end of the term store) and "Assumption sort must be Bool, got <sort>" for any
     // other sort, the solver then unchanged; exceptions of check pass once
     // the frame is closed.
     sstat checkAssuming(vec<PTRef> const& assumptions);
@@ -274,7 +275,8 @@ public:
     void printResolutionProofSMT2() const;
     // The value of a Boolean term in the last satisfiable search; undefined
     // for a non-Boolean term, a term without SAT variable or without value,
-    // and for PTRef::Undef.
+    // and for PTRef::Undef. Throws ApiException for a handle past the end of
+    // the term store.
     lbool getTermValue(PTRef t) const;
     // The asserted formulas (after ite elimination) of all frames, frame 0 first.
     vec<PTRef> getCurrentAssertions() const;

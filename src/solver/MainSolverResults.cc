@@ -18,6 +18,7 @@ void MainSolver::printResolutionProofSMT2() const { printResolutionProofSMT2(std
 
 lbool MainSolver::getTermValue(PTRef t) const {
     if (t == PTRef::Undef) return l_Undef;
+    logic.checkTerm(t, "getTermValue");
     if (logic.getSortRef(t) != logic.getSort_bool()) return l_Undef;
     int v = -1;
     if (!termMapper->peekVar(termMapper->toPositive(t), v)) return l_Undef;

@@ -2,9 +2,17 @@
 // accessors.
 #include "terms/Logic.h"
 
+#include "foundation/Exceptions.h"
+
+#include <string>
 #include <utility>
 
 namespace tallisk {
+
+void Logic::throwNotATerm(PTRef t, const char* where) const {
+    if (t == PTRef::Undef) throw ApiException(std::string(where) + ": PTRef::Undef is not a term");
+    throw ApiException(std::string(where) + ": term handle past the end of the term store");
+}
 
 Logic::Logic(Logic_t type)
     : logicType(type), abstractValueCount(0), distinctTermCount(0), termStore(symStore), indexedSortSym(SSymRef::Undef),

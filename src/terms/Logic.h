@@ -20,7 +20,10 @@
 // with no constant, no repeated atom and no complementary pair.
 //
 // The Boolean constructors answer PTRef::Undef for a sort error instead of
-// throwing; mkIte throws for a wrong count or branches of different sorts.
+// throwing (an argument PTRef::Undef counts as one); mkIte throws for a wrong
+// count or branches of different sorts. Every constructor, printer, dump and
+// transformation refuses a handle past the end of the term store, and all but
+// the Boolean constructors PTRef::Undef too, with ApiException (checkTerm).
 // A subclass (the arithmetic logic) replaces the virtual operations; it must
 // bring hidden overloads back with using-declarations where it needs them.
 #pragma once
@@ -253,6 +256,24 @@ public:
     SStore const& getSortStore() const { return sortStore; }
     SymStore const& getSymStore() const { return symStore; }
     PtStore const& getTermStore() const { return termStore; }
+
+    // ---- term handles at the entry points ----
+    // The constructors, printers, dumps and transformations check their term
+    // arguments with these; the inline accessors, the classification
+    // predicates and the stores' operator[] take a handle on trust.
+
+    // Whether t may name a term of this logic: not PTRef::Undef and not past
+    // the end of the term store.
+    bool isTermHandle(PTRef t) const { return termStore.inRange(t); }
+    // Throws ApiException "<where>: PTRef::Undef is not a term" or "<where>:
+    // term handle past the end of the term store" unless isTermHandle(t).
+    void checkTerm(PTRef t, const char* where) const {
+        if (!isTermHandle(t)) throwNotATerm(t, where);
+    }
+    void checkTerms(vec<PTRef> const& ts, const char* where) const {
+        for (PTRef t : ts) checkTerm(t, where);
+    }
+    [[noreturn]] void throwNotATerm(PTRef t, const char* where) const;
 
     // ---- declarations of sorts and functions ----
 

@@ -15,7 +15,13 @@ namespace tallisk {
 
 namespace {
 
-bool isBoolTerm(Logic const& logic, PTRef t) { return t != PTRef::Undef && logic.hasSortBool(t); }
+// PTRef::Undef counts as a sort error (the result is PTRef::Undef); a handle
+// past the end of the store is refused.
+bool isBoolTerm(Logic const& logic, PTRef t, const char* where) {
+    if (t == PTRef::Undef) return false;
+    logic.checkTerm(t, where);
+    return logic.hasSortBool(t);
+}
 
 // The common body of mkAnd (isAnd) and mkOr: the absorbing constant ends the
 // scan, the neutral one and duplicates are dropped, a complementary pair
@@ -42,7 +48,7 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
     Lit* const lits = n > 8 ? longList.begin() : shortList;
     for (int i = 0; i < n; i++) {
         PTRef const a = args[i];
-        if (!isBoolTerm(logic, a)) return PTRef::Undef;
+        if (!isBoolTerm(logic, a, isAnd ? "mkAnd" : "mkOr")) return PTRef::Undef;
         if (logic.isNot(a))
             lits[i] = Lit{PtAsgn(logic.getPterm(a)[0], l_False), a};
         else
@@ -85,6 +91,7 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
 
 PTRef Logic::mkNot(PTRef t) {
     if (t == PTRef::Undef) return PTRef::Undef;
+    checkTerm(t, "mkNot");
     SymRef const f = getSymRef(t);
     if (!hasSortBool(f)) return PTRef::Undef;
     PTRef r;
@@ -107,7 +114,7 @@ PTRef Logic::mkOr(vec<PTRef>&& args) { return mkJunction(*this, std::move(args),
 PTRef Logic::mkXor(vec<PTRef>&& args) {
     if (args.size() == 0) return PTRef::Undef;
     for (PTRef a : args)
-        if (!isBoolTerm(*this, a)) return PTRef::Undef;
+        if (!isBoolTerm(*this, a, "mkXor")) return PTRef::Undef;
     if (args.size() != 2) return PTRef::Undef;
     PTRef const a = args[0];
     PTRef const b = args[1];
@@ -125,7 +132,7 @@ PTRef Logic::mkXor(vec<PTRef>&& args) {
 
 PTRef Logic::mkImpl(vec<PTRef>&& args) {
     for (PTRef a : args)
-        if (!isBoolTerm(*this, a)) return PTRef::Undef;
+        if (!isBoolTerm(*this, a, "mkImpl")) return PTRef::Undef;
     if (args.size() != 2) return PTRef::Undef;
     PTRef const a = args[0];
     PTRef const b = args[1];
@@ -144,6 +151,8 @@ PTRef Logic::mkImpl(vec<PTRef>&& args) {
 
 PTRef Logic::mkBinaryEq(PTRef a, PTRef b) {
     if (a == PTRef::Undef || b == PTRef::Undef) return PTRef::Undef;
+    checkTerm(a, "mkEq");
+    checkTerm(b, "mkEq");
     if (a == b) return trueTerm;
     SRef const s = getSortRef(a);
     if (s != getSortRef(b)) return PTRef::Undef;
@@ -164,8 +173,20 @@ PTRef Logic::mkBinaryEq(PTRef a, PTRef b) {
     return mkFun(sortToEquality[s], vec<PTRef>{a, b});
 }
 
+namespace {
+
+// Refuses a handle past the end of the store before anything of a chain is
+// built; PTRef::Undef passes, to answer PTRef::Undef as a sort error.
+void checkDefinedTerms(Logic const& logic, vec<PTRef> const& args, const char* where) {
+    for (PTRef a : args)
+        if (a != PTRef::Undef) logic.checkTerm(a, where);
+}
+
+} // namespace
+
 PTRef Logic::mkEq(vec<PTRef>&& args) {
     if (args.size() < 2) return PTRef::Undef;
+    checkDefinedTerms(*this, args, "mkEq");
     if (args.size() == 2) return mkBinaryEq(args[0], args[1]);
     vec<PTRef> eqs;
     for (int i = 0; i + 1 < args.size(); i++) eqs.push(mkBinaryEq(args[i], args[i + 1]));
@@ -173,6 +194,7 @@ PTRef Logic::mkEq(vec<PTRef>&& args) {
 }
 
 PTRef Logic::mkDistinct(vec<PTRef>&& args) {
+    checkDefinedTerms(*this, args, "mkDistinct");
     int const n = args.size();
     if (n <= 1) return trueTerm;
     if (n == 2) return mkNot(mkEq(std::move(args)));
@@ -217,7 +239,7 @@ PTRef Logic::mkDistinct(vec<PTRef>&& args) {
 PTRef Logic::mkIte(vec<PTRef>&& args) {
     if (args.size() == 0) throw ApiException("ITE needs to have 3 arguments");
     PTRef const c = args[0];
-    if (!isBoolTerm(*this, c)) return PTRef::Undef;
+    if (!isBoolTerm(*this, c, "mkIte")) return PTRef::Undef;
     if (args.size() != 3) throw ApiException("ITE needs to have 3 arguments");
     PTRef const t = args[1];
     PTRef const e = args[2];
@@ -225,6 +247,8 @@ PTRef Logic::mkIte(vec<PTRef>&& args) {
     if (isFalse(c)) return e;
     if (t == e) return t;
     if (t == PTRef::Undef || e == PTRef::Undef) return PTRef::Undef;
+    checkTerm(t, "mkIte");
+    checkTerm(e, "mkIte");
     SRef const s = getSortRef(t);
     if (s != getSortRef(e)) throw ApiException("ITE arguments need to have same return sorts");
     if (!sortToIte.has(s)) return PTRef::Undef;
@@ -262,10 +286,11 @@ PTRef Logic::resolveTerm(const char* name, vec<PTRef>&& args, SRef sort, SymbolM
     // with any number of Bool arguments; the constructors take two, so the
     // chain is built pairwise. Other sorts take the general path below and
     // its message.
+    checkTerms(args, "resolveTerm");
     int const n = args.size();
     if (n > 2) {
         bool allBool = true;
-        for (int i = 0; i < n && allBool; i++) allBool = isBoolTerm(*this, args[i]);
+        for (int i = 0; i < n && allBool; i++) allBool = hasSortBool(args[i]);
         SymRef const pair =
             allBool ? termStore.lookupSymbol(name, vec<PTRef>{args[0], args[1]}, matcher, sort) : SymRef::Undef;
         if (pair != SymRef::Undef && (pair == impliesSym || pair == xorSym)) {

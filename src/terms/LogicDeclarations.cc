@@ -101,7 +101,10 @@ PTRef Logic::mkUniqueAbstractValue(SRef s) {
     return mkVar(s, name.c_str(), false);
 }
 
-const char* Logic::getDefaultValue(PTRef t) const { return hasSortBool(t) ? tk_val_bool_default : tk_val_uf_default; }
+const char* Logic::getDefaultValue(PTRef t) const {
+    checkTerm(t, "getDefaultValue");
+    return hasSortBool(t) ? tk_val_bool_default : tk_val_uf_default;
+}
 
 PTRef Logic::getDefaultValuePTRef(SRef s) const {
     if (s == boolSort) return trueTerm;

@@ -47,6 +47,7 @@ std::string bindingPrefix(Logic const& logic) {
 } // namespace
 
 void Logic::dumpWithLets(std::ostream& out, PTRef formula) const {
+    checkTerm(formula, "dumpWithLets");
     std::string const prefix = bindingPrefix(*this);
     std::map<PTRef, std::string> names; // term -> its binding name
     auto isBound = [this](PTRef t) { return isBooleanOperator(t) || isEquality(t); };
@@ -98,6 +99,7 @@ std::string Logic::dumpWithLets(PTRef formula) const {
 }
 
 void Logic::dumpFormulaToFile(std::ostream& out, PTRef formula, bool negate, bool toassert) const {
+    checkTerm(formula, "dumpFormulaToFile");
     if (toassert)
         out << "(assert"
             << "\n";
@@ -174,6 +176,7 @@ void Logic::dumpFunction(std::ostream& out, TemplateFunction const& f) {
 }
 
 void Logic::collectStats(PTRef f, int& nBoolOps, int& nUFEqualities, int& nUFApplications, int& nIFApplications) {
+    checkTerm(f, "collectStats");
     nBoolOps = nUFEqualities = nUFApplications = nIFApplications = 0;
     std::unordered_set<PTRef, PTRefHash> seen;
     vec<PTRef> queue{f};

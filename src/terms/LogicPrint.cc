@@ -157,6 +157,7 @@ void printTermIteratively(Logic const& logic, PTRef t, bool ext, Special&& speci
 bool Logic::printTermSpecial(PTRef, bool, bool, std::string&) const { return false; }
 
 std::string Logic::printTerm_(PTRef t, bool ext, bool safe) const {
+    checkTerm(t, "printTerm");
     std::string out;
     auto special = [&](PTRef u, std::string& text) { return printTermSpecial(u, ext, safe, text); };
     printTermIteratively(*this, t, ext, special, out);
@@ -165,6 +166,7 @@ std::string Logic::printTerm_(PTRef t, bool ext, bool safe) const {
 
 std::string Logic::pp(PTRef t) const {
     // The non-virtual rules alone: no subclass notation, no annotations.
+    checkTerm(t, "pp");
     std::string out;
     printTermIteratively(
         *this, t, false, [](PTRef, std::string&) { return false; }, out);

@@ -39,6 +39,7 @@ public:
 } // namespace
 
 bool Logic::getNewFacts(PTRef root, MapWithKeys<PTRef, lbool, PTRefHash>& facts) {
+    checkTerm(root, "getNewFacts");
     Map<PtAsgn, bool, PtAsgnHash> handled;
     vec<PtAsgn> stack;
     auto pushPurified = [&](PTRef t, bool positive) {
@@ -226,6 +227,7 @@ void Logic::substitutionsTransitiveClosure(MapWithKeys<PTRef, PTRef, PTRefHash>&
 }
 
 PTRef Logic::learnEqTransitivity(PTRef formula) {
+    checkTerm(formula, "learnEqTransitivity");
     vec<PTRef> learned;
     Map<PTRef, bool, PTRefHash> finished;
     vec<PTRef> stack{formula};
@@ -286,6 +288,8 @@ PTRef Logic::learnEqTransitivity(PTRef formula) {
 }
 
 bool Logic::contains(PTRef term, PTRef target) const {
+    checkTerm(term, "contains");
+    checkTerm(target, "contains");
     if (term == target) return true;
     // Every argument is created before its parent: a younger target cannot
     // occur in term.
@@ -319,6 +323,7 @@ PTRef Logic::instantiateFunctionTemplate(TemplateFunction const& tf, vec<PTRef> 
     if (args.size() == 0) return tf.getBody();
     MapWithKeys<PTRef, PTRef, PTRefHash> substs;
     for (int i = 0; i < args.size(); i++) {
+        checkTerm(args[i], "instantiateFunctionTemplate");
         if (getSortRef(args[i]) != getSortRef(formals[i]))
             throw ApiException("Function instantiation source and target sort mismatch");
         if (!substs.has(formals[i])) substs.insert(formals[i], args[i]);
@@ -346,8 +351,8 @@ vec<PTRef> Logic::getNestedBoolRoots(PTRef root) const {
 }
 
 void Logic::registerIteAuxVar(PTRef var, PTRef ite) {
-    if (var == PTRef::Undef || !isVar(var)) throw ApiException("Auxiliary ite variable must be a variable");
-    if (ite == PTRef::Undef || !isIte(ite)) throw ApiException("Auxiliary ite variable must stand for an ite term");
+    if (!isTermHandle(var) || !isVar(var)) throw ApiException("Auxiliary ite variable must be a variable");
+    if (!isTermHandle(ite) || !isIte(ite)) throw ApiException("Auxiliary ite variable must stand for an ite term");
     if (getSortRef(var) != getSortRef(ite))
         throw ApiException("Auxiliary ite variable and its ite term have different sorts");
     if (iteAuxVars.has(var))
@@ -359,6 +364,7 @@ void Logic::registerIteAuxVar(PTRef var, PTRef ite) {
 PTRef Logic::getIteForAuxVar(PTRef var) const { return iteAuxVars.has(var) ? iteAuxVars[var] : PTRef::Undef; }
 
 PTRef Logic::removeAuxVars(PTRef term) {
+    checkTerm(term, "removeAuxVars");
     AuxSymbolMatcherConfig config(*this);
     Rewriter<AuxSymbolMatcherConfig> rewriter(*this, config);
     return rewriter.rewrite(term);

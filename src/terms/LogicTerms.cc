@@ -11,6 +11,7 @@
 namespace tallisk {
 
 PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
+    checkTerms(args, "mkFun");
     Symbol const& sym = getSym(f);
     if (args.size() == 0) {
         // Only nullary symbols may be applied to nothing; anything else would
@@ -35,6 +36,7 @@ PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
 }
 
 PTRef Logic::mkFunSorted(SymRef f, vec<PTRef>&& args) {
+    checkTerms(args, "mkFun");
     Symbol const& sym = getSym(f);
     if (sym.kind() == ArgumentChaining::None && sym.nargs() != args.size()) throw ApiException(e_argnum_mismatch);
     PTLKey key(f, std::move(args));
@@ -68,6 +70,7 @@ PTRef Logic::mkBoolVar(const char* name) {
 }
 
 PTRef Logic::mkStore(vec<PTRef>&& args) {
+    checkTerms(args, "mkStore");
     if (args.size() == 0 || !sortToStore.has(getSortRef(args[0])))
         throw ApiException("store needs an array as its first argument");
     SymRef const f = sortToStore[getSortRef(args[0])];
@@ -75,6 +78,7 @@ PTRef Logic::mkStore(vec<PTRef>&& args) {
 }
 
 PTRef Logic::mkSelect(vec<PTRef>&& args) {
+    checkTerms(args, "mkSelect");
     if (args.size() == 0 || !sortToSelect.has(getSortRef(args[0])))
         throw ApiException("select needs an array as its first argument");
     SymRef const f = sortToSelect[getSortRef(args[0])];
@@ -90,6 +94,7 @@ void Logic::markConstant(unsigned symbolId) {
 void Logic::markConstant(PTRef t) { markConstant(getSym(getSymRef(t)).getId()); }
 
 PTRef Logic::hasEquality(vec<PTRef>& args) {
+    checkTerms(args, "hasEquality");
     SymRef const f = termStore.lookupSymbol(tk_equals, args, SymbolMatcher::Any, SRef::Undef);
     termSort(args);
     vec<PTRef> copy;
@@ -109,6 +114,7 @@ std::string countMessage(const char* name, int expected, int provided) {
 } // namespace
 
 bool Logic::typeCheck(SymRef f, vec<PTRef> const& args, std::string& reason) const {
+    checkTerms(args, "typeCheck");
     Symbol const& sym = getSym(f);
     const char* const name = getSymName(f);
     int const n = args.size();

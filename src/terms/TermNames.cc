@@ -10,6 +10,7 @@ namespace tallisk {
 bool TermNames::globalDeclarations() const { return config.isOptionOn(SMTConfig::o_global_declarations); }
 
 void TermNames::insert(std::string const& name, PTRef term) {
+    if (term == PTRef::Undef) throw ApiException("name " + name + " given to PTRef::Undef, which is not a term");
     // A second declaration of a live name would leave nameToTerm and the
     // per-term lists disagreeing after the inner pop.
     if (nameToTerm.count(name) != 0) throw ApiException("name " + name + " already exists");

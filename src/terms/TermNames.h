@@ -41,7 +41,7 @@ public:
     TermNames& operator=(TermNames&&) = delete;
 
     // Names term. Throws ApiException when name is live already (the
-    // interpreter tests contains first).
+    // interpreter tests contains first) and for PTRef::Undef.
     void insert(std::string const& name, PTRef term);
     // Opens a scope of declarations unless ":global-declarations" is on.
     void pushScope();

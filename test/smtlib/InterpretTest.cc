@@ -413,3 +413,19 @@ TEST(TalliskCommand, ErrorsAndExitStatus) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InterpretDefinitionText, RefusesWhatIsNoTerm) {
+    SMTConfig config;
+    Logic logic(QF_UF);
+    Interpret interpreter(config, logic);
+    PTRef const p = logic.mkBoolVar("p");
+    EXPECT_EQ(interpreter.printDefinitionSmtlib(p, logic.getTerm_false()), "  (define-fun p () Bool\n    false)\n");
+    for (PTRef bad : {PTRef::Undef, PTRef{0x10000000}}) {
+        EXPECT_THROW(interpreter.printDefinitionSmtlib(bad, logic.getTerm_false()), ApiException);
+        EXPECT_THROW(interpreter.printDefinitionSmtlib(p, bad), ApiException);
+    }
+}
+
+} // namespace

@@ -128,6 +128,7 @@ TEST(MainSolverAssuming, BadAssumptionsAreRefusedBeforeAnythingChanges) {
         {{x}, "Assumption sort must be Bool, got U"},
         {{logic.mkNot(p), x}, "Assumption sort must be Bool, got U"},
         {{PTRef::Undef}, "Assumption is not a term"},
+        {{p, PTRef{0x10000000}}, "Assumption is not a term"}, // past the end of the store
     };
     for (Case const& k : cases) {
         try {

@@ -207,13 +207,16 @@ TEST(MainSolverInsert, NonBooleanAssertionIsRefused) {
     } catch (ApiException const& e) {
         EXPECT_STREQ(e.what(), "Top-level assertion sort must be Bool, got U");
     }
-    try {
-        s.insertFormula(PTRef::Undef);
-        FAIL() << "no exception";
-    } catch (ApiException const& e) {
-        EXPECT_STREQ(e.what(), "Top-level assertion is not a term");
+    for (PTRef bad : {PTRef::Undef, PTRef{0x10000000}}) { // undefined, past the end of the store
+        try {
+            s.insertFormula(bad);
+            FAIL() << "no exception";
+        } catch (ApiException const& e) {
+            EXPECT_STREQ(e.what(), "Top-level assertion is not a term");
+        }
     }
     EXPECT_EQ(s.getTermValue(PTRef::Undef), l_Undef);
+    EXPECT_THROW(s.getTermValue(PTRef{0x10000000}), ApiException);
     EXPECT_EQ(s.getInsertedFormulasCount(), 0u);
     EXPECT_EQ(s.getAssertionsAtLevel(0).size(), 0);
     EXPECT_EQ(s.check(), s_True);

@@ -12,6 +12,7 @@ Model::Model(Logic& logic, Evaluation values, SymbolDefinition definitions)
     : values(std::move(values)), definitions(std::move(definitions)), logic(logic) {}
 
 PTRef Model::evaluate(PTRef root) {
+    logic.checkTerm(root, "Model::evaluate");
     // The value of t when it is known without looking at its arguments:
     // constants, cached terms and variables (a variable absent from the
     // model gets its sort's default, which is cached so that it stays).

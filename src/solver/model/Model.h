@@ -80,7 +80,8 @@ public:
     // depth is fine. An application of an uninterpreted function without a
     // definition evaluates to the application over the evaluated arguments.
     // Passes on what the logic's constructors throw (e.g. ApiException "No
-    // default value for sort ..." for a sort without default).
+    // default value for sort ..." for a sort without default). Throws
+    // ApiException for PTRef::Undef and handles past the end of the store.
     PTRef evaluate(PTRef t);
 
     // The definition of s, or (not stored) a default one: name and sorts of

@@ -79,6 +79,10 @@ public:
     PtermIter getPtermIter() const { return PtermIter(idToPTRef); }
     // The number of terms created.
     int getNumberOfTerms() const { return idToPTRef.size(); }
+    // Whether t lies inside the arena's used words (never PTRef::Undef). A
+    // handle that passes need not start a record: only misuse that costs one
+    // comparison to see is caught.
+    bool inRange(PTRef t) const { return t.x < pta.size() && t != PTRef::Undef; }
     // The term with id i; i must be below getNumberOfTerms().
     PTRef getTermFromId(uint32_t i) const { return idToPTRef[static_cast<int>(i)]; }
 

@@ -195,6 +195,14 @@ TEST_F(ModelTest, ConstantsEvaluateToThemselves) {
     for (PTRef t : {logic.getTerm_true(), logic.getTerm_false(), dom[0], dom[1]}) EXPECT_EQ(m.evaluate(t), t);
 }
 
+TEST_F(ModelTest, EvaluationRefusesWhatIsNoTerm) {
+    PTRef const a = logic.mkVar(u, "a");
+    Model m(logic, {{a, dom[1]}}, {});
+    EXPECT_THROW(m.evaluate(PTRef::Undef), ApiException);
+    EXPECT_THROW(m.evaluate(PTRef{0x10000000}), ApiException); // past the end of the store
+    EXPECT_EQ(m.evaluate(a), dom[1]);                          // the model is still usable
+}
+
 TEST_F(ModelTest, VariablesWithoutValueTakeTheirSortsDefaultEveryTime) {
     PTRef const p = logic.mkBoolVar("p");
     PTRef const a = logic.mkVar(u, "a");
