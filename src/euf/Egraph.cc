@@ -86,7 +86,10 @@ bool Egraph::addDisequality(PtAsgn lit) {
     }
     // "Not all equal" has no forbid-list form.
     if (logic.isEquality(t)) throw InternalException("Internal error: Negated n-ary equality asserted to Egraph");
-    return assertDist(t, lit);
+    // The distinct term is a Bool term like any other: standing as an
+    // argument, it must be congruent with the same application over true.
+    if (!assertDist(t, lit)) return false;
+    return addTrue(t);
 }
 
 bool Egraph::addTrue(PTRef p) {
@@ -294,7 +297,9 @@ void Egraph::explainUnmergeable(ERef a, ERef b, Expl const& why) {
     }
     case Expl::Type::negation: {
         PTRef const p = why.boolTerm;
-        doExplain(negatedEnodes[p], enodeStore.getERef(p), PtAsgn(logic.getTerm_false(), l_True));
+        // The literal that always holds ("false is false"): its negation in
+        // the conflict clause is false, as every literal of a conflict must be.
+        doExplain(negatedEnodes[p], enodeStore.getERef(p), PtAsgn(logic.getTerm_false(), l_False));
         break;
     }
     case Expl::Type::none:

@@ -22,6 +22,21 @@
 // live unmarked slot in the use vector of each of its distinct argument
 // classes.
 //
+// Bool terms. A Bool-valued term that takes part in equality reasoning (a
+// predicate application, a Bool read of an array, an equality or distinct
+// atom, a Bool argument of a function, select or store, connectives
+// included) is known twice: to the search as a literal (a connective with its
+// clausal definition), and here as an enode that joins true or false with the
+// value the search gives it. So isValid accepts every such term as an atom
+// (its value is asserted here, and what congruence deduces about it goes
+// back), an n-ary distinct term asserted true joins true like a binary one,
+// and a term and its negation, when both have enodes, are linked and kept
+// apart whichever of the two was made first, at whatever check. Whether an
+// atom acts as an equality, a distinct term or an opaque Bool term is fixed
+// by the shape its enode was given at creation, never re-derived from marks
+// that later checks add. At a complete check every Bool class thus holds
+// true or false.
+//
 // A term declared while its congruent twin is already in the table (a term
 // of a split clause arriving mid-search) is merged with that twin at once, at
 // declaration and again when backtracking re-signs it.
@@ -191,6 +206,9 @@ public:
     bool isEffectivelyEquality(PTRef a) const;
     bool isEffectivelyDisequality(PTRef a) const;
     bool isEffectivelyUP(PTRef a) const;
+    // Whether a's enode has the enodes of its arguments (for a term without
+    // an enode yet: whether it would get them).
+    bool hasArgumentEnodes(PTRef a) const;
 
     // Whether the classes of x and y must stay apart; out gets the reason.
     bool unmergeable(ERef x, ERef y, Expl& out) const;

@@ -4,20 +4,32 @@
 
 #include "terms/Logic.h"
 
+#include <cassert>
 #include <unordered_map>
 #include <vector>
 
 namespace tallisk {
 
-bool Egraph::isValid(PTRef a) { return logic.isTheoryEquality(a) || logic.isUP(a) || logic.isDisequality(a); }
-
-bool Egraph::isEffectivelyEquality(PTRef a) const {
-    return logic.isEquality(a) && enodeStore.needsRecursiveDefinition(a);
+bool Egraph::isValid(PTRef a) {
+    if (logic.isTheoryEquality(a) || logic.isUP(a) || logic.isDisequality(a)) return true;
+    // Any other Bool term with an enode (a Bool read of an array, a Bool
+    // argument of a function, select or store) sits in the class of true or
+    // false by the value the search gives it: without the atom the Egraph
+    // would never learn that value, and its congruences would go unseen.
+    return logic.hasSortBool(a) && !logic.isNot(a) && enodeStore.needsEnode(a);
 }
 
-bool Egraph::isEffectivelyDisequality(PTRef a) const {
-    return logic.isDisequality(a) && enodeStore.needsRecursiveDefinition(a);
+// The role of an atom is fixed by the shape its enode was given when it was
+// made: marks added by later checks can make the arguments of an opaque
+// equality need enodes too, but that enode stays without arguments.
+bool Egraph::hasArgumentEnodes(PTRef a) const {
+    if (!enodeStore.has(a)) return enodeStore.needsRecursiveDefinition(a);
+    return enodeStore[a].getArgCount() > 0;
 }
+
+bool Egraph::isEffectivelyEquality(PTRef a) const { return logic.isEquality(a) && hasArgumentEnodes(a); }
+
+bool Egraph::isEffectivelyDisequality(PTRef a) const { return logic.isDisequality(a) && hasArgumentEnodes(a); }
 
 bool Egraph::isEffectivelyUP(PTRef a) const { return !isEffectivelyEquality(a) && !isEffectivelyDisequality(a); }
 
@@ -87,11 +99,25 @@ void Egraph::declareTerm(PTRef t) {
         enodeStore.insertSig(p.er);
         addToUseVectors(p.er);
     }
-    if (logic.hasSortBool(t) && !logic.isDisequality(t) && pairs.size() == 2) {
-        negatedEnodes.insert(t, pairs[1].er);
-        ERef const r0 = enodeStore[pairs[0].er].getRoot();
-        ERef const r1 = enodeStore[pairs[1].er].getRoot();
-        if (r0 != r1) assertNEq(r0, r1, Expl(Expl::Type::negation, PtAsgn_Undef, t));
+    if (logic.hasSortBool(t) && pairs.size() == 2) {
+        // A term and its negation, whichever of the two came first (the
+        // negation of an atom declared at an earlier check gets its enode
+        // once a later check makes it an argument). The link is keyed by
+        // the positive term, the one the search asserts.
+        bool const negFirst = logic.isNot(t);
+        PTRef const pos = negFirst ? pairs[1].tr : t;
+        ERef const posE = negFirst ? pairs[1].er : pairs[0].er;
+        ERef const negE = negFirst ? pairs[0].er : pairs[1].er;
+        if (negatedEnodes.has(pos))
+            negatedEnodes[pos] = negE;
+        else
+            negatedEnodes.insert(pos, negE);
+        ERef const rp = enodeStore[posE].getRoot();
+        ERef const rn = enodeStore[negE].getRoot();
+        // Declarations come before the search or, for split clauses, bring
+        // no negation of an earlier term; so neither side has a value yet.
+        assert(rp != enodeStore.getEnode_true() && rp != enodeStore.getEnode_false());
+        if (rp != rn) assertNEq(rp, rn, Expl(Expl::Type::negation, PtAsgn_Undef, pos));
     }
     if (logic.hasSortBool(t)) markInformed(t);
     for (std::pair<ERef, ERef> const& p : congruent) mergeCongruent(p.first, p.second);

@@ -182,14 +182,14 @@ void Interpret::getModel() {
     }
     std::ostringstream out;
     out << "(\n";
-    std::unordered_set<PTRef, PTRefHash> declaredConstants;
+    std::unordered_set<std::string> declaredConstants; // names
     std::vector<SymRef> functions;
     std::unordered_set<SymRef, SymRefHash> seenFunctions;
     for (int i = 0; i < declarations.size(); ++i) {
         SymRef s = declarations[i];
         if (logic->getSym(s).nargs() == 0) {
             PTRef term = logic->mkVar(logic->getSortRef(s), logic->getSymName(s));
-            declaredConstants.insert(term);
+            declaredConstants.insert(logic->getSymName(s));
             out << printDefinitionSmtlib(term, model->evaluate(term));
         } else if (seenFunctions.insert(s).second) {
             functions.push_back(s);
@@ -200,22 +200,19 @@ void Interpret::getModel() {
         TemplateFunction def = model->getDefinition(s);
         vec<PTRef> const& formals = def.getArgs();
         bool clash = false;
+        // A binder named like a declared constant would be correct but
+        // misleading to read, so such formals get other names.
         for (int i = 0; i < formals.size(); ++i)
-            if (declaredConstants.count(formals[i])) clash = true;
+            if (declaredConstants.count(logic->getSymName(logic->getSymRef(formals[i])))) clash = true;
         if (clash) {
             std::string prefix = logic->getSymName(s)[0] == 'x' ? "y!" : "x!";
             SubstitutionMap subst;
             vec<PTRef> newFormals;
             for (int i = 0; i < formals.size(); ++i) {
                 SRef sort = logic->getSortRef(formals[i]);
-                PTRef v = PTRef::Undef;
-                while (v == PTRef::Undef) {
-                    // A name an earlier model made with another sort is taken.
-                    std::string const name = prefix + std::to_string(counter++);
-                    if (!Model::isUsableFormalName(*logic, sort, name)) continue;
-                    v = logic->mkVar(sort, name.c_str());
-                    if (declaredConstants.count(v)) v = PTRef::Undef;
-                }
+                std::string name = prefix + std::to_string(counter++);
+                while (declaredConstants.count(name)) name = prefix + std::to_string(counter++);
+                PTRef const v = logic->mkFormalArg(sort, name);
                 subst.insert(formals[i], v);
                 newFormals.push(v);
             }

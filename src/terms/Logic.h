@@ -324,6 +324,14 @@ public:
     // The term of a nullary symbol of sort s and that name. Throws
     // ApiException for a conflicting declaration.
     PTRef mkVar(SRef s, const char* name, bool isInterpreted = false);
+    // The variable standing for a formal argument of a definition (the
+    // function tables of a model): named name, of sort s, but outside the
+    // names that scripts and callers declare or look up, so it never
+    // conflicts with a later declaration. The same name and sort give the
+    // same term.
+    PTRef mkFormalArg(SRef s, std::string const& name);
+    // Whether t is such a formal argument.
+    bool isFormalArg(PTRef t) const { return symStore.isFormal(getSymRef(t)); }
     // An uninterpreted Bool variable.
     PTRef mkBoolVar(const char* name);
     // store(a, i, e) and select(a, i); the first argument must have an array

@@ -137,6 +137,8 @@ void Logic::dumpHeaderToFile(std::ostream& out) const {
         // Names beginning with '.' are the solver's own variables (frames,
         // ite elimination, purification); scripts cannot declare them.
         if (getSymName(s)[0] == '.') continue;
+        // Formal arguments of model tables are bound where they are used.
+        if (symStore.isFormal(s)) continue;
         // Declared under the bare (quoted when needed) name: printSym may
         // give an (as name sort) expression, which is no declarable name.
         std::string const name = protectName(s);

@@ -58,6 +58,10 @@ PTRef Logic::mkVar(SRef s, const char* name, bool isInterpreted) {
     return mkFun(f, vec<PTRef>());
 }
 
+PTRef Logic::mkFormalArg(SRef s, std::string const& name) {
+    return mkFun(symStore.newFormalSymb(name.c_str(), s), vec<PTRef>());
+}
+
 PTRef Logic::mkConst(SRef s, const char* name) {
     PTRef const t = mkVar(s, name, false);
     markConstant(t);

@@ -12,7 +12,7 @@ SymStore::SymStore() : ta(1024) {}
 
 SymStore::SymStore(SymStore&& o)
     : symbolTable(std::move(o.symbolTable)), symbols(std::move(o.symbols)), ta(std::move(o.ta)),
-      idToName(std::move(o.idToName)) {}
+      idToName(std::move(o.idToName)), formals(std::move(o.formals)), formalById(std::move(o.formalById)) {}
 
 SymStore::~SymStore() {
     // The table's keys are the copies below; they go exactly once, here.
@@ -64,6 +64,39 @@ SymRef SymStore::newSymb(const char* name, SRef rsort, vec<SRef> const& args, Sy
     idToName.push(copy);
     if (homonyms != nullptr) homonyms->push(r);
     return r;
+}
+
+SymRef SymStore::newFormalSymb(const char* name, SRef rsort) {
+    auto const key = std::make_pair(std::string(name), rsort.x);
+    auto it = formals.find(key);
+    if (it != formals.end()) return it->second;
+    symbols.capacity(symbols.size() + 1);
+    idToName.capacity(idToName.size() + 1);
+    formalById.capacity(symbols.size() + 1);
+    char* copy = strdup(name);
+    if (copy == nullptr) throw OutOfMemoryException();
+    SymRef r;
+    try {
+        r = SymRef{ta.alloc(3)};
+        formals.emplace(key, r);
+    } catch (...) {
+        std::free(copy);
+        throw;
+    }
+    Symbol& s = ta[r];
+    s.header = Symbol::makeHeader(SymConf::Default, 0);
+    s.id = static_cast<uint32_t>(symbols.size());
+    s.retSort = rsort;
+    symbols.push(r);
+    idToName.push(copy);
+    formalById.growTo(symbols.size());
+    formalById[static_cast<int>(s.id)] = true;
+    return r;
+}
+
+bool SymStore::isFormal(SymRef s) const {
+    int const id = static_cast<int>(ta[s].getId());
+    return id < formalById.size() && formalById[id];
 }
 
 bool SymStore::contains(const char* name) const { return symbolTable.has(name); }

@@ -5,6 +5,8 @@
 // overloaded (same name, other sorts or flags); an uninterpreted symbol is
 // created only under a name that has no symbol yet, and repeating a
 // declaration exactly gives the existing symbol back.
+// Formal arguments of definitions are symbols without an entry in the name
+// table (see newFormalSymb).
 // Invariants: symbols[k] names the record whose id word is k and names[k] is
 // its name; each name-table key is the names-list copy of the first symbol of
 // that name, freed once through the names list.
@@ -16,6 +18,11 @@
 #include "terms/Symbol.h"
 #include "terms/sorts/SRef.h"
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
 namespace tallisk {
 
 class SymStore {
@@ -23,6 +30,8 @@ class SymStore {
     vec<SymRef> symbols;                                                     // by symbol id
     SymbolAllocator ta;                                                      // the Symbol records
     vec<char*> idToName;                                                     // heap copy of each name, by id
+    std::map<std::pair<std::string, uint32_t>, SymRef> formals;              // (name, sort) -> its formal symbol
+    vec<bool> formalById;                                                    // by id: made by newFormalSymb
 
 public:
     // An empty store with a 1024-word arena.
@@ -40,6 +49,14 @@ public:
     // when args has more sorts than a symbol header can count.
     SymRef newSymb(const char* name, SRef rsort, vec<SRef> const& args, SymbolConfig const& config);
 
+    // The symbol of a formal argument of a function definition (a model's,
+    // say): a nullary uninterpreted symbol of sort rsort named name that
+    // stays out of the name table, so that no lookup by name finds it and
+    // no later declaration of the name, of any sort, meets it. The same
+    // name and sort give the same symbol.
+    SymRef newFormalSymb(const char* name, SRef rsort);
+    // Whether s was made by newFormalSymb.
+    bool isFormal(SymRef s) const;
     // The record of s; valid until the next declaration.
     Symbol& operator[](SymRef s) { return ta[s]; }
     Symbol const& operator[](SymRef s) const { return ta[s]; }

@@ -409,6 +409,97 @@ TEST_F(EgraphTest, AcceptedAtoms) {
     EXPECT_FALSE(eg->isValid(logic.mkEq(p, q)));
     EXPECT_FALSE(eg->isValid(p));
     EXPECT_FALSE(eg->isValid(logic.mkAnd(p, q)));
+    // Bool arguments of functions are atoms too, so that their values reach
+    // the classes; a negation never is (its atom carries the value).
+    PTRef const pq = logic.mkAnd(p, q);
+    logic.setAppearsInUF(p);
+    logic.setAppearsInUF(pq);
+    EXPECT_TRUE(eg->isValid(p));
+    EXPECT_TRUE(eg->isValid(pq));
+    EXPECT_FALSE(eg->isValid(logic.mkNot(p)));
+    EXPECT_FALSE(eg->isValid(q));
+}
+
+// ---- Bool terms as arguments ----
+
+class EgraphBoolArgumentTest : public UFFixture {
+protected:
+    SymRef hSym = logic.declareFun("h", u, vec<SRef>{logic.getSort_bool()});
+    PTRef h(PTRef x) { return logic.mkFun(hSym, vec<PTRef>{x}); }
+    PTRef tt() { return logic.getTerm_true(); }
+    PTRef ff() { return logic.getTerm_false(); }
+    // Marks the Bool arguments of t, as preprocessing does.
+    void mark(PTRef t) {
+        for (PTRef x : logic.getPterm(t))
+            if (logic.hasSortBool(x)) logic.setAppearsInUF(logic.isNot(x) ? logic.getPterm(x)[0] : x);
+    }
+};
+
+TEST_F(EgraphBoolArgumentTest, NegationMadeAtALaterCheckStillTakesTheOtherValue) {
+    // a = b is declared before it is an argument, so its negation has no
+    // enode yet; a later check makes h(not (a = b)) an atom. Asserting a = b
+    // false must put not (a = b) with true, and h of it with h(true).
+    PTRef const ab = eq(a, b);
+    PTRef const hn = h(logic.mkNot(ab));
+    PTRef const goal = eq(hn, h(tt()));
+    auto eg = makeEgraph();
+    eg->declareAtom(ab);
+    ASSERT_FALSE(eg->getEnodeStore().has(logic.mkNot(ab)));
+    mark(hn);
+    mark(h(tt()));
+    eg->declareAtom(goal);
+    vec<PtAsgn> conflict;
+    EXPECT_EQ(assertSeq(*eg, Lits{neg(ab), neg(goal)}, &conflict), 1);
+    EXPECT_EQ(asSet(conflict), asSet(Lits{neg(ab), neg(goal)}));
+    // And the other way round: a = b true puts h(not (a = b)) with h(false).
+    auto eg2 = makeEgraph();
+    eg2->declareAtom(ab);
+    PTRef const other = eq(hn, h(ff()));
+    mark(h(ff()));
+    eg2->declareAtom(other);
+    EXPECT_EQ(assertSeq(*eg2, Lits{pos(ab), neg(other)}), 1);
+}
+
+TEST_F(EgraphBoolArgumentTest, NaryDistinctAssertedTrueIsCongruentWithTrue) {
+    PTRef const d = dist(vec<PTRef>{a, b, c});
+    PTRef const goal = eq(h(d), h(tt()));
+    mark(h(d));
+    mark(h(tt()));
+    auto eg = makeEgraph();
+    eg->declareAtom(d);
+    eg->declareAtom(goal);
+    vec<PtAsgn> conflict;
+    EXPECT_EQ(assertSeq(*eg, Lits{pos(d), neg(goal)}, &conflict), 1);
+    EXPECT_EQ(asSet(conflict), asSet(Lits{pos(d), neg(goal)}));
+    EXPECT_TRUE(isUnsatAlone(conflict));
+    // Asserted in the other order, the congruence follows the assertion.
+    auto eg2 = makeEgraph();
+    eg2->declareAtom(d);
+    eg2->declareAtom(goal);
+    EXPECT_EQ(assertSeq(*eg2, Lits{neg(goal), pos(d)}), 1);
+}
+
+TEST_F(EgraphBoolArgumentTest, AtomKeepsTheShapeItWasDeclaredWith) {
+    // e = (q = not (a = b)) is an argument while a = b is not: its enode has
+    // no arguments. A later check makes a = b an argument too; e must still
+    // be taken as an opaque Bool term, not as an equality of q and a
+    // negation that has no enode.
+    PTRef const q = logic.mkBoolVar("q");
+    PTRef const ab = eq(a, b);
+    PTRef const e = logic.mkEq(q, logic.mkNot(ab));
+    PTRef const he = h(e);
+    mark(he);
+    logic.setAppearsInUF(q);
+    auto eg = makeEgraph();
+    eg->declareAtom(eq(he, h(q)));
+    ASSERT_EQ(eg->getEnodeStore()[e].getArgCount(), 0u);
+    PTRef const hab = h(ab);
+    mark(hab);
+    eg->declareAtom(eq(hab, he));
+    EXPECT_FALSE(eg->isEffectivelyEquality(e));
+    EXPECT_TRUE(eg->isEffectivelyUP(e));
+    EXPECT_EQ(assertSeq(*eg, Lits{neg(e), pos(q), pos(ab)}), -1);
+    EXPECT_EQ(eg->getEnodeStore()[e].getRoot(), eg->getEnodeStore().getEnode_false());
 }
 
 TEST_F(EgraphTest, PolaritySuggestions) {

@@ -236,6 +236,26 @@ TEST(Interpret, ModelRenamesClashingFormals) {
     EXPECT_EQ(o.out.find("(define-fun xg ((x U))"), std::string::npos) << o.out;
 }
 
+TEST(Interpret, ModelFormalsLeaveLaterDeclarationsFree) {
+    // The first model names f's formal x0 and g's formals x1, x2; the script
+    // may declare those names afterwards with other sorts and arities, and
+    // the second model names the formals of f and g around them.
+    Outcome o = run("(set-logic QF_UF)(declare-sort U 0)(declare-fun f (U) Bool)(declare-fun g (U U) U)"
+                    "(declare-const y U)(assert (f y))(assert (= (g y y) y))(check-sat)(get-model)"
+                    "(declare-const x0 Bool)(declare-fun x1 (U) U)(declare-const x2 U)"
+                    "(assert (not x0))(assert (= (x1 y) x2))(assert (not (= x2 y)))(check-sat)(get-model)");
+    ASSERT_EQ(o.error, "");
+    EXPECT_EQ(o.out.rfind("sat\n(\n", 0), 0u) << o.out;
+    std::size_t const second = o.out.find(")\nsat\n(\n");
+    ASSERT_NE(second, std::string::npos) << o.out;
+    std::string const model2 = o.out.substr(second);
+    EXPECT_NE(model2.find("(define-fun x0 () Bool"), std::string::npos) << o.out;
+    EXPECT_NE(model2.find("(define-fun x2 () U"), std::string::npos) << o.out;
+    EXPECT_NE(model2.find("(define-fun x1 ((r"), std::string::npos) << o.out;
+    EXPECT_EQ(model2.find("((x0 "), std::string::npos) << o.out;
+    EXPECT_EQ(model2.find("(x2 U)"), std::string::npos) << o.out;
+}
+
 TEST(Interpret, ParsedFormulaOverCallersLogic) {
     Logic logic(QF_UF);
     SMTConfig config;

@@ -223,24 +223,7 @@ std::string Model::getFormalArgBaseNameForSymbol(Logic const& logic, SymRef s, s
     return base;
 }
 
-bool Model::isUsableFormalName(Logic const& logic, SRef s, std::string const& name) {
-    SymStore const& symbols = logic.getSymStore();
-    if (!symbols.contains(name.c_str())) return true;
-    for (SymRef r : symbols.nameToRef(name.c_str())) {
-        Symbol const& sym = logic.getSym(r);
-        if (sym.nargs() == 0 && sym.rsort() == s && !sym.isInterpreted() && !sym.commutes() && !sym.noScoping())
-            return true;
-    }
-    return false;
-}
-
-PTRef Model::mkFormalArg(Logic& logic, SRef s, std::string const& name) {
-    // A name the caller already uses for something else would be refused as
-    // a conflicting declaration, so the formal takes a free variant of it.
-    std::string chosen = name;
-    for (int k = 1; !isUsableFormalName(logic, s, chosen); k++) chosen = name + "_" + std::to_string(k);
-    return logic.mkVar(s, chosen.c_str(), false);
-}
+PTRef Model::mkFormalArg(Logic& logic, SRef s, std::string const& name) { return logic.mkFormalArg(s, name); }
 
 bool Model::isCorrect(SymbolDefinition const& defs) const {
     for (auto const& [s, def] : defs) {

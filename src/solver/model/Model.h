@@ -95,14 +95,9 @@ public:
     // like the symbol itself.
     static std::string getFormalArgBaseNameForSymbol(Logic const& logic, SymRef s, std::string const& prefix);
 
-    // The formal argument term of sort s named name, or, when the logic
-    // already has that name for a symbol that is not a variable of sort s,
-    // the first free name among name + "_1", name + "_2", ... Throws what
-    // the logic's variable construction throws.
+    // The formal argument term of sort s named name (Logic::mkFormalArg:
+    // it takes no name from the caller's declarations, now or later).
     static PTRef mkFormalArg(Logic& logic, SRef s, std::string const& name);
-    // Whether mkFormalArg would get the variable named name of sort s
-    // without a rename: the name is unused or already a variable of sort s.
-    static bool isUsableFormalName(Logic const& logic, SRef s, std::string const& name);
 
     // Whether every entry of defs fits its symbol: an uninterpreted symbol
     // with the same name, arity, return sort and argument sorts. True for an

@@ -34,11 +34,6 @@ void markBoolArguments(Logic& logic, PTRef formula) {
 
 } // namespace
 
-PTRef ArrayTheory::preprocessBeforeSubstitutions(PTRef formula, PreprocessingContext const&) {
-    markBoolArguments(logic, formula);
-    return formula;
-}
-
 PTRef ArrayTheory::preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const&) {
     PTRef const result = instantiateReadOverStore(logic, rewriteDistincts(logic, formula));
     // Without the mark a Bool index or element (store(a, i, p), a[p]) gets

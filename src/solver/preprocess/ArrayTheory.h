@@ -21,12 +21,11 @@ public:
     Logic& getLogic() override { return logic; }
     Logic const& getLogic() const override { return logic; }
     TSolverHandler& getTSolverHandler() override { return tshandler; }
-    // Returns formula unchanged, after marking its Bool arguments of
-    // uninterpreted functions: the substitution pass may keep some of its
-    // equalities (for instance a = (store b p q)) away from the later hook.
-    PTRef preprocessBeforeSubstitutions(PTRef formula, PreprocessingContext const& context) override;
     // instantiateReadOverStore of the distinct-expanded formula; the Bool
-    // arguments of uninterpreted functions of the result are marked.
+    // arguments of uninterpreted functions, selects and stores of the result
+    // are marked. Only the result is marked: every marked term becomes a
+    // literal and an atom of the search, so a term that preprocessing
+    // removes (a distinct term it expands, say) must not be marked.
     PTRef preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const& context) override;
     ~ArrayTheory() override = default;
     // The handler, read-only.

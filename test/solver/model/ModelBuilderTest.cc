@@ -9,7 +9,8 @@ namespace {
 
 class ModelBuilderTest : public ModelFixture {
 protected:
-    PTRef var(const char* name) { return logic.mkVar(u, name); }
+    // The formal argument of sort U named name.
+    PTRef var(const char* name) { return logic.mkFormalArg(u, name); }
     PTRef ite(PTRef c, PTRef t, PTRef e) { return logic.mkIte(c, t, e); }
     PTRef eq(PTRef a, PTRef b) { return logic.mkEq(a, b); }
 
@@ -118,21 +119,39 @@ TEST_F(ModelBuilderTest, SymbolsStartingWithThePrefixGetOtherFormals) {
     EXPECT_EQ(logic.pp(d.getArgs()[1]), "r1");
 }
 
-TEST_F(ModelBuilderTest, FormalNameOfAnotherSortIsAvoided) {
-    // The caller's Bool x0 cannot serve as the U formal of f.
+TEST_F(ModelBuilderTest, FormalsStayOutOfTheCallersNames) {
+    // The caller's Bool x0, declared before the model, and its U x1 and
+    // Bool x2, declared after it, are other terms than the formals of the
+    // same names, and the later declarations are not refused.
     PTRef const userX0 = logic.mkBoolVar("x0");
     ModelBuilder mb(logic);
     mb.addToTheoryFunction(fSym, {dom[1]}, dom[2]);
     mb.addToTheoryFunction(gSym, {dom[1], dom[1]}, dom[3]);
     std::unique_ptr<Model> m = mb.build();
     TemplateFunction const f = m->getDefinition(fSym);
+    TemplateFunction const g = m->getDefinition(gSym);
     ASSERT_EQ(f.getArgs().size(), 1);
+    ASSERT_EQ(g.getArgs().size(), 2);
     EXPECT_NE(f.getArgs()[0], userX0);
-    EXPECT_EQ(logic.pp(f.getArgs()[0]), "x0_1");
-    EXPECT_EQ(logic.pp(m->getDefinition(gSym).getArgs()[0]), "x1");
+    EXPECT_EQ(logic.pp(f.getArgs()[0]), "x0");
+    EXPECT_EQ(logic.pp(g.getArgs()[0]), "x1");
+    EXPECT_EQ(logic.pp(g.getArgs()[1]), "x2");
+    PTRef userX1 = PTRef::Undef;
+    PTRef userX2 = PTRef::Undef;
+    EXPECT_NO_THROW(userX1 = logic.mkVar(u, "x1"));
+    EXPECT_NO_THROW(userX2 = logic.mkBoolVar("x2"));
+    EXPECT_NE(userX1, g.getArgs()[0]);
+    EXPECT_NE(userX2, g.getArgs()[1]);
+    EXPECT_TRUE(logic.isFormalArg(g.getArgs()[0]));
+    EXPECT_FALSE(logic.isFormalArg(userX1));
+    // Lookups by name find the caller's symbols only.
+    EXPECT_EQ(logic.getSymStore().nameToRef("x1").size(), 1);
+    EXPECT_EQ(logic.getSymStore().nameToRef("x1")[0], logic.getSymRef(userX1));
     EXPECT_EQ(m->evaluate(app(fSym, {dom[1]})), dom[2]);
     EXPECT_EQ(m->evaluate(app(gSym, {dom[1], dom[1]})), dom[3]);
-    EXPECT_TRUE(m->isCorrect({{fSym, f}}));
+    // A formal occurring as an argument is only a value to the table.
+    EXPECT_EQ(m->evaluate(app(gSym, {userX1, dom[1]})), m->evaluate(app(gSym, {dom[0], dom[1]})));
+    EXPECT_TRUE(m->isCorrect({{fSym, f}, {gSym, g}}));
 }
 
 TEST_F(ModelBuilderTest, BadPointsAreRefusedInOrderAndLeaveNoTrace) {

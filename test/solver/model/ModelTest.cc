@@ -276,19 +276,19 @@ TEST_F(ModelTest, StoredDefinitionIsReturnedAsIs) {
     EXPECT_EQ(d.getArgs()[0], x0);
 }
 
-TEST_F(ModelTest, FormalNamesTakenByOtherSymbolsAreAvoided) {
-    // x0 is a Bool variable of the caller: the U formal at position 0 cannot
-    // be it and takes a free variant; x1 of sort U is a fitting variable.
+TEST_F(ModelTest, DefaultFormalsIgnoreTheCallersSymbols) {
+    // x0 is a Bool variable and x1 a U variable of the caller: the formals
+    // keep their names and are other terms, of the sorts of g.
     PTRef const userX0 = logic.mkBoolVar("x0");
     PTRef const userX1 = logic.mkVar(u, "x1");
-    logic.declareFun("x0_1", u, vec<SRef>{u});
     Model m(logic, {}, {});
     TemplateFunction const g = m.getDefinition(gSym);
     ASSERT_EQ(g.getArgs().size(), 2);
     EXPECT_NE(g.getArgs()[0], userX0);
-    EXPECT_EQ(logic.pp(g.getArgs()[0]), "x0_2");
+    EXPECT_NE(g.getArgs()[1], userX1);
+    EXPECT_EQ(logic.pp(g.getArgs()[0]), "x0");
+    EXPECT_EQ(logic.pp(g.getArgs()[1]), "x1");
     EXPECT_EQ(logic.getSortRef(g.getArgs()[0]), u);
-    EXPECT_EQ(g.getArgs()[1], userX1);
     EXPECT_TRUE(m.isCorrect({{gSym, g}}));
 }
 
