@@ -2,8 +2,8 @@
 """Differential testing of tallisk against a reference solver (z3).
 
 Generates random small SMT-LIB 2 scripts in QF_BOOL (written as QF_UF with
-Booleans only), QF_UF, QF_LRA and QF_UFLRA, runs tallisk and the reference
-on each under a time limit, and reports
+Booleans only), QF_UF, QF_LRA, QF_UFLRA and QF_AX, runs tallisk and the
+reference on each under a time limit, and reports
 
   crash       tallisk killed by a signal or exiting without an answer
   error       an error response on a script the reference accepts
@@ -18,7 +18,15 @@ on each under a time limit, and reports
 
 Besides random formulas the scripts hold probes: two spellings of one
 value under the same function, equated; negated in a frame of their own
-they must be unsat.
+they must be unsat. Some shapes come on purpose, since they meet many
+parts of the solver at once: Bool terms (distinct of three or more
+arguments, nested distinct, equalities, connectives, Bool reads) as
+arguments of functions and as indices and elements of arrays; Bool atoms
+met again in later frames; definitions (= p t) that invite substitutions
+before later checks; and declarations, after a model was printed, of the
+names that models give to the parameters of function tables.
+
+Logics without models (QF_AX) are compared on their answers alone.
 
 Unknown answers and timeouts are ignored. Each failing script is shrunk
 (assertions and subterms dropped while the same kind of failure remains)
@@ -26,8 +34,10 @@ and, with --keep DIR, saved there with the original beside it.
 
 Usage: random-diff.py --tallisk BIN [--seed N] [--count N]
                       [--logic L|all] [--size N] [--timeout S] [--keep DIR]
-                      [--shrink-max N] [--no-shrink] [FILE...]
+                      [--shrink-max N] [--no-shrink] [--minutes M] [FILE...]
 With FILEs, those scripts are checked (and shrunk) instead of random ones.
+With --minutes, no new script is started after M minutes (--count still
+bounds the run); the summary counts the scripts and answers compared.
 """
 
 import argparse
@@ -36,6 +46,7 @@ import random
 import re
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True   # keep the source tree clean
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,8 +54,28 @@ sys.path.insert(0, os.path.join(HERE, "..", "test", "regress"))
 import smt2check  # noqa: E402
 from smt2check import show  # noqa: E402
 
-LOGICS = ("QF_BOOL", "QF_UF", "QF_LRA", "QF_UFLRA")
+# What each logic offers the generator: uninterpreted sorts and functions,
+# reals, arrays; and whether tallisk prints models in it. Add a logic here
+# and give its vocabulary to Gen.
+LOGIC_TRAITS = {
+    "QF_BOOL": {},
+    "QF_UF": {"uf": True},
+    "QF_LRA": {"real": True},
+    "QF_UFLRA": {"uf": True, "real": True},
+    "QF_AX": {"arrays": True, "models": False},
+}
+LOGICS = tuple(LOGIC_TRAITS)
+NO_MODEL_LOGICS = {l for l, t in LOGIC_TRAITS.items()
+                   if not t.get("models", True)}
 QUERIES = ("get-value", "get-assignment")
+
+# Names that models give to the parameters of function tables, and the
+# ones get-model renames them to; a script may declare them afterwards.
+FORMAL_NAMES = ("x0", "x1", "x2", "x3", "r0", "r1", "x!0", "x!1", "y!0")
+
+
+def is_array(sort):
+    return sort.startswith("(Array")
 
 
 # ---------------------------------------------------------------- generator
@@ -57,18 +88,26 @@ class Gen:
         self.r = rng
         self.logic = logic
         self.size = size
-        self.uf = logic in ("QF_UF", "QF_UFLRA")
-        self.real = logic in ("QF_LRA", "QF_UFLRA")
+        traits = LOGIC_TRAITS[logic]
+        self.uf = traits.get("uf", False)
+        self.real = traits.get("real", False)
+        self.arrays = traits.get("arrays", False)
+        self.models = traits.get("models", True)
         self.consts = {}      # sort -> [names]
         self.funs = []        # (name, [arg sorts], result sort)
         self.defs = [[]]      # per frame: (name, [arg sorts], result sort)
         self.sorts = ["Bool"]
+        self.array_sorts = {}  # array sort -> (index sort, element sort)
         self.fresh = 0
         self.names = []       # :named names given so far
+        self.declared = set()  # every declared or defined name
+        self.recent = []      # closed Bool atoms, met again later
 
     def name(self, prefix):
         self.fresh += 1
-        return "%s%d" % (prefix, self.fresh)
+        n = "%s%d" % (prefix, self.fresh)
+        self.declared.add(n)
+        return n
 
     def coin(self, p):
         return self.r.random() < p
@@ -84,10 +123,14 @@ class Gen:
                 out.append("(declare-sort %s 0)" % s)
         if self.real:
             self.sorts.append("Real")
+        if self.arrays:
+            out += self.array_declarations()
         for s in self.sorts:
             n = self.r.randint(2, 3 + self.size // 3)
             if s == "Bool" and self.logic != "QF_BOOL":
                 n = self.r.randint(1, 3)
+            if is_array(s):
+                n = self.r.randint(1, 2)
             self.consts[s] = []
             for _ in range(n):
                 c = self.name({"Bool": "p", "Real": "x"}.get(s, "c"))
@@ -103,6 +146,52 @@ class Gen:
                 out.append("(declare-fun %s (%s) %s)" %
                            (f, " ".join(args), res))
         return out
+
+    def array_declarations(self):
+        """Index and element sorts, and array sorts over them: Bool
+        elements and Bool indices on purpose."""
+        out = []
+        idx, elem = "I0", "E0"
+        for srt in (idx, elem):
+            self.sorts.append(srt)
+            out.append("(declare-sort %s 0)" % srt)
+        shapes = [(idx, elem), (idx, "Bool"), ("Bool", "Bool"),
+                  ("Bool", elem), (idx, idx)]
+        chosen = [shapes[0], shapes[1]] + self.r.sample(shapes[2:],
+                                                        self.r.randint(1, 2))
+        for i, e in chosen:
+            srt = "(Array %s %s)" % (i, e)
+            self.array_sorts[srt] = (i, e)
+            self.sorts.append(srt)
+        return out
+
+    def late_declaration(self):
+        """A declaration after earlier checks (and the models printed after
+        them) under a name that models give to table parameters."""
+        free = [n for n in FORMAL_NAMES if n not in self.declared]
+        if not free:
+            return []
+        n = self.r.choice(free)
+        self.declared.add(n)
+        plain = [s for s in self.sorts if not is_array(s)]
+        if self.uf and self.coin(0.3):
+            args = [self.r.choice(plain) for _ in range(self.r.randint(1, 2))]
+            res = self.r.choice(plain)
+            self.funs.append((n, args, res))
+            return ["(declare-fun %s (%s) %s)" % (n, " ".join(args), res)]
+        srt = self.r.choice(self.sorts)
+        self.consts.setdefault(srt, []).append(n)
+        return ["(declare-fun %s () %s)" % (n, srt)]
+
+    def definition(self, depth):
+        """(= c t) with c a constant: the kind of fact the solver turns into
+        a substitution, whose effect later checks must keep."""
+        srt = self.r.choice(self.sorts)
+        c = self.r.choice(self.consts[srt])
+        t = self.term(srt, [], depth)
+        if srt == "Bool" and self.coin(0.5):
+            t = self.bool_arg([], depth)
+        return "(assert (= %s %s))" % (c, t)
 
     # ---- terms
     def callables(self, sort):
@@ -144,8 +233,79 @@ class Gen:
         name, args, _ = f
         if not args:
             return name
-        return "(%s %s)" % (name, " ".join(self.term(s, env, depth - 1)
+        return "(%s %s)" % (name, " ".join(self.arg(s, env, depth - 1)
                                            for s in args))
+
+    def arg(self, sort, env, depth):
+        """A term in argument position: Bool ones often compound."""
+        if sort == "Bool" and self.coin(0.5):
+            return self.bool_arg(env, depth)
+        return self.term(sort, env, depth)
+
+    def bool_arg(self, env, depth):
+        """A compound Bool term, of the shapes that stand as arguments of
+        functions and as indices and elements of arrays."""
+        r = self.r
+        d = depth - 1
+        if depth <= 0:
+            return self.leaf("Bool", env)
+        plain = [s for s in self.sorts if s != "Bool" and not is_array(s)]
+        k = r.randint(0, 7)
+        if k == 0 and plain:
+            s = r.choice(plain)
+            return "(distinct %s)" % " ".join(self.term(s, env, d)
+                                              for _ in range(r.randint(3, 4)))
+        if k == 1:
+            # Nested: a distinct term among the arguments of another.
+            if plain and self.coin(0.5):
+                s = r.choice(plain)
+                inner = "(distinct %s %s)" % (self.term(s, env, d),
+                                              self.term(s, env, d))
+            else:
+                inner = self.bool_arg(env, d)
+            return "(distinct %s %s)" % (inner, self.term("Bool", env, d))
+        if k == 2 and plain:
+            s = r.choice(plain)
+            return "(= %s %s)" % (self.term(s, env, d), self.term(s, env, d))
+        if k == 3:
+            return "(not %s)" % self.bool_arg(env, d)
+        if k == 4:
+            op = r.choice(["and", "or", "xor", "=>", "="])
+            return "(%s %s %s)" % (op, self.term("Bool", env, d),
+                                   self.term("Bool", env, d))
+        if k == 5 and self.readers("Bool"):
+            return self.select("Bool", env, depth)
+        if k == 6 and self.recent and not env:
+            return self.r.choice(self.recent)
+        return self.term("Bool", env, depth)
+
+    def readers(self, sort):
+        return [a for a, (_, e) in self.array_sorts.items() if e == sort]
+
+    def select(self, sort, env, depth):
+        a = self.r.choice(self.readers(sort))
+        idx = self.array_sorts[a][0]
+        t = "(select %s %s)" % (self.term(a, env, depth - 1),
+                                self.arg(idx, env, depth - 1))
+        if sort == "Bool":
+            self.remember(t, env)
+        return t
+
+    def array(self, sort, env, depth):
+        idx, elem = self.array_sorts[sort]
+        if self.coin(0.25):
+            return self.leaf(sort, env)
+        return "(store %s %s %s)" % (self.term(sort, env, depth - 1),
+                                     self.arg(idx, env, depth - 1),
+                                     self.arg(elem, env, depth - 1))
+
+    def remember(self, t, env):
+        """Keeps a Bool term without let variables for later frames."""
+        if env or len(t) > 200:
+            return
+        self.recent.append(t)
+        if len(self.recent) > 24:
+            self.recent.pop(0)
 
     def term(self, sort, env, depth):
         if depth <= 0 or self.coin(0.15):
@@ -160,10 +320,14 @@ class Gen:
         fs = self.callables(sort)
         if fs and self.coin(0.25):
             return self.app(r.choice(fs), env, depth)
+        if self.readers(sort) and self.coin(0.3):
+            return self.select(sort, env, depth)
         if sort == "Bool":
             return self.boolean(env, depth)
         if sort == "Real":
             return self.linear(env, depth)
+        if is_array(sort):
+            return self.array(sort, env, depth)
         return self.leaf(sort, env)
 
     def let(self, sort, env, depth):
@@ -190,6 +354,15 @@ class Gen:
                 (a, "(not (not %s))" % a),
                 ("(distinct %s %s)" % (a, b), "(xor %s %s)" % (a, b)),
                 ("(ite %s %s false)" % (a, b), "(and %s %s)" % (a, b))])
+        if self.array_sorts and self.coin(0.3):
+            # Read over write at the written index.
+            arrs = [a for a, (_, e) in self.array_sorts.items() if e == sort]
+            if arrs:
+                a = self.r.choice(arrs)
+                i = self.arg(self.array_sorts[a][0], env, d)
+                v = self.arg(sort, env, d)
+                return ("(select (store %s %s %s) %s)" %
+                        (self.term(a, env, d), i, v, i), v)
         if sort == "Real":
             a, b = self.term("Real", env, d), self.term("Real", env, d)
             return self.r.choice([
@@ -224,6 +397,9 @@ class Gen:
         d = depth - 1
         if self.coin(0.06):
             return self.probe(env, d)
+        if self.recent and not env and self.coin(0.08):
+            t = r.choice(self.recent)
+            return t if self.coin(0.5) else "(not %s)" % t
         k = r.randint(0, 11)
         if k == 0:
             return "(not %s)" % self.term("Bool", env, d)
@@ -301,6 +477,8 @@ class Gen:
         return "(assert %s)" % t
 
     def queries(self):
+        if not self.models:
+            return []
         ts = []
         for _ in range(self.r.randint(1, 3)):
             s = self.r.choice(self.sorts)
@@ -316,8 +494,12 @@ class Gen:
         n = self.size + self.r.randint(0, self.size)
         for _ in range(n):
             k = self.r.random()
-            if k < 0.55:
+            if k < 0.49:
                 out.append(self.assertion(depth))
+            elif k < 0.55:
+                out.append(self.definition(depth - 1))
+            elif k < 0.57:
+                out += self.late_declaration()
             elif k < 0.65:
                 out.append(self.define_fun(depth - 1))
             elif k < 0.75:
@@ -381,6 +563,10 @@ class Checker:
     def __init__(self, tallisk, timeout):
         self.tallisk = tallisk
         self.timeout = timeout
+        # Counts over the scripts that check() decided: scripts, check-sat
+        # answers compared with the reference, sat models checked.
+        self.stats = {"scripts": 0, "answers": 0, "models": 0}
+        self.counting = True   # off while shrinking
 
     def tallisk_of(self, path):
         return [self.tallisk, path]
@@ -421,8 +607,13 @@ class Checker:
         for i, (a, b) in enumerate(zip(ans, ref_ans)):
             if {a, b} == {"sat", "unsat"}:
                 return Failure("disagree", "check-sat %d" % (i + 1), a, b)
+        if self.counting:
+            self.stats["scripts"] += 1
+            self.stats["answers"] += sum(
+                1 for a, b in zip(ans, ref_ans)
+                if a == b and a in ("sat", "unsat"))
         sats = [i for i, a in enumerate(ans) if a == "sat"]
-        if not sats:
+        if not sats or script_logic(commands) in NO_MODEL_LOGICS:
             return None
         try:
             smt2check.check_models(self.tallisk_of, plain, sats,
@@ -431,6 +622,8 @@ class Checker:
             return None
         except smt2check.ModelCheckError as e:
             return Failure("bad-model", str(e)[:3000], "sat", "model rejected")
+        if self.counting:
+            self.stats["models"] += len(sats)
         return self.check_queries(commands, ans)
 
     def check_queries(self, commands, ans):
@@ -551,6 +744,13 @@ class Checker:
                     return Failure("bad-value", "get-assignment leaves out "
                                    "%s" % " ".join(missing), show(resp))
         return unknown
+
+
+def script_logic(commands):
+    for c in commands:
+        if smt2check.command_name(c) == "set-logic" and len(c) > 1:
+            return c[1]
+    return None
 
 
 def collect_names(e, out):
@@ -681,6 +881,8 @@ def main():
                     help="shrink at most this many failures of each kind")
     ap.add_argument("--label", default="",
                     help="prefix for saved file names")
+    ap.add_argument("--minutes", type=float,
+                    help="start no new script after this many minutes")
     ap.add_argument("file", nargs="*",
                     help="check these scripts instead of random ones")
     a = ap.parse_args()
@@ -688,6 +890,8 @@ def main():
     checker = Checker(a.tallisk, a.timeout)
     failures = 0
     seen = {}
+    started = 0
+    deadline = time.time() + 60 * a.minutes if a.minutes else None
 
     def cases():
         if a.file:
@@ -696,6 +900,8 @@ def main():
                 yield label, smt2check.read_script(p)
             return
         for i in range(a.count):
+            if deadline is not None and time.time() > deadline:
+                return
             seed = a.seed + i
             rng = random.Random(seed)
             logic = logics[i % len(logics)]
@@ -704,7 +910,10 @@ def main():
                    Gen(rng, logic, size).script())
 
     for label, text in cases():
+        started += 1
+        checker.counting = True
         f = checker.check(text)
+        checker.counting = False
         if f is None:
             continue
         failures += 1
@@ -738,8 +947,10 @@ def main():
                     g.tallisk_said.strip().splitlines()[0]
                     if g.tallisk_said.strip() else "", g.ref_said))
                 out.write(small)
-    print("done: %d failing of %s" % (
-        failures, len(a.file) if a.file else a.count), flush=True)
+    print("done: %d failing of %d scripts; %d decided scripts, %d answers "
+          "compared, %d models checked" % (
+              failures, started, checker.stats["scripts"],
+              checker.stats["answers"], checker.stats["models"]), flush=True)
     for sig, n in sorted(seen.items()):
         print("  %5d  %s" % (n, sig.splitlines()[0]), flush=True)
     return 1 if failures else 0
