@@ -7,4 +7,4 @@ build=${1:-$root/build}
 shift || true
 "$root/scripts/setup.sh" "$build" "$@"
 # TALLISK_CTEST_LABELS_EXCLUDE narrows the run further (CI's sanitizer pass skips the benchmarks).
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE "${TALLISK_CTEST_LABELS_EXCLUDE:-slow}"
+ctest --test-dir "$build" --output-on-failure --parallel "${TALLISK_JOBS:-$(nproc)}" -LE "${TALLISK_CTEST_LABELS_EXCLUDE:-slow}"

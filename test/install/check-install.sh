@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built library into a scratch prefix, compiles every installed
 # header on its own against the package, and builds and runs the examples
-# against it, comparing each one's output with examples/<name>.expected.
+# against it, comparing each one's output with examples/<name>.expected (a
+# script examples/<name>.smt2 runs through the installed tallisk command).
 # Usage: check-install.sh BUILD-DIR SOURCE-DIR
 set -euo pipefail
 build=$1
@@ -32,7 +33,12 @@ export LD_LIBRARY_PATH="$prefix/lib:$prefix/lib64:${LD_LIBRARY_PATH:-}"
 failed=0
 for expected in "$src"/examples/*.expected; do
   name=$(basename "$expected" .expected)
-  if ! "$work/examples/$name" >"$work/$name.out" 2>&1; then
+  if [ -f "$src/examples/$name.smt2" ]; then
+    run=("$prefix/bin/tallisk" "$src/examples/$name.smt2")
+  else
+    run=("$work/examples/$name")
+  fi
+  if ! "${run[@]}" >"$work/$name.out" 2>&1; then
     echo "example $name failed:"
     cat "$work/$name.out"
     failed=1
@@ -43,4 +49,9 @@ for expected in "$src"/examples/*.expected; do
     echo "example $name: output as expected"
   fi
 done
+# The README shows examples/uf.cc whole.
+if ! diff -u <(sed -n '/^```cpp$/,/^```$/p' "$src/README.md" | sed '1d;$d') "$src/examples/uf.cc"; then
+  echo "README.md: the C++ example differs from examples/uf.cc"
+  failed=1
+fi
 exit $failed
