@@ -20,10 +20,12 @@
 // one accepted literal. A point is a point of the model (bound trail), the
 // length of the decision trail, and the base's point (deductions).
 //
-// Integer variables are marked (Int terms, sums of integer variables with
-// integral coefficients) but not branched on yet: a complete check whose
-// rational solution gives an integer variable a non-integral value answers
-// Undecided instead of Consistent.
+// Integers: variables are marked integer (Int terms, sums of integer
+// variables with integral coefficients). A complete check whose rational
+// solution gives one of them a non-integral value stays Consistent but leaves
+// a split clause for the search (status NewSplit): a branch (t <= c) or
+// (c + 1 <= t) on a pseudo-randomly chosen variable, or, every tenth attempt
+// in the process, a cut from the bounds tight at the current point.
 #pragma once
 
 #include "arith/ArithLogic.h"
@@ -60,6 +62,12 @@ public:
         int level;
     };
 
+    // Counters of the integer splits.
+    struct IntegerStats {
+        uint64_t branches = 0; // branch splits added
+        uint64_t cuts = 0;     // cut splits added
+    };
+
 private:
     ArithLogic& logic;
     LAVarStore laVarStore;
@@ -81,6 +89,7 @@ private:
     double random_seed = 123.0;                        // seed of the integer branching choice
     std::vector<FastRational> concrete_model;          // by variable: the value with δ fixed
     LASolverStatus status = LASolverStatus::Init;
+    IntegerStats intStats;
 
     // ---- atoms, terms, bounds ----
 
@@ -111,8 +120,6 @@ private:
     void pushDecision(PtAsgn l);
     PtAsgn popDecisions();
     PtAsgn popTermBacktrackPoint();
-    // Whether the current value of an integer variable is integral.
-    bool isModelInteger(LVRef v) const;
 
 public:
     // A solver named after the descriptor.
@@ -136,8 +143,8 @@ public:
     // solver is uninitialised, sets the status to Sat.
     void popBacktrackPoints(unsigned int n) override;
     // Runs the simplex (initialising the solver first). Conflict with the
-    // explanation stored, or Consistent; a complete check answers Undecided
-    // while an integer variable has a non-integral value.
+    // explanation stored, or Consistent; a complete check then looks at the
+    // integer variables (checkIntegersAndSplit).
     TheoryCheckResult check(bool complete) override;
     // Enters the concrete value of every numeric variable term into the
     // builder (computeModel must have run).
@@ -187,6 +194,23 @@ public:
     // "Solver can not be initialized in the state different from INIT".
     void initSolver();
 
+    // ---- integers ----
+
+    // Whether the current value of v is integral (no infinitesimal part).
+    bool isModelInteger(LVRef v) const;
+
+    // Sat when every integer variable is integral; otherwise a branch or a
+    // cut is added to the pending splits (NewSplit). Consistent either way.
+    TheoryCheckResult checkIntegersAndSplit();
+    // Whether this attempt tries a cut: never while interpolants are
+    // produced, otherwise every tenth attempt in the process.
+    bool shouldTryCutFromProof();
+    // A cut from the tight bounds as a pending split (Consistent), or
+    // Undecided when none was found.
+    TheoryCheckResult cutFromProof();
+    // A pseudo-random element of list (non-empty); advances the seed.
+    LVRef splitOnRandom(vec<LVRef> const& list);
+
     // ---- queries after a check ----
 
     // The value the current values suggest for a declared atom, undefined
@@ -206,6 +230,11 @@ public:
     uint32_t numVars() const { return laVarStore.numVars(); }
     // Whether v was marked integer.
     bool isIntVar(LVRef v) const { return int_vars_map.has(v); }
+    // The integer variables in marking order.
+    vec<LVRef> const& getIntVars() const { return int_vars; }
+    // Cut attempts counted by every solver of the process so far.
+    static uint64_t getCutAttemptCount();
+    IntegerStats const& getIntegerStats() const { return intStats; }
     LAVarMapper const& getVarMapper() const { return laVarMapper; }
     LABoundStore const& getBoundStore() const { return boundStore; }
     // The bounds of an atom's two literals (fill value when it has none).

@@ -102,20 +102,11 @@ bool LASolver::check_simplex(bool) {
     }
 }
 
-bool LASolver::isModelInteger(LVRef v) const {
-    Delta const value = simplex.getValuation(v);
-    return value.D().isZero() && value.R().isInteger();
-}
-
 TheoryCheckResult LASolver::check(bool complete) {
     bool const consistent = check_simplex(complete);
     if (!consistent) return TheoryCheckResult::Conflict;
     if (!complete) return TheoryCheckResult::Consistent;
-    // No branching yet: a rational solution that is not integral on an
-    // integer variable proves nothing, so the answer stays open.
-    for (LVRef const v : int_vars)
-        if (!isModelInteger(v)) return TheoryCheckResult::Undecided;
-    return TheoryCheckResult::Consistent;
+    return checkIntegersAndSplit();
 }
 
 void LASolver::getConflict(vec<PtAsgn>& out) {

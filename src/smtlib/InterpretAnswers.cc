@@ -125,7 +125,10 @@ void Interpret::getValue(std::vector<ASTNode*> const& terms) {
             continue;
         }
         values.emplace_back(node, model->evaluate(t));
-        comment_formatted("Found the term %s", logic->printTerm_(t, false, false).c_str());
+        // Printed only when shown: a defined name may stand for a large
+        // shared term, whose printed form can be exponentially long.
+        if (!config.getOption(":verbosity").isEmpty() && config.verbosity() >= 2)
+            comment_formatted("Found the term %s", logic->printTerm_(t, false, false).c_str());
     }
     std::cout << '(';
     for (auto const& [node, value] : values) {

@@ -87,16 +87,13 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
     case Logic_t::QF_BOOL:
         return std::make_unique<UFTheory>(config, logic);
     case Logic_t::QF_LRA:
+    case Logic_t::QF_LIA:
         // A plain Logic here raises std::bad_cast.
         return std::make_unique<LATheory<ArithLogic, LATHandler>>(config, dynamic_cast<ArithLogic&>(logic));
     case Logic_t::QF_UFLRA:
         return std::make_unique<UFLATheory>(config, dynamic_cast<ArithLogic&>(logic));
     case Logic_t::QF_AX:
         return std::make_unique<ArrayTheory>(config, logic);
-    case Logic_t::QF_LIA:
-        // Not yet: the search still takes an undecided complete check (a
-        // non-integral simplex solution) for sat, which would answer sat
-        // wrongly. LATheory<ArithLogic, LATHandler> is ready for it.
     case Logic_t::QF_RDL:
     case Logic_t::QF_IDL:
     case Logic_t::QF_UFRDL:

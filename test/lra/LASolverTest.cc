@@ -248,7 +248,7 @@ TEST(LASolverInt, IntegerBoundsAndSlackMarking) {
     EXPECT_TRUE(s.isIntVar(s.getVarForLeq(diff)));
 
     // x + y = 1 and x - y = 0 force x = y = 1/2: the rational check is
-    // consistent, the complete one cannot claim an integer solution.
+    // consistent, the complete one leaves a split for the search.
     PTRef const sumUp = logic.mkLeq(logic.mkPlus(x, y), n(1));
     PTRef const diffLow = logic.mkLeq(n(0), logic.mkMinus(x, y));
     s.declareAtom(sumUp);
@@ -258,7 +258,10 @@ TEST(LASolverInt, IntegerBoundsAndSlackMarking) {
         ASSERT_TRUE(s.assertLit(pos(a)));
     }
     EXPECT_EQ(s.check(false), TheoryCheckResult::Consistent);
-    EXPECT_EQ(s.check(true), TheoryCheckResult::Undecided);
+    EXPECT_FALSE(s.hasNewSplits());
+    EXPECT_EQ(s.check(true), TheoryCheckResult::Consistent);
+    EXPECT_EQ(s.getSolverStatus(), LASolver::LASolverStatus::NewSplit);
+    EXPECT_TRUE(s.hasNewSplits());
     s.popBacktrackPoints(1);
     s.pushBacktrackPoint();
     // x >= 3 with x + y = 1 and x <= y.

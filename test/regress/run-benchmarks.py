@@ -10,7 +10,8 @@ Outcomes per file: solved (every answer given and right, every model
 checked), WRONG (an answer contradicts the manifest), BAD-MODEL, ERROR
 (crash, error response, unreadable output), timeout, unknown (an "unknown"
 answer or too few answers), unsupported (uses a command tallisk does not
-have; not run). The run fails on WRONG, BAD-MODEL and ERROR; timeouts and
+have, has CR LF line ends or a push or pop without a numeral; not run).
+The run fails on WRONG, BAD-MODEL and ERROR; timeouts and
 unknowns are counted and listed, since they say nothing false. A model
 check script on which tallisk or the reference solver runs out of time is
 noted; the evaluations of the model (tallisk's and this driver's own) still
@@ -77,6 +78,17 @@ def judge(expected, answers):
     return "solved"
 
 
+def outside_the_language(text, commands):
+    """Why tallisk's input language refuses the script, or None: its scanner
+    takes no carriage returns, and its push and pop need a numeral."""
+    if "\r" in text:
+        return "CR LF line ends"
+    for c in commands:
+        if smt2check.command_name(c) in ("push", "pop") and len(c) < 2:
+            return "%s without a numeral" % c[0]
+    return None
+
+
 def run_one(b, a, checkers, deadline):
     """(outcome, detail, seconds) of one benchmark."""
     if deadline is not None and time.monotonic() > deadline:
@@ -91,6 +103,9 @@ def run_one(b, a, checkers, deadline):
     bad = smt2check.unsupported_commands(commands)
     if bad:
         return "unsupported", "uses " + ", ".join(bad), 0.0
+    bad = outside_the_language(text, commands)
+    if bad:
+        return "unsupported", bad, 0.0
 
     def argv_for(path):
         return [a.tallisk, path]

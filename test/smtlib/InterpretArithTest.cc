@@ -130,7 +130,6 @@ TEST(ArithAnswerPrint, ModelAndValuesOfRealConstants) {
 TEST(ArithAnswerPrint, IntValuesStayIntegers) {
     Outcome o = run("(set-option :produce-models true)(set-logic QF_LIA)(declare-fun n () Int)"
                     "(assert (= n (- 4)))(check-sat)(get-value (n))");
-    if (o.error.find("no solver") != std::string::npos) GTEST_SKIP() << o.error;
     ASSERT_EQ(o.error, "");
     EXPECT_EQ(o.out, "sat\n((n (- 4)))\n");
 }

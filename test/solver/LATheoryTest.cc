@@ -151,8 +151,7 @@ protected:
 };
 
 // The rational relaxation of each problem has a solution, the integers have
-// none: the only acceptable answers are unsat and unknown. Skipped while the
-// main solver refuses the logic.
+// none.
 TEST_F(LIASolverTest, NonIntegralRelaxationIsNeverSat) {
     std::vector<std::vector<PTRef>> const problems = {
         // 2x + 3y = 1 with x, y >= 0: only x = 1/2, y = 0 and the like.
@@ -162,14 +161,9 @@ TEST_F(LIASolverTest, NonIntegralRelaxationIsNeverSat) {
         {logic.mkLt(c(0), logic.mkTimes(c(2), x)), logic.mkLt(logic.mkTimes(c(2), x), c(2))},
     };
     for (auto const& problem : problems) {
-        std::unique_ptr<MainSolver> s;
-        try {
-            s = std::make_unique<MainSolver>(logic, config, "lia");
-        } catch (ApiException const& e) {
-            GTEST_SKIP() << e.what();
-        }
-        for (PTRef t : problem) s->insertFormula(t);
-        EXPECT_NE(s->check(), s_True);
+        MainSolver s(logic, config, "lia");
+        for (PTRef t : problem) s.insertFormula(t);
+        EXPECT_EQ(s.check(), s_False);
     }
 }
 
