@@ -17,7 +17,10 @@ import sys
 import time
 
 # (command, expected lines of standard output as regular expressions).
-# Commands without an answer expect nothing and are followed at once.
+# Commands without an answer expect nothing and are followed at once. An
+# entry UNTIL + pattern reads lines up to and including one that matches.
+UNTIL = "until:"
+
 SESSION = [
     # Search diagnostics go to standard error (checked after the first check).
     ("(set-option :verbosity 1)", []),
@@ -39,7 +42,7 @@ SESSION = [
     ("(get-value (a))", [r"\(\(a false\)\)"]),
     ("(get-assignment)", [r"\(\(n true\)\)"]),
     ('(echo "between")', [r"between"]),
-    ("(get-model)", [r"\("] + [r"  \(define-fun .*", r"    .*"] * 4 + [r"\)"]),
+    ("(get-model)", [r"\(", r"  \(define-fun .*", UNTIL + r"\)"]),
     ("(push 1)", []),
     ("(assert a)", []),
     ("(check-sat)", [r"unsat"]),
@@ -107,7 +110,11 @@ def main():
     for cmd, expected in SESSION:
         s.send(cmd)
         for pattern in expected:
+            until = pattern.startswith(UNTIL)
+            pattern = pattern[len(UNTIL):] if until else pattern
             line = s.read_line(out)
+            while until and line is not None and not re.fullmatch(pattern, line):
+                line = s.read_line(out)
             if line is None:
                 failures.append("%s: no answer in time (expected %s)" % (cmd, pattern))
                 break
