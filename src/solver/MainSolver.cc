@@ -90,12 +90,14 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
     case Logic_t::QF_LIA:
         // A plain Logic here raises std::bad_cast.
         return std::make_unique<LATheory<ArithLogic, LATHandler>>(config, dynamic_cast<ArithLogic&>(logic));
+    case Logic_t::QF_RDL:
+        return std::make_unique<LATheory<ArithLogic, RDLTHandler>>(config, dynamic_cast<ArithLogic&>(logic));
+    case Logic_t::QF_IDL:
+        return std::make_unique<LATheory<ArithLogic, IDLTHandler>>(config, dynamic_cast<ArithLogic&>(logic));
     case Logic_t::QF_UFLRA:
         return std::make_unique<UFLATheory>(config, dynamic_cast<ArithLogic&>(logic));
     case Logic_t::QF_AX:
         return std::make_unique<ArrayTheory>(config, logic);
-    case Logic_t::QF_RDL:
-    case Logic_t::QF_IDL:
     case Logic_t::QF_UFRDL:
     case Logic_t::QF_UFIDL:
     case Logic_t::QF_UFLIA:

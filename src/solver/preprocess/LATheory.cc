@@ -5,7 +5,9 @@
 #include "solver/preprocess/DistinctRewriter.h"
 #include "solver/preprocess/DivModRewriter.h"
 #include "terms/TermVisitor.h"
+#include "theory/IDLTHandler.h"
 #include "theory/LATHandler.h"
+#include "theory/RDLTHandler.h"
 
 namespace tallisk {
 
@@ -40,5 +42,7 @@ PTRef LATheory<L, H>::preprocessAfterSubstitutions(PTRef formula, PreprocessingC
 }
 
 template class LATheory<ArithLogic, LATHandler>;
+template class LATheory<ArithLogic, IDLTHandler>;
+template class LATheory<ArithLogic, RDLTHandler>;
 
 } // namespace tallisk

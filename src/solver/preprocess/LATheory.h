@@ -8,7 +8,9 @@
 
 #include "arith/ArithLogic.h"
 #include "solver/preprocess/Theory.h"
+#include "theory/IDLTHandler.h"
 #include "theory/LATHandler.h"
+#include "theory/RDLTHandler.h"
 
 namespace tallisk {
 
@@ -34,7 +36,9 @@ public:
     ~LATheory() override = default;
 };
 
-// The only instantiation built so far (QF_LRA, QF_LIA).
+// The instantiations: QF_LRA and QF_LIA, QF_IDL, QF_RDL.
 extern template class LATheory<ArithLogic, LATHandler>;
+extern template class LATheory<ArithLogic, IDLTHandler>;
+extern template class LATheory<ArithLogic, RDLTHandler>;
 
 } // namespace tallisk
