@@ -33,7 +33,7 @@ import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SUPPORTED = ["QF_UF", "QF_LRA", "QF_UFLRA", "QF_BOOL"]
+SUPPORTED = ["QF_UF", "QF_LRA", "QF_UFLRA", "QF_BOOL", "QF_IDL", "QF_RDL"]
 ANSWERS = ("sat", "unsat", "unknown")
 OUTCOMES = ["solved", "WRONG", "timeout", "unknown", "error"]
 

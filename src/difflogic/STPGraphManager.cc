@@ -107,13 +107,7 @@ template <class T> std::vector<EdgeRef> STPGraphManager<T>::findConsequences(Edg
     return result;
 }
 
-template <class T> void STPGraphManager<T>::findExplanation(EdgeRef e, vec<PtAsgn>& out) {
-    PtAsgn const own = mapper.getAsgn(e);
-    if (own.tr != PTRef::Undef) {
-        out.push(own);
-        return;
-    }
-    stats.explanations++;
+template <class T> bool STPGraphManager<T>::searchPath(EdgeRef e, uint32_t newest) {
     Edge<T> const s = store.getEdge(e);
     std::size_t const n = store.vertexCount;
     for (VertexRef v : explTouched) {
@@ -136,12 +130,12 @@ template <class T> void STPGraphManager<T>::findExplanation(EdgeRef e, vec<PtAsg
     while (!stack.empty()) {
         VertexRef const g = stack.back();
         stack.pop_back();
-        if (g == s.to && explDist[g.x] <= s.cost) break;
+        if (g == s.to && explDist[g.x] <= s.cost) return true;
         if (g.x >= graph.outgoing.size()) continue;
         for (EdgeRef f : graph.outgoing[g.x]) {
             if (f == e) continue;
             Edge<T> const& F = store.getEdge(f);
-            if (F.timestamp > s.timestamp) continue;
+            if (F.timestamp > newest) continue;
             VertexRef const w = F.to;
             T nd = explDist[g.x] + F.cost;
             if (!explReached[w.x]) {
@@ -155,16 +149,42 @@ template <class T> void STPGraphManager<T>::findExplanation(EdgeRef e, vec<PtAsg
             stack.push_back(w);
         }
     }
-    if (pred[s.to.x] == EdgeRef::Undef) throw InternalException("Difference-logic edge explained without a path");
-    EdgeRef h = pred[s.to.x];
-    for (;;) {
+    return false;
+}
+
+template <class T> void STPGraphManager<T>::findExplanation(EdgeRef e, vec<PtAsgn>& out) {
+    PtAsgn const own = mapper.getAsgn(e);
+    if (own.tr != PTRef::Undef) {
+        out.push(own);
+        return;
+    }
+    stats.explanations++;
+    Edge<T> const& s = store.getEdge(e);
+    if (!searchPath(e, s.timestamp)) throw InternalException("Difference-logic edge explained without a path");
+    VertexRef const from = s.from;
+    for (EdgeRef h = pred[s.to.x];; h = pred[store.getEdge(h).from.x]) {
+        assert(h != EdgeRef::Undef);
         out.push(mapper.getAsgn(h));
         stats.explainedEdges++;
-        VertexRef const from = store.getEdge(h).from;
-        if (from == s.from) break;
-        h = pred[from.x];
-        assert(h != EdgeRef::Undef);
+        if (store.getEdge(h).from == from) break;
     }
+}
+
+template <class T> bool STPGraphManager<T>::settleDeclared(EdgeRef e) {
+    if (graph.addedEdges.empty() || !searchPath(e, std::numeric_limits<uint32_t>::max())) return false;
+    // The edge holds for as long as the newest edge of its path does.
+    Edge<T>& s = store.getEdge(e);
+    uint32_t newest = 0;
+    for (EdgeRef h = pred[s.to.x];; h = pred[store.getEdge(h).from.x]) {
+        newest = std::max(newest, store.getEdge(h).timestamp);
+        if (store.getEdge(h).from == s.from) break;
+    }
+    s.timestamp = newest;
+    auto const at = std::upper_bound(deducedEdges.begin(), deducedEdges.end(), newest,
+                                     [this](uint32_t t, EdgeRef d) { return t < store.getEdge(d).timestamp; });
+    deducedEdges.insert(at, e);
+    stats.deduced++;
+    return true;
 }
 
 template <class T> void STPGraphManager<T>::removeAfter(uint32_t t) {

@@ -66,6 +66,11 @@ private:
     std::vector<VertexRef> explTouched; // scratch of findExplanation: vertices to reset
     std::vector<VertexRef> stack;       // scratch of every search
 
+    // Looks for an active path from e's source to its target, no longer than
+    // e's cost, over edges other than e with timestamps up to newest; leaves
+    // the path in pred. Throws std::overflow_error (SafeInt).
+    bool searchPath(EdgeRef e, uint32_t newest);
+
 public:
     STPGraphManager(STPStore<T>& s, STPMapper<T>& m) : store(s), mapper(m) {}
 
@@ -89,6 +94,10 @@ public:
     // edges not newer than e, from the edge entering the target backwards.
     // Throws std::overflow_error (SafeInt) like findConsequences.
     void findExplanation(EdgeRef e, vec<PtAsgn>& out);
+
+    // For an edge declared while edges are active: gives it a timestamp, as
+    // a deduction, when the active edges imply it already. True when they do.
+    bool settleDeclared(EdgeRef e);
 
     // Undoes every activation and deduction with a timestamp above t.
     void removeAfter(uint32_t t);

@@ -90,6 +90,10 @@ template <class T> void STPSolver<T>::declareAtom(PTRef atom) {
     mapper.registerEdge(p);
     mapper.mapEdge(atom, p);
     mapper.registerEdge(n);
+    // Atoms come before the literals of a search; one that comes later must
+    // still see what the active edges imply, or asserting it could close a
+    // negative cycle unnoticed.
+    if (!graphMgr.settleDeclared(p)) graphMgr.settleDeclared(n);
 }
 
 template <class T> void STPSolver<T>::deduce(PTRef atom, lbool value) {
@@ -117,6 +121,10 @@ template <class T> bool STPSolver<T>::assertLit(PtAsgn lit) {
     std::vector<EdgeRef> const consequences = graphMgr.findConsequences(set);
     PTRef const otherAtom = mapper.getEdgeTerm(other);
     if (otherAtom != PTRef::Undef) deduce(otherAtom, l_False);
+    // An integer atom declared onto the negation edge of the asserted one
+    // (1 - c <= y - x beside c <= x - y) holds when that edge is set.
+    PTRef const setAtom = mapper.getEdgeTerm(set);
+    if (setAtom != PTRef::Undef && setAtom != lit.tr && getPolarity(setAtom).isUndef()) deduce(setAtom, l_True);
     for (EdgeRef d : consequences) {
         PTRef const a = mapper.getEdgeTerm(d);
         if (a != PTRef::Undef && getPolarity(a).isUndef()) deduce(a, l_True);

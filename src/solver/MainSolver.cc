@@ -224,14 +224,21 @@ sstat MainSolver::check() {
     sstat r = simplifyFormulas();
     if (config.getIntOption(SMTConfig::o_dump_query, 0) != 0) printCurrentAssertionsAsQuery();
     if (r != s_Undef) return r;
-    try {
-        r = solve();
-    } catch (std::overflow_error const&) {
-        // The integer difference-logic solver ran out of range; the search
-        // state is undone so that later checks start clean.
+    // The integer difference-logic solver ran out of range: a path sum
+    // (overflow) or a model value (underflow, in the model computation that
+    // solve runs). The search state is undone so that later checks start
+    // clean.
+    auto outOfRange = [this]() {
         smtSolver->clearSearch();
         status = s_Undef;
         return s_Error;
+    };
+    try {
+        r = solve();
+    } catch (std::overflow_error const&) {
+        return outOfRange();
+    } catch (std::underflow_error const&) {
+        return outOfRange();
     }
     if (r == s_False) {
         // The engine counts the negated assumptions only, and frames without

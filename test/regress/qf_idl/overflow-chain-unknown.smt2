@@ -1,0 +1,18 @@
+; Four links of 5e18: two adjacent links already sum beyond 64 bits, so the
+; solver answers unknown rather than risk a wrapped sum; values cannot be
+; asked for then.
+; EXPECT: unknown
+; EXPECT: (error "Command get-value called, but solver is not in SAT state")
+; EXIT: 1
+(set-logic QF_IDL)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(declare-fun w () Int)
+(declare-fun v () Int)
+(assert (<= (- x y) 5000000000000000000))
+(assert (<= (- y z) 5000000000000000000))
+(assert (<= (- z w) 5000000000000000000))
+(assert (<= (- w v) 5000000000000000000))
+(check-sat)
+(get-value (x))
