@@ -1,7 +1,7 @@
 // Difference-logic scripts decided twice: by the main solver in QF_IDL or
 // QF_RDL, and by the same main solver in QF_LRA over the same formulas. The
 // answers must agree on every check, and every model must satisfy every
-// assertion of its solver.
+// assertion of its solver. QF_IDL scripts also run against QF_LIA.
 //
 // For QF_IDL the arithmetic side keeps the integer meaning of each atom by a
 // selector p per atom u - v <= k: p implies u - v <= k, not p implies
@@ -221,6 +221,19 @@ TEST(DLAgainstLATest, IntegerScripts) {
         Side dl(Logic_t::QF_IDL, true, false, nNum, nBool);
         Side la(Logic_t::QF_LRA, true, true, nNum, nBool);
         Script(seed, nNum, nBool).run(dl, la, 18);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The same integer scripts against the LA solver's own integer reasoning.
+TEST(DLAgainstLATest, IntegerScriptsAgainstLIA) {
+    for (unsigned seed = 1; seed <= 150; seed++) {
+        SCOPED_TRACE(seed);
+        int const nNum = 2 + static_cast<int>(seed % 4);
+        int const nBool = static_cast<int>(seed % 3);
+        Side dl(Logic_t::QF_IDL, true, false, nNum, nBool);
+        Side lia(Logic_t::QF_LIA, true, false, nNum, nBool);
+        Script(seed, nNum, nBool).run(dl, lia, 18);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
