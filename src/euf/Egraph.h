@@ -39,7 +39,9 @@
 //
 // A term declared while its congruent twin is already in the table (a term
 // of a split clause arriving mid-search) is merged with that twin at once, at
-// declaration and again when backtracking re-signs it.
+// declaration and again when backtracking re-signs it. Popping several
+// points in one call backtracks once, so such terms are re-signed once and
+// not at every level in between.
 //
 // Congruence lemmas (when the handler turns them on): an argument pair of a
 // congruence edge that keeps coming up in conflict explanations gets a split
@@ -154,6 +156,9 @@ public:
     bool assertLit(PtAsgn lit) override;
     void pushBacktrackPoint() override;
     void popBacktrackPoint() override;
+    // Pops n points with one backtrack to the lowest: terms declared above
+    // it are re-signed once, not once per point.
+    void popBacktrackPoints(unsigned int n) override;
     // Always Consistent: conflicts are found while asserting.
     TheoryCheckResult check(bool) override { return TheoryCheckResult::Consistent; }
     // Puts the values of the class model into mb (computeModel must have run).

@@ -4,6 +4,8 @@
 #include "foundation/Exceptions.h"
 #include "terms/Logic.h"
 
+#include <cassert>
+
 namespace tallisk {
 
 void Egraph::pushBacktrackPoint() {
@@ -16,6 +18,15 @@ void Egraph::popBacktrackPoint() {
     backtrackPoints.pop();
     backtrackToStackSize(n);
     TSolver::popBacktrackPoint();
+}
+
+void Egraph::popBacktrackPoints(unsigned int n) {
+    if (n == 0) return;
+    assert(n <= static_cast<unsigned int>(backtrackPoints.size()));
+    size_t const target = backtrackPoints[backtrackPoints.size() - static_cast<int>(n)];
+    backtrackPoints.shrink(static_cast<int>(n));
+    backtrackToStackSize(target);
+    for (unsigned int i = 0; i < n; i++) TSolver::popBacktrackPoint();
 }
 
 void Egraph::backtrackToStackSize(size_t n) {

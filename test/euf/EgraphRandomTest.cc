@@ -143,6 +143,13 @@ TEST_P(EgraphRandomTest, AgreesWithNaiveClosureUnderBacktracking) {
     for (int step = 0; step < 300; step++) {
         if (!stack.empty() && chance(0.3)) {
             int k = std::uniform_int_distribution<int>(1, std::min<int>(3, static_cast<int>(stack.size())))(rng);
+            // Several points go either one by one or in one call, which
+            // re-signs lazily declared terms once.
+            if (chance(0.5)) {
+                eg->popBacktrackPoints(static_cast<unsigned>(k));
+                stack.resize(stack.size() - static_cast<std::size_t>(k));
+                continue;
+            }
             while (k-- > 0) {
                 stack.pop_back();
                 eg->popBacktrackPoint();

@@ -399,6 +399,28 @@ TEST_F(EgraphTest, DeclarationAtALevelIsResignedOnBacktrack) {
     EXPECT_TRUE(eg->areEqual(f(a), f(b)));
 }
 
+TEST_F(EgraphTest, PointsPoppedTogetherResignDeclarationsOnce) {
+    auto eg = makeEgraph();
+    eg->declareAtom(eq(a, b));
+    eg->declareAtom(eq(c, d));
+    ASSERT_TRUE(push(*eg, pos(eq(a, b))));
+    eg->declareAtom(eq(f(b), c)); // congruent to nothing yet: f(a) is unknown
+    eg->declareAtom(eq(f(a), d)); // arrives congruent to f(b)
+    EXPECT_TRUE(eg->areEqual(f(a), f(b)));
+    ASSERT_TRUE(push(*eg, pos(eq(c, d))));
+    ASSERT_TRUE(push(*eg, pos(eq(f(b), c))));
+    eg->popBacktrackPoints(3);
+    EXPECT_FALSE(eg->areEqual(f(a), f(b)));
+    EXPECT_FALSE(eg->areEqual(c, d));
+    EnodeStore const& st = eg->getEnodeStore();
+    EXPECT_EQ(st.lookupSig(st.getERef(f(a))), st.getERef(f(a)));
+    EXPECT_EQ(st.lookupSig(st.getERef(f(b))), st.getERef(f(b)));
+    ASSERT_TRUE(push(*eg, pos(eq(a, b))));
+    EXPECT_TRUE(eg->areEqual(f(a), f(b)));
+    eg->popBacktrackPoints(0);
+    EXPECT_TRUE(eg->areEqual(f(a), f(b)));
+}
+
 TEST_F(EgraphTest, AcceptedAtoms) {
     auto eg = makeEgraph();
     PTRef const p = logic.mkBoolVar("p");
