@@ -162,15 +162,25 @@ PTRef Egraph::getSuggestion() {
     return PTRef::Undef;
 }
 
-vec<PTRef> Egraph::collectEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known) {
+namespace {
+
+// The enodes of those terms that have one, grouped by class root; groups in
+// the map's order, members in input order.
+std::unordered_map<ERef, std::vector<ERef>, ERefHash> groupByRoot(EnodeStore const& store, vec<PTRef> const& terms) {
     std::unordered_map<ERef, std::vector<ERef>, ERefHash> byRoot;
     for (PTRef t : terms) {
-        if (!enodeStore.has(t)) continue;
-        ERef const e = enodeStore.getERef(t);
-        byRoot[enodeStore[e].getRoot()].push_back(e);
+        if (!store.has(t)) continue;
+        ERef const e = store.getERef(t);
+        byRoot[store[e].getRoot()].push_back(e);
     }
+    return byRoot;
+}
+
+} // namespace
+
+vec<PTRef> Egraph::collectEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known) {
     vec<PTRef> result;
-    for (auto const& group : byRoot) {
+    for (auto const& group : groupByRoot(enodeStore, terms)) {
         std::vector<ERef> const& es = group.second;
         for (std::size_t i = 0; i < es.size(); i++) {
             for (std::size_t j = i + 1; j < es.size(); j++) {
@@ -178,6 +188,21 @@ vec<PTRef> Egraph::collectEqualitiesFor(vec<PTRef> const& terms, std::unordered_
                 PTRef const eq = logic.mkBinaryEq(enodeStore[es[i]].getTerm(), enodeStore[es[j]].getTerm());
                 if (known.count(eq) == 0) result.push(eq);
             }
+        }
+    }
+    return result;
+}
+
+vec<PTRef> Egraph::collectSpanningEqualitiesFor(vec<PTRef> const& terms,
+                                                std::unordered_set<PTRef, PTRefHash> const& known) {
+    vec<PTRef> result;
+    for (auto const& group : groupByRoot(enodeStore, terms)) {
+        std::vector<ERef> const& es = group.second;
+        PTRef const first = enodeStore[es[0]].getTerm();
+        for (std::size_t j = 1; j < es.size(); j++) {
+            if (es[j] == es[0]) continue;
+            PTRef const eq = logic.mkBinaryEq(first, enodeStore[es[j]].getTerm());
+            if (known.count(eq) == 0) result.push(eq);
         }
     }
     return result;

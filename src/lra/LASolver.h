@@ -120,6 +120,10 @@ private:
     void pushDecision(PtAsgn l);
     PtAsgn popDecisions();
     PtAsgn popTermBacktrackPoint();
+    // collectEqualitiesFor with every pair of one value, or with the pairs of
+    // the first term of each value only.
+    vec<PTRef> collectEqualities(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known,
+                                 bool allPairs);
 
 public:
     // A solver named after the descriptor.
@@ -159,6 +163,10 @@ public:
     // to for some δ in (0, 1]), not in known.
     vec<PTRef> collectEqualitiesFor(vec<PTRef> const& terms,
                                     std::unordered_set<PTRef, PTRefHash> const& known) override;
+    // The same, but of the terms of one value only those between the first
+    // and each other one: enough to fix which terms are equal, and linear in
+    // the number of terms.
+    vec<PTRef> collectSpanningEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known);
     // Accepts an Int or Real "<=" atom once; registers it at once when the
     // solver is initialised.
     void declareAtom(PTRef a) override;
@@ -241,6 +249,10 @@ public:
     LABoundRefPair getBoundRefPair(PTRef leq) const;
     // The current value of v (turning a lazily kept row up to date).
     Delta getValuation(LVRef v) const { return simplex.getValuation(v); }
+    // The current value of a numeral or of a term with a solver variable
+    // (a negated term takes the negated value) into out; false for any other
+    // term.
+    bool getTermValue(PTRef t, Delta& out) const;
     // Number of backtrack limits minus 1.
     int backtrackLevel() const { return decision_trace_lim.size() - 1; }
 };

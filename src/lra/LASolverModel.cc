@@ -2,34 +2,69 @@
 #include "solver/model/ModelBuilder.h"
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tallisk {
 
 vec<PTRef> LASolver::collectEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known) {
-    std::unordered_map<Delta, vec<PTRef>, DeltaHash> byValue;
-    for (PTRef const t : terms) {
-        if (logic.isNumConst(t)) {
-            byValue[Delta(logic.getNumConst(t))].push(t);
-        } else if (laVarMapper.hasVar(t)) {
-            LVRef const v = laVarMapper.getVarByPTRef(t);
-            // A negated term shares the variable of its negation.
-            Delta value = simplex.getValuation(v);
-            if (laVarMapper.getVarPTRef(v) != t) value = -value;
-            byValue[value].push(t);
-        }
+    return collectEqualities(terms, known, true);
+}
+
+vec<PTRef> LASolver::collectSpanningEqualitiesFor(vec<PTRef> const& terms,
+                                                  std::unordered_set<PTRef, PTRefHash> const& known) {
+    return collectEqualities(terms, known, false);
+}
+
+bool LASolver::getTermValue(PTRef t, Delta& out) const {
+    if (logic.isNumConst(t)) {
+        out = Delta(logic.getNumConst(t));
+        return true;
     }
+    if (!laVarMapper.hasVar(t)) return false;
+    LVRef const v = laVarMapper.getVarByPTRef(t);
+    out = simplex.getValuation(v);
+    // A negated term shares the variable of its negation.
+    if (laVarMapper.getVarPTRef(v) != t) out = -out;
+    return true;
+}
+
+vec<PTRef> LASolver::collectEqualities(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known,
+                                       bool allPairs) {
+    std::unordered_map<Delta, vec<PTRef>, DeltaHash> byValue;
+    Delta value;
+    for (PTRef const t : terms)
+        if (getTermValue(t, value)) byValue[value].push(t);
 
     vec<PTRef> result;
     // Terms of different sorts never make an equality (mixed logics).
     auto sameSort = [this](PTRef a, PTRef b) { return logic.getSortRef(a) == logic.getSortRef(b); };
 
-    for (auto const& [value, list] : byValue) {
-        for (int i = 0; i < list.size(); i++) {
-            for (int j = i + 1; j < list.size(); j++) {
-                if (!sameSort(list[i], list[j])) continue;
-                PTRef const e = logic.mkBinaryEq(list[i], list[j]);
-                if (known.count(e) == 0) result.push(e);
+    std::vector<std::pair<SRef, PTRef>> firstOfSort;
+    for (auto const& [v, list] : byValue) {
+        if (allPairs) {
+            for (int i = 0; i < list.size(); i++) {
+                for (int j = i + 1; j < list.size(); j++) {
+                    if (!sameSort(list[i], list[j])) continue;
+                    PTRef const e = logic.mkBinaryEq(list[i], list[j]);
+                    if (known.count(e) == 0) result.push(e);
+                }
             }
+            continue;
+        }
+        // Each term is paired with the first term of its sort.
+        firstOfSort.clear();
+        for (PTRef const t : list) {
+            SRef const s = logic.getSortRef(t);
+            auto first = firstOfSort.begin();
+            while (first != firstOfSort.end() && first->first != s) ++first;
+            if (first == firstOfSort.end()) {
+                firstOfSort.emplace_back(s, t);
+                continue;
+            }
+            if (first->second == t) continue; // a term listed twice is no equality
+            PTRef const e = logic.mkBinaryEq(first->second, t);
+            if (known.count(e) == 0) result.push(e);
         }
     }
     if (result.size() > 0 || byValue.empty()) return result;

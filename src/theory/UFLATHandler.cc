@@ -132,8 +132,18 @@ PTRef UFLATHandler::getInterpolant(PartitionMask const&, std::map<PTRef, icolor_
 
 lbool UFLATHandler::getPolaritySuggestion(PTRef atom) const {
     if (lasolver->isInformed(atom)) return lasolver->getPolaritySuggestion(atom);
-    if (egraph->isInformed(atom)) return egraph->getPolaritySuggestion(atom);
-    return l_Undef;
+    if (egraph->isInformed(atom)) {
+        lbool const s = egraph->getPolaritySuggestion(atom);
+        if (s != l_Undef) return s;
+    }
+    // An interface equality the classes leave open follows the arithmetic
+    // values: deciding it against them would only make the simplex move
+    // terms apart (or together) that the next check then proposes again.
+    if (knownEqualities.count(atom) == 0) return l_Undef;
+    Pterm const& eq = logic.getPterm(atom);
+    Delta x, y;
+    if (eq.size() != 2 || !lasolver->getTermValue(eq[0], x) || !lasolver->getTermValue(eq[1], y)) return l_Undef;
+    return x == y ? l_True : l_False;
 }
 
 TheoryCheckResult UFLATHandler::check(bool complete) {
@@ -146,8 +156,8 @@ TheoryCheckResult UFLATHandler::check(bool complete) {
     // the arithmetic side must have been heard too: then the two solvers
     // agree on which shared terms are equal.
     refreshSharedTerms();
-    pendingEqualities = egraph->collectEqualitiesFor(sharedTerms, knownEqualities);
-    vec<PTRef> const fromArithmetic = lasolver->collectEqualitiesFor(sharedTerms, knownEqualities);
+    pendingEqualities = egraph->collectSpanningEqualitiesFor(sharedTerms, knownEqualities);
+    vec<PTRef> const fromArithmetic = lasolver->collectSpanningEqualitiesFor(sharedTerms, knownEqualities);
     std::unordered_set<PTRef, PTRefHash> const proposed(pendingEqualities.begin(), pendingEqualities.end());
     for (PTRef const e : fromArithmetic)
         if (proposed.count(e) == 0) pendingEqualities.push(e);

@@ -4,11 +4,15 @@
 //
 // Combination: after a consistent complete check with no split pending, the
 // Egraph and the LASolver both propose equalities between interface terms
-// that hold in their current models (pendingEqualities, the Egraph's first). The search receives
-// each such equality e = (x = y) once, as the three split clauses
+// that hold in their current models (pendingEqualities, the Egraph's first):
+// of the terms of one class or one value, the first with each other one, so
+// that k equal terms cost k - 1 equalities and not k(k-1)/2. The search
+// receives each such equality e = (x = y) once, as the three split clauses
 //   (e or not(x <= y) or not(y <= x)), (not e or x <= y), (not e or y <= x),
 // and the solvers then agree on it. knownEqualities records every equality
-// already sent; it only grows, so each one costs its clauses once.
+// already sent; it only grows, so each one costs its clauses once. When the
+// classes leave such an equality open, the search is told to decide it as
+// the arithmetic values have it.
 //
 // Besides the interface terms the checks compare every numeric variable or
 // numeral that both solvers hold: the solvers keep the terms of popped
@@ -65,8 +69,9 @@ public:
     PTRef getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
                          PartitionManager& pmanager) override;
 
-    // The LASolver's suggestion for its atoms, the Egraph's for its atoms,
-    // else undefined.
+    // The LASolver's suggestion for its atoms, the Egraph's for its atoms;
+    // for an interface equality that leaves undefined, whether the LASolver
+    // gives its two sides one value; else undefined.
     lbool getPolaritySuggestion(PTRef atom) const override;
 
     // The base check; a consistent complete check without pending splits

@@ -504,6 +504,34 @@ TEST_F(LAFixture, EqualitiesBetweenEqualValues) {
     EXPECT_EQ(s.collectEqualitiesFor(terms, known).size(), 0);
 }
 
+TEST_F(LAFixture, SpanningEqualitiesPairTheFirstTermOfAValueWithTheOthers) {
+    LASolver s(config, logic);
+    // x = y = z = 1, w = 2 with the numeral 2.
+    PTRef const w = logic.mkRealVar("w");
+    std::vector<PTRef> atoms{logic.mkLeq(num(1), x()), logic.mkLeq(x(), num(1)), logic.mkLeq(num(1), y()),
+                             logic.mkLeq(y(), num(1)), logic.mkLeq(num(1), z()), logic.mkLeq(z(), num(1)),
+                             logic.mkLeq(num(2), w),   logic.mkLeq(w, num(2))};
+    for (PTRef a : atoms) s.declareAtom(a);
+    for (PTRef a : atoms) {
+        s.pushBacktrackPoint();
+        ASSERT_TRUE(s.assertLit(pos(a)));
+    }
+    ASSERT_EQ(s.check(true), TheoryCheckResult::Consistent);
+    // y twice: no equality of y with itself.
+    vec<PTRef> const terms{y(), x(), z(), num(2), w, y()};
+    auto sorted = [](vec<PTRef> const& v) {
+        std::vector<PTRef> r(v.begin(), v.end());
+        std::sort(r.begin(), r.end(), [](PTRef a, PTRef b) { return a.x < b.x; });
+        return r;
+    };
+    std::vector<PTRef> want{logic.mkBinaryEq(y(), x()), logic.mkBinaryEq(y(), z()), logic.mkBinaryEq(num(2), w)};
+    std::sort(want.begin(), want.end(), [](PTRef a, PTRef b) { return a.x < b.x; });
+    EXPECT_EQ(sorted(s.collectSpanningEqualitiesFor(terms, {})), want);
+    std::unordered_set<PTRef, PTRefHash> known{logic.mkBinaryEq(y(), x())};
+    EXPECT_EQ(sorted(s.collectSpanningEqualitiesFor(terms, known)),
+              sorted(vec<PTRef>{logic.mkBinaryEq(y(), z()), logic.mkBinaryEq(num(2), w)}));
+}
+
 TEST_F(LAFixture, EqualitiesOfNegatedTermsUseTheirOwnValue) {
     LASolver s(config, logic);
     // x = 1, y = -1: -x equals y, x does not.

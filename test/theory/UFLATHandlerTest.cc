@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace tallisk {
@@ -50,11 +52,51 @@ TEST_F(UFLATHandlerCombinationTest, BothSolversAreHeardInOneCompleteCheck) {
     ASSERT_TRUE(assertTrue(logic.mkLeq(x, c(0))));
     ASSERT_TRUE(assertTrue(logic.mkLeq(c(1), y)));
     ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    // Each side joins its pair, directly or through a term of the same
+    // value (u and v may meet through x, which has their value).
     std::vector<PTRef> const got = pending();
-    for (PTRef e : {exy, logic.mkEq(u, v)}) EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << logic.pp(e);
+    EXPECT_NE(std::find(got.begin(), got.end(), exy), got.end());
+    std::map<PTRef, PTRef> parent;
+    auto find = [&parent](PTRef t) {
+        while (parent.count(t) != 0 && parent[t] != t) t = parent[t];
+        return t;
+    };
+    for (PTRef e : got) parent[find(logic.getPterm(e)[0])] = find(logic.getPterm(e)[1]);
+    EXPECT_EQ(find(u), find(v));
     EXPECT_EQ(h.getSplitClauses().size(), 3 * static_cast<int>(got.size()));
     // A second complete check has nothing new to say about them.
     ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_EQ(h.getSplitClauses().size(), 0);
+}
+
+TEST_F(UFLATHandlerCombinationTest, EqualTermsCostOneEqualityEachAndFollowTheirValues) {
+    // x = y = u = 2 in arithmetic, v = 3; the Egraph knows nothing of them.
+    h.setInterfaceVars(vec<PTRef>{x, y, u, v});
+    for (PTRef t : {x, y, u}) {
+        ASSERT_TRUE(assertTrue(logic.mkLeq(t, c(2))));
+        ASSERT_TRUE(assertTrue(logic.mkLeq(c(2), t)));
+    }
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(3), v)));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(v, c(3))));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    // Two equalities fix the class of three terms.
+    std::vector<PTRef> const got = pending();
+    ASSERT_EQ(got.size(), 2u);
+    std::set<PTRef> sides;
+    for (PTRef e : got) {
+        ASSERT_TRUE(logic.isEquality(e));
+        for (PTRef t : logic.getPterm(e)) sides.insert(t);
+    }
+    EXPECT_EQ(sides, (std::set<PTRef>{x, y, u}));
+    vec<PTRef> const clauses = h.getSplitClauses();
+    EXPECT_EQ(clauses.size(), 6);
+    // Their atoms are decided as the values have them; an equality between
+    // terms of different values the other way.
+    for (PTRef e : got) {
+        h.declareAtom(e);
+        EXPECT_EQ(h.getPolaritySuggestion(e), l_True) << logic.pp(e);
+    }
+    EXPECT_EQ(h.check(true), TheoryCheckResult::Consistent);
     EXPECT_EQ(h.getSplitClauses().size(), 0);
 }
 
