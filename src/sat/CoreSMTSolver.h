@@ -131,6 +131,9 @@ public:
     // Reports every original clause the model leaves false on standard
     // error; true when there is none.
     virtual bool verifyModel();
+    // Writes "unsatisfied clause: ", the literals and the clause as SMT-LIB
+    // text on standard error.
+    void reportUnsatisfiedClause(Clause const& c);
 
     // ---- end of the virtual operations ----
 
@@ -304,6 +307,9 @@ protected:
     bool litRedundant(Lit p, unsigned int abstractLevels);
     // The final conflict over the assumptions for the failed assumption ~p.
     void analyzeFinal(Lit p, vec<Lit>& out);
+    // conflictFrame from the final conflict: 1 + the highest ordinal of a
+    // negative assumption in it (at least 1).
+    void setConflictFrame();
     void cancelUntilVar(SatVar v);
     void cancelUntilVarTempInit(SatVar v);
     void cancelUntilVarTempDone();

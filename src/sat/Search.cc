@@ -177,11 +177,7 @@ lbool CoreSMTSolver::search(int nofConflicts) {
                 newDecisionLevel();
             } else if (va == l_False) {
                 analyzeFinal(~a, conflict);
-                int frame = 0;
-                for (Lit q : conflict)
-                    if (!sign(q) && assumptionIndex.has(var(q)) && assumptionIndex[var(q)] + 1 > frame)
-                        frame = assumptionIndex[var(q)] + 1;
-                conflictFrame = frame > 0 ? frame : 1;
+                setConflictFrame();
                 return zeroLevelConflictHandler();
             } else {
                 next = a;
@@ -208,6 +204,14 @@ lbool CoreSMTSolver::search(int nofConflicts) {
         newDecisionLevel();
         uncheckedEnqueue(next, ClauseRef_Undef);
     }
+}
+
+void CoreSMTSolver::setConflictFrame() {
+    int frame = 0;
+    for (Lit q : conflict)
+        if (!sign(q) && assumptionIndex.has(var(q)) && assumptionIndex[var(q)] + 1 > frame)
+            frame = assumptionIndex[var(q)] + 1;
+    conflictFrame = frame > 0 ? frame : 1;
 }
 
 // ---- decisions ----

@@ -118,23 +118,27 @@ bool CoreSMTSolver::verifyModel() {
         }
         if (sat) continue;
         allSatisfied = false;
-        std::fflush(stdout);
-        std::cerr << "unsatisfied clause: " << std::flush;
-        Logic& logic = theoryHandler.getLogic();
-        vec<PTRef> args;
-        for (int i = 0; i < c.size(); i++) {
-            std::fflush(stdout);
-            std::cerr << c[i] << std::flush;
-            std::cerr << " ";
-            PTRef const t = theoryHandler.varToTerm(var(c[i]));
-            args.push(sign(c[i]) ? logic.mkNot(t) : t);
-        }
-        PTRef const disj = logic.mkOr(std::move(args));
-        std::cerr << "; " << logic.printTerm_(disj, false, false);
-        std::fflush(stdout);
-        std::cerr << std::endl;
+        reportUnsatisfiedClause(c);
     }
     return allSatisfied;
+}
+
+void CoreSMTSolver::reportUnsatisfiedClause(Clause const& c) {
+    std::fflush(stdout);
+    std::cerr << "unsatisfied clause: " << std::flush;
+    Logic& logic = theoryHandler.getLogic();
+    vec<PTRef> args;
+    for (int i = 0; i < c.size(); i++) {
+        std::fflush(stdout);
+        std::cerr << c[i] << std::flush;
+        std::cerr << " ";
+        PTRef const t = theoryHandler.varToTerm(var(c[i]));
+        args.push(sign(c[i]) ? logic.mkNot(t) : t);
+    }
+    PTRef const disj = logic.mkOr(std::move(args));
+    std::cerr << "; " << logic.printTerm_(disj, false, false);
+    std::fflush(stdout);
+    std::cerr << std::endl;
 }
 
 void CoreSMTSolver::printTrail() {

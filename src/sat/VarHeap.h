@@ -4,7 +4,8 @@
 // children 2i + 1 and 2i + 2. indices[v] is v's position, or -1 when v is not
 // in the heap. Before(a, b) says that a belongs above b; every move is taken
 // only on a strict Before, so ties keep their places.
-// Invariant: no entry is Before its parent; indices and heap agree.
+// Invariant: no entry is Before its parent (removeAtSinking may loosen this
+// above the removed position until the next build); indices and heap agree.
 #pragma once
 
 #include "foundation/Vec.h"
@@ -88,6 +89,21 @@ public:
         heap.pop();
         if (heap.size() > 1) percolateDown(0);
         return x;
+    }
+
+    // Removes the entry at position i: the last entry takes its place and,
+    // when more than one entry is left, sinks. It is not moved up, so the
+    // order above i may loosen until the heap is rebuilt.
+    void removeAtSinking(int i) {
+        int const v = heap[i];
+        indices[v] = -1;
+        int const last = heap.last();
+        heap.pop();
+        if (i < heap.size()) {
+            heap[i] = last;
+            indices[last] = i;
+            if (heap.size() > 1) percolateDown(i);
+        }
     }
 
     // Removes v if present.

@@ -1,6 +1,8 @@
 #include "solver/MainSolver.h"
 
 #include "foundation/Exceptions.h"
+#include "sat/GhostSMTSolver.h"
+#include "sat/LookaheadSMTSolver.h"
 #include "solver/preprocess/ArrayTheory.h"
 #include "solver/preprocess/IteHandler.h"
 #include "solver/preprocess/LATheory.h"
@@ -115,12 +117,10 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
 
 std::unique_ptr<SimpSMTSolver> MainSolver::createInnerSolver(SMTConfig& config, THandler& thandler) {
     if (config.getIntOption(SMTConfig::o_sat_pure_lookahead, 0) != 0)
-        throw ApiException("Error in creating reasoning engine: the lookahead search is not available in this build");
-    if (config.getIntOption(SMTConfig::o_ghost_vars, 0) != 0)
-        throw ApiException(
-            "Error in creating reasoning engine: the ghost-variable search is not available in this build");
+        return std::make_unique<LookaheadSMTSolver>(config, thandler);
+    if (config.getIntOption(SMTConfig::o_ghost_vars, 0) != 0) return std::make_unique<GhostSMTSolver>(config, thandler);
     if (config.getIntOption(SMTConfig::o_sat_picky, 0) != 0)
-        throw ApiException("Error in creating reasoning engine: the lookahead search is not available in this build");
+        return std::make_unique<LookaheadSMTSolver>(config, thandler);
     return std::make_unique<SimpSMTSolver>(config, thandler);
 }
 

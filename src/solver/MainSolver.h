@@ -196,8 +196,9 @@ public:
     // code without a theory, ApiException for a theory not available in this
     // build.
     static std::unique_ptr<Theory> createTheory(Logic& logic, SMTConfig& config);
-    // The SAT engine chosen by ":pure-lookahead", ":ghost-vars" and ":picky".
-    // Throws ApiException when the chosen variant is not available.
+    // The SAT engine chosen by ":pure-lookahead", ":ghost-vars" and ":picky",
+    // tested in this order: the lookahead search, the ghost-variable search,
+    // the lookahead search, else the simplifying search.
     static std::unique_ptr<SimpSMTSolver> createInnerSolver(SMTConfig& config, THandler& thandler);
 
     // Opens a frame (inheriting the unsat mark of the frame below).

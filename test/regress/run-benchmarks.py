@@ -89,6 +89,11 @@ def outside_the_language(text, commands):
     return None
 
 
+def prelude(options):
+    """set-option commands for --set-option values ("KEYWORD VALUE")."""
+    return "".join("(set-option %s)\n" % o for o in options)
+
+
 def run_one(b, a, checkers, deadline):
     """(outcome, detail, seconds) of one benchmark."""
     if deadline is not None and time.monotonic() > deadline:
@@ -106,11 +111,28 @@ def run_one(b, a, checkers, deadline):
     bad = outside_the_language(text, commands)
     if bad:
         return "unsupported", bad, 0.0
+    if a.set_option:
+        # The options go first, so that they hold before set-logic builds
+        # the solver; the model-printing run then carries them too.
+        text = prelude(a.set_option) + text
+        commands = smt2check.parse(text)
+        fd, path = tempfile.mkstemp(prefix="tallisk-variant-", suffix=".smt2")
+        with os.fdopen(fd, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write(text)
+        try:
+            return judge_run(b, a, checkers, commands, path)
+        finally:
+            os.unlink(path)
+    return judge_run(b, a, checkers, commands, b.path)
 
+
+def judge_run(b, a, checkers, commands, script):
+    """(outcome, detail, seconds) of running tallisk on script (b's text,
+    parsed as commands)."""
     def argv_for(path):
         return [a.tallisk, path]
 
-    r = smt2check.run(argv_for(b.path), a.timeout, memory_mb=a.memory_mb)
+    r = smt2check.run(argv_for(script), a.timeout, memory_mb=a.memory_mb)
     answers = smt2check.answers_of(r.out)
     if r.timed_out:
         # Answers given before the limit can still be wrong.
@@ -176,6 +198,12 @@ def main():
                     help="keep model-check scripts in DIR")
     ap.add_argument("--only", metavar="TEXT",
                     help="only files whose name contains TEXT")
+    ap.add_argument("--set-option", action="append", default=[],
+                    metavar="'KEYWORD VALUE'",
+                    help="run every file with this option set first "
+                    "(repeatable), e.g. ':ghost-vars 1'")
+    ap.add_argument("--label", default="",
+                    help="name of the run in the summary line")
     a = ap.parse_args()
 
     if not os.path.isfile(a.manifest):
@@ -196,6 +224,8 @@ def main():
     if a.only:
         benches = [b for b in benches if a.only in b.name]
     title = "%s (%s)" % ("+".join(a.logic), a.speed)
+    if a.label:
+        title = "%s %s" % (a.label, title)
     if not benches:
         print("%s: no benchmarks: skipped" % title)
         return SKIP

@@ -75,11 +75,6 @@ TEST_F(BoolSolverTest, ConstructionFreezesStructuralOptions) {
     EXPECT_STREQ(msg, "Option cannot be changed at this point");
 }
 
-TEST_F(BoolSolverTest, UnavailableSearchVariantsAreRefusedClearly) {
-    setIntOption(config, SMTConfig::o_sat_pure_lookahead, 1);
-    EXPECT_THROW(make(), ApiException);
-}
-
 // ---- frames ----
 
 TEST_F(BoolSolverTest, FreshSolverIsSatAndAtLevelZero) {
