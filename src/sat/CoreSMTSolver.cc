@@ -274,6 +274,7 @@ void CoreSMTSolver::declareVarsToTheories() {
         Clause const& c = clauseArena[cr];
         for (int i = 0; i < c.size(); i++) declare(var(c[i]));
     }
+    forEachRemovedClauseVar(declare);
     for (SatVar v = 0; v < nVars(); v++) {
         if (declared[v]) continue;
         PTRef const t = termOf(v);

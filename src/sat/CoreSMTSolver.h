@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -375,6 +376,12 @@ protected:
     void checkGarbage();
 
     // ---- hooks ----
+
+    // Calls f for every variable of the clauses that preprocessing took out
+    // of the search but a model must still satisfy (none here): such
+    // variables are used, so they stay decisions and their atoms are
+    // declared to the theory.
+    virtual void forEachRemovedClauseVar(std::function<void(SatVar)> const& f) { (void)f; }
 
     // Draws from the engine's generator: a value in [0, 1) for a seed in
     // 1 .. 2147483646.

@@ -177,10 +177,11 @@ void GhostSMTSolver::relocAll(ClauseAllocator& to) {
         for (int i = 0; i < list.size(); i++) {
             ClauseRef cr = list[i];
             Clause const& c = clauseArena[cr];
-            // A clause the search relocated is live; its old words hold the
-            // forwarding reference, not literals.
+            // A relocated clause holds the forwarding reference where its
+            // literals were: its copy is looked at instead.
             if (!c.reloced() && c.mark() == 1 && droppable(c)) continue;
             clauseArena.reloc(cr, to);
+            if (to[cr].mark() == 1 && droppable(to[cr])) continue;
             list[j++] = cr;
         }
         list.shrink(list.size() - j);

@@ -223,6 +223,19 @@ void SimpSMTSolver::extendModel() {
     }
 }
 
+void SimpSMTSolver::forEachRemovedClauseVar(std::function<void(SatVar)> const& f) {
+    vec<uint32_t> const& rec = eliminationRecord;
+    for (int pos = rec.size() - 1; pos >= 0;) {
+        int const n = static_cast<int>(rec[pos]);
+        int const start = pos - n;
+        for (int k = start; k < pos; k++) {
+            SatVar const v = var(toLit(static_cast<int>(rec[k])));
+            if (v < nVars()) f(v);
+        }
+        pos = start - 1;
+    }
+}
+
 void SimpSMTSolver::recordClause(vec<uint32_t>& rec, Clause const& c, SatVar v) {
     int const first = rec.size();
     int onV = -1;

@@ -187,6 +187,10 @@ protected:
     // Whether the clause follows by unit propagation from the level-0 state.
     bool implied(vec<Lit> const& c);
 
+    // The variables of the recorded clauses: the model extension reads
+    // their values, so the search must assign them.
+    void forEachRemovedClauseVar(std::function<void(SatVar)> const& f) override;
+
     // Restores every eliminated variable among the n literals (and,
     // transitively, those of their restored clauses): their recorded clauses
     // become original clauses again and they become decision variables.

@@ -17,6 +17,8 @@
 #include "cnf/TermMapper.h"
 #include "config/SMTConfig.h"
 #include "sat/CoreSMTSolver.h"
+#include "sat/GhostSMTSolver.h"
+#include "sat/LookaheadSMTSolver.h"
 #include "sat/SimpSMTSolver.h"
 #include "solver/MainSolver.h"
 #include "terms/Logic.h"
@@ -34,6 +36,45 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace tallisk {
+
+// Reaches the internals of the lookahead search from tests.
+class LookaheadSMTSolverTestAccess {
+public:
+    static void decide(LookaheadSMTSolver& s, Lit l) {
+        s.newDecisionLevel();
+        s.uncheckedEnqueue(l);
+    }
+    static LookaheadScore& score(LookaheadSMTSolver& s) { return *s.score; }
+    static int assumptionDepth(LookaheadSMTSolver const& s) { return s.assumptionDepth; }
+    static void cancelUntil(LookaheadSMTSolver& s, int level) { s.cancelUntil(level); }
+};
+
+// Reaches the internals of the ghost-variable search from tests.
+class GhostSMTSolverTestAccess {
+public:
+    static vec<ClauseRef>& list(GhostSMTSolver& s, Lit l) { return s.ghostClauses[static_cast<std::size_t>(toInt(l))]; }
+    static vec<int>& skipped(GhostSMTSolver& s) { return s.skippedVars; }
+    static void decide(GhostSMTSolver& s, Lit l) {
+        s.newDecisionLevel();
+        s.uncheckedEnqueue(l);
+    }
+    static void newDecisionLevel(GhostSMTSolver& s) { s.newDecisionLevel(); }
+    static void cancelUntil(GhostSMTSolver& s, int level) { s.cancelUntil(level); }
+    static void declare(GhostSMTSolver& s) { s.declareVarsToTheories(); }
+    static vec<char>& polarity(GhostSMTSolver& s) { return s.polarity; }
+    static bool inHeap(GhostSMTSolver const& s, SatVar v) { return s.decisionHeap.inHeap(v); }
+    static void takeOffHeap(GhostSMTSolver& s, SatVar v) { s.decisionHeap.remove(v); }
+    static Lit pickBranchLit(GhostSMTSolver& s) { return s.pickBranchLit(); }
+    static void removeClause(GhostSMTSolver& s, ClauseRef cr) { s.removeClause(cr); }
+    static vec<ClauseRef>& clauses(GhostSMTSolver& s) { return s.clauses; }
+    static ClauseAllocator& arena(GhostSMTSolver& s) { return s.clauseArena; }
+    static vec<lbool>& model(GhostSMTSolver& s) { return s.model; }
+    static double& randomVarFreq(GhostSMTSolver& s) { return s.randomVarFreq; }
+};
+
+} // namespace tallisk
 
 namespace tallisk::sattest {
 
