@@ -15,7 +15,13 @@ of answers. Outcomes per file and solver:
   error    no answer: an error response, a crash, the memory limit
 PAR-2 is the sum over files of the wall time when solved, else 2 * limit.
 
-Exit status: 0, or 1 when tallisk gave a WRONG answer, 2 on bad usage.
+--variant NAME=OPTIONS adds a tallisk run named tallisk-NAME with the
+SMT-LIB options OPTIONS (";"-separated "keyword value" pairs, such as
+":pure-lookahead 1;:lookahead-score-deep 1") set before each file's text;
+the copy with the options is written before the clock starts.
+
+Exit status: 0, or 1 when tallisk (or a variant) gave a WRONG answer, 2 on
+bad usage.
 """
 
 import argparse
@@ -216,12 +222,27 @@ def first_error(stdout, stderr, rc):
     return "exit %d" % rc
 
 
+def with_prelude(bench, prelude):
+    """A temporary copy of the benchmark with prelude in front; its path."""
+    fd, path = tempfile.mkstemp(prefix="peer-bench-", suffix=".smt2")
+    with os.fdopen(fd, "wb") as f:
+        f.write(prelude.encode("utf-8"))
+        with open(bench.path, "rb") as src:
+            shutil.copyfileobj(src, f)
+    return path
+
+
 def run_file(bench, solvers, args):
     """Run every solver on one file, one after the other."""
     rows = []
-    for name, argv in solvers:
-        rc, wall, cpu, out, err, to = run_command(argv + [bench.path], args.timeout,
-                                                  args.mem_mb)
+    for name, argv, prelude in solvers:
+        path = with_prelude(bench, prelude) if prelude else bench.path
+        try:
+            rc, wall, cpu, out, err, to = run_command(argv + [path], args.timeout,
+                                                      args.mem_mb)
+        finally:
+            if prelude:
+                os.unlink(path)
         got = answers_of(out)
         outcome = classify(bench.expected, got, rc, to)
         rows.append({
@@ -319,6 +340,9 @@ def main():
     ap.add_argument("--filter", help="only files whose manifest name matches this regex")
     ap.add_argument("--csv", metavar="FILE", help="write one row per file and solver")
     ap.add_argument("--quiet", action="store_true", help="no progress lines")
+    ap.add_argument("--variant", action="append", default=[], metavar="NAME=OPTIONS",
+                    help="also run tallisk with these options as tallisk-NAME "
+                         "(repeatable; OPTIONS: \";\"-separated \"keyword value\" pairs)")
     args = ap.parse_args()
 
     if args.timeout <= 0:
@@ -349,10 +373,20 @@ def main():
     if not benches:
         ap.error("no benchmark files for logics %s" % ",".join(logics))
 
-    solvers = [("tallisk", [tallisk])]
+    solvers = [("tallisk", [tallisk], None)]
+    for v in args.variant:
+        name, sep, options = v.partition("=")
+        opts = [o.strip() for o in options.split(";") if o.strip()]
+        if not sep or not re.fullmatch(r"[A-Za-z0-9_.-]+", name) or not opts:
+            ap.error("bad --variant %r: expected NAME=:option value[;...]" % v)
+        for o in opts:
+            if not re.fullmatch(r":[A-Za-z0-9_.+-]+\s+[A-Za-z0-9_.+-]+", o):
+                ap.error("bad option %r in --variant %s" % (o, name))
+        prelude = "".join("(set-option %s)\n" % o for o in opts)
+        solvers.append(("tallisk-" + name, [tallisk], prelude))
     if not args.no_peers:
-        solvers += list(find_peers(args.no_install).items())
-    names = [s for s, _ in solvers]
+        solvers += [(n, argv, None) for n, argv in find_peers(args.no_install).items()]
+    names = [s for s, _, _ in solvers]
 
     signal.signal(signal.SIGTERM, kill_live)
     signal.signal(signal.SIGINT, kill_live)
@@ -394,7 +428,7 @@ def main():
                       % (r["solver"], r["file"], r["expected"], r["answers"]))
     if args.csv:
         write_csv(args.csv, results)
-    return 1 if any(r["solver"] == "tallisk" for r in wrong) else 0
+    return 1 if any(r["solver"].startswith("tallisk") for r in wrong) else 0
 
 
 if __name__ == "__main__":

@@ -17,6 +17,9 @@ check script on which tallisk or the reference solver runs out of time is
 noted; the evaluations of the model (tallisk's and this driver's own) still
 decide.
 
+With --set-option, every file is run with those options set first (before
+its set-logic), for instance to run the search variants.
+
 Exit status: 0 pass, 1 fail, 77 skipped (no manifest, no tallisk, or no
 file of that logic in the selected speed class). Files not started within
 --budget seconds are reported as not run.
