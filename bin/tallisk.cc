@@ -2,19 +2,69 @@
 // or from standard input, and writes the responses on standard output.
 //
 // Exit status: 0 when the script ran to its end (or to exit), 1 after a
-// syntax or lexical error or an error response, 2 on an internal failure.
+// syntax or lexical error or an error response (among them
+// (error "out of memory")), 2 on an internal failure.
 #include "config/SMTConfig.h"
 #include "smtlib/Interpret.h"
 #include "smtlib/Smt2newContext.h"
 
+#include <alloca.h>
+#include <gmp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
+
+namespace {
+
+char const outOfMemoryResponse[] = "(error \"out of memory\")\n\n";
+
+// Big numbers cannot report a failed allocation to their caller, so the
+// command answers for them and ends.
+[[noreturn]] void numbersOutOfMemory() {
+    std::cout << std::flush;
+    if (::write(1, outOfMemoryResponse, sizeof outOfMemoryResponse - 1) < 0) {
+    }
+    std::_Exit(1);
+}
+
+void* numberAlloc(std::size_t bytes) {
+    void* p = std::malloc(bytes);
+    if (p == nullptr) numbersOutOfMemory();
+    return p;
+}
+
+void* numberRealloc(void* block, std::size_t, std::size_t bytes) {
+    void* p = std::realloc(block, bytes);
+    if (p == nullptr) numbersOutOfMemory();
+    return p;
+}
+
+void numberFree(void* block, std::size_t) { std::free(block); }
+
+// Under a memory cap the stack may not be able to grow once the heap has
+// taken everything; a stack grown at the start stays.
+void growStack() {
+    rlimit lim{};
+    std::size_t want = 256 * 1024;
+    if (getrlimit(RLIMIT_STACK, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur / 4 < want)
+        want = lim.rlim_cur / 4;
+    volatile char* area = static_cast<volatile char*>(alloca(want));
+    for (std::size_t i = 0; i < want; i += 1024) area[i] = 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace tallisk;
+    growStack();
+    mp_set_memory_functions(numberAlloc, numberRealloc, numberFree);
     SMTConfig::parseCMDLine(argc, argv); // returns only for at most one argument
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         SMTConfig::printHelp();
@@ -41,6 +91,11 @@ int main(int argc, char** argv) {
             result = interpreter.interpPipe();
         }
         std::cout << std::flush;
+        if (!std::cout) {
+            // A response that could not be written is a lost answer.
+            std::cerr << "tallisk: cannot write the responses to standard output\n";
+            return 2;
+        }
         return result == 0 ? 0 : 1;
     } catch (ScannerException const& e) {
         std::cout << std::flush;
@@ -48,6 +103,13 @@ int main(int argc, char** argv) {
         return e.status();
     } catch (ApiException const& e) {
         std::cout << e.what() << std::flush;
+        return 1;
+    } catch (OutOfMemoryException const&) {
+        // Not even the error response could be made.
+        std::cout << outOfMemoryResponse << std::flush;
+        return 1;
+    } catch (std::bad_alloc const&) {
+        std::cout << outOfMemoryResponse << std::flush;
         return 1;
     } catch (std::exception const& e) {
         std::cout << std::flush;

@@ -6,6 +6,18 @@
 // OutOfMemoryException reports container or arena growth that cannot be
 // satisfied; it carries nothing and derives from nothing, so only a handler
 // for its own type (or a catch-all) sees it.
+//
+// What a host must catch when memory runs out: OutOfMemoryException (the
+// library's own vectors, maps and arenas) and std::bad_alloc (everything
+// made with new or kept in a standard container). A handler for
+// std::exception sees only the second, so catch both:
+//     try { ... } catch (tallisk::OutOfMemoryException const&) { ... }
+//                 catch (std::bad_alloc const&) { ... }
+// A MainSolver in which memory ran out refuses every later call on its
+// search state with an ApiException (MainSolver::usable); the SMT-LIB
+// interpreter answers (error "out of memory"). Numbers beyond a machine word
+// are kept by GMP, which ends the process when it cannot get memory; the
+// tallisk command answers (error "out of memory") first.
 #pragma once
 
 #include <exception>

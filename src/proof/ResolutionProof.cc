@@ -158,7 +158,9 @@ std::string ResolutionProof::clauseText(ClauseRef c, VarNamer const& name) const
     Clause const& cl = clauseAllocator[c];
     int const n = static_cast<int>(cl.size());
     if (n == 0) return "-";
+    // A text that cannot grow throws instead of being cut short.
     std::ostringstream s;
+    s.exceptions(std::ios::badbit);
     if (n >= 2) s << "(or ";
     for (int i = 0; i < n; i++) {
         Lit const l = cl[i];

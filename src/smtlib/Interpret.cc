@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ namespace {
 // The interpreter's private formatter: %d takes an int, %s a text (null adds
 // nothing), %% writes a percent sign; any other conversion writes nothing.
 std::string formatMessage(char const* format, va_list args) {
+    // A text that cannot grow throws instead of being cut short.
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);
     for (char const* p = format; p && *p; ++p) {
         if (*p != '%') {
             out << *p;
@@ -43,6 +46,18 @@ std::string formatMessage(char const* format, va_list args) {
         }
     }
     return out.str();
+}
+
+// Runs an entry point; memory exhaustion anywhere in it (the parse, the
+// reading of standard input, a command) becomes the error response "out of
+// memory". A failure to make even that response passes on as std::bad_alloc.
+template <class F> int answeringOutOfMemory(F&& run) {
+    try {
+        return run();
+    } catch (OutOfMemoryException const&) {
+    } catch (std::bad_alloc const&) {
+    }
+    throw ErrorResponse("(error \"out of memory\")\n\n");
 }
 
 bool optionIsOne(SMTOption const& opt) {
@@ -111,20 +126,28 @@ PTRef Interpret::getParsedFormula() {
 // ---- entry points ----
 
 int Interpret::interpFile(FILE* in) {
-    Smt2newContext ctx(in, false);
-    int r = tlsk_yyparse(&ctx);
-    if (r == 0) execute(ctx.root);
-    return r;
+    return answeringOutOfMemory([&] {
+        Smt2newContext ctx(in, false);
+        int r = tlsk_yyparse(&ctx);
+        if (r == 0) execute(ctx.root);
+        return r;
+    });
 }
 
 int Interpret::interpFile(char* text) {
-    Smt2newContext ctx(text, true);
-    int r = tlsk_yyparse(&ctx);
-    if (r == 0) execute(ctx.root);
-    return r;
+    return answeringOutOfMemory([&] {
+        Smt2newContext ctx(text, true);
+        int r = tlsk_yyparse(&ctx);
+        if (r == 0) execute(ctx.root);
+        return r;
+    });
 }
 
 int Interpret::interpPipe() {
+    return answeringOutOfMemory([&] { return readPipe(); });
+}
+
+int Interpret::readPipe() {
     std::size_t cap = 16;
     std::string buf; // unread text; the scan position is kept separately
     std::size_t scanned = 0;
@@ -355,6 +378,11 @@ void Interpret::interp(ASTNode& cmd) {
         notify_formatted(true, "%s", e.what());
     } catch (ArithDivisionByZeroException const& e) {
         notify_formatted(true, "%s", e.what());
+    } catch (OutOfMemoryException const&) {
+        // The main solver now refuses further calls (MainSolver::usable).
+        notify_formatted(true, "out of memory");
+    } catch (std::bad_alloc const&) {
+        notify_formatted(true, "out of memory");
     }
 }
 

@@ -9,7 +9,10 @@
 // text is (error "MESSAGE") followed by two newlines), so the first failure
 // ends the script and reaches the caller. Failures of the logic or of the
 // main solver while a command runs become such an error response carrying
-// their message; other exceptions pass out unchanged.
+// their message, and memory running out anywhere in an entry point (parse,
+// command, model) becomes the response (error "out of memory"); other
+// exceptions pass out unchanged. After memory ran out in the main solver,
+// every later command that needs it fails with the solver's own message.
 //
 // The interpreter owns its main solver, and its logic when set-logic created
 // it; a caller's logic is used and left alone. The assertion list keeps every
@@ -93,9 +96,10 @@ public:
     Interpret& operator=(Interpret const&) = delete;
 
     // Parses the whole stream and, when it parsed (result 0), executes its
-    // commands. Returns the parser's result (0, 1 syntax error, 2 memory
-    // exhausted). Throws ErrorResponse for a failing command and
-    // ScannerException for a lexical error.
+    // commands. Returns the parser's result (0, 1 syntax error, 2 the
+    // parser's stack limit reached). Throws ErrorResponse for a failing
+    // command and for exhausted memory, and ScannerException for a lexical
+    // error.
     int interpFile(FILE* in);
     // The same over a zero-terminated text (parse errors are worded as
     // interactive input).
@@ -160,6 +164,9 @@ private:
     DefinedFunctions definedFunctions;
     std::vector<std::string> termNameOrder; // :named names in the order given
     bool formulaOnly = false;
+
+    // The pipe reader of interpPipe.
+    int readPipe();
 
     // Command handlers.
     void setLogic(ASTNode const& cmd);

@@ -132,7 +132,9 @@ void Interpret::getValue(std::vector<ASTNode*> const& terms) {
     }
     std::cout << '(';
     for (auto const& [node, value] : values) {
+        // A text that cannot grow throws instead of being cut short.
         std::ostringstream echo;
+        echo.exceptions(std::ios::badbit);
         try {
             echoTerm(echo, *node, 0);
         } catch (std::logic_error const&) {
@@ -152,6 +154,7 @@ std::string Interpret::printDefinitionSmtlib(PTRef term, PTRef value) {
     logic->checkTerm(value, "printDefinitionSmtlib");
     SymRef s = logic->getSymRef(term);
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);
     out << "  (define-fun " << logic->protectName(logic->getSymName(s), logic->getSym(s).isInterpreted()) << " () "
         << logic->printSort(logic->getSortRef(term)) << "\n"
         << "    " << logic->printTerm_(value, false, true) << ")\n";
@@ -160,6 +163,7 @@ std::string Interpret::printDefinitionSmtlib(PTRef term, PTRef value) {
 
 std::string Interpret::printDefinitionSmtlib(TemplateFunction const& tf) const {
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);
     // the name is quoted like any other symbol, or |f g| would not read back
     out << "  (define-fun " << logic->protectName(tf.getName(), false) << " (";
     vec<PTRef> const& args = tf.getArgs();
@@ -184,6 +188,7 @@ void Interpret::getModel() {
         return;
     }
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);
     out << "(\n";
     std::unordered_set<std::string> declaredConstants; // names
     std::vector<SymRef> functions;
@@ -262,6 +267,7 @@ void Interpret::getAssignment() {
         return v == logic->getTerm_true() ? l_True : v == logic->getTerm_false() ? l_False : l_Undef;
     };
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);
     out << '(';
     bool first = true;
     std::set<std::string> shown;

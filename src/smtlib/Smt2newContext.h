@@ -85,6 +85,9 @@ public:
     // then stops and tlsk_yyparse throws it as ScannerException.
     std::string scanError; // diagnostic text, empty while there is none
     int scanErrorStatus;   // 1 lexical error, 2 internal failure, 0 none
+    // Set when the scanner or the parser's stack could not get memory; the
+    // parser then stops and tlsk_yyparse throws std::bad_alloc.
+    bool outOfMemory = false;
 };
 
 } // namespace tallisk
@@ -94,6 +97,8 @@ public:
 // 0: complete script, root set. 1: syntax error, or a Boolean option value
 // other than true/false (the message is already on standard output). 2: the
 // parser's stack limit was reached ("memory exhausted" on standard output).
-// Throws ScannerException on a lexical error or a scanner failure, and
-// ApiException when the context has no scanner (no input).
+// Throws ScannerException on a lexical error or a scanner failure,
+// std::bad_alloc when memory runs out (the partial results are released when
+// the scanner or the parser's stack ran out, not when a tree node could not
+// be made), and ApiException when the context has no scanner (no input).
 int tlsk_yyparse(tallisk::Smt2newContext* context);

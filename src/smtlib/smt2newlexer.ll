@@ -4,12 +4,14 @@
  * final owner). Lexical errors and scanner failures never end the process:
  * they are recorded in the parser context and reported to the parser as the
  * error token, and tlsk_yyparse raises them once the parser has released its
- * partial results. */
+ * partial results. So is exhausted memory, which every allocation of the
+ * scanner reports as std::bad_alloc. */
 
 %option reentrant bison-bridge bison-locations
 %option prefix="tlsk_yy"
 %option extra-type="tallisk::Smt2newContext*"
 %option stack yylineno noyywrap nounput noinput noyy_top_state nodefault never-interactive
+%option noyyalloc noyyrealloc noyyfree
 %option warn
 
 %top{
@@ -223,14 +225,29 @@ int tlsk_yylex(YYSTYPE* lval, YYLTYPE* lloc, yyscan_t scanner) {
         ctx->scanError = e.what();
         ctx->scanErrorStatus = e.status();
     } catch (std::bad_alloc const&) {
-        ctx->scanError = "Scanner: out of memory\n";
-        ctx->scanErrorStatus = 2;
+        ctx->outOfMemory = true;
     } catch (ScannerFailure const& e) {
         ctx->scanError = std::string("Scanner: ") + e.what() + "\n";
         ctx->scanErrorStatus = 2;
     }
     return TLSK_YYerror;
 }
+
+// The scanner's allocations: a failure is std::bad_alloc, so flex's own
+// code never sees a null block.
+void* tlsk_yyalloc(yy_size_t bytes, yyscan_t) {
+    void* p = std::malloc(bytes);
+    if (p == nullptr && bytes != 0) throw std::bad_alloc();
+    return p;
+}
+
+void* tlsk_yyrealloc(void* block, yy_size_t bytes, yyscan_t) {
+    void* p = std::realloc(block, bytes);
+    if (p == nullptr && bytes != 0) throw std::bad_alloc();
+    return p;
+}
+
+void tlsk_yyfree(void* block, yyscan_t) { std::free(block); }
 
 namespace tallisk {
 
@@ -254,6 +271,9 @@ int Smt2newContext::init_scanner() {
     } catch (ScannerFailure const& e) {
         tlsk_yylex_destroy(sc);
         throw ScannerException(std::string("Scanner: ") + e.what() + "\n", 2);
+    } catch (...) {
+        tlsk_yylex_destroy(sc);
+        throw;
     }
     scanner = sc;
     return 0;

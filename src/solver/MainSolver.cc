@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 
 namespace tallisk {
@@ -157,7 +158,8 @@ PTRef MainSolver::newFrameTerm(FrameIndex id) {
     return frameTerm;
 }
 
-void MainSolver::push() {
+void MainSolver::push() try {
+    requireUsable();
     bool const wasUnsat = frames.last().unsat;
     PushFrame& frame = frames.push();
     FrameIndex const id = frame.id;
@@ -168,9 +170,12 @@ void MainSolver::push() {
     // and its pop closes exactly what the push opened.
     termNames.pushScope();
     if (wasUnsat) frames.last().unsat = true;
+} catch (...) {
+    noteFailure();
 }
 
-bool MainSolver::pop() {
+bool MainSolver::pop() try {
+    requireUsable();
     if (frames.size() <= 1) return false;
     if (hasProof()) {
         PartitionMask mask;
@@ -190,9 +195,12 @@ bool MainSolver::pop() {
         smtSolver->conflictFrame = 0;
     }
     return true;
+} catch (...) {
+    noteFailure();
 }
 
-void MainSolver::insertFormula(PTRef formula) {
+void MainSolver::insertFormula(PTRef formula) try {
+    requireUsable();
     // The undefined handle (what a failed term construction gives) has no sort to read.
     if (!logic.isTermHandle(formula)) throw ApiException("Top-level assertion is not a term");
     if (logic.getSortRef(formula) != logic.getSort_bool())
@@ -205,13 +213,32 @@ void MainSolver::insertFormula(PTRef formula) {
     // Kept so that names given to the formula as written still find it.
     frames.last().asserted.push(formula);
     if (firstNotSimplifiedFrame > frames.size() - 1) firstNotSimplifiedFrame = frames.size() - 1;
+} catch (...) {
+    noteFailure();
+}
+
+void MainSolver::requireUsable() const {
+    if (outOfMemory) throw ApiException("The solver ran out of memory in an earlier call and cannot be used any more");
+}
+
+void MainSolver::noteFailure() {
+    try {
+        throw;
+    } catch (OutOfMemoryException const&) {
+        outOfMemory = true;
+        throw;
+    } catch (std::bad_alloc const&) {
+        outOfMemory = true;
+        throw;
+    }
 }
 
 void MainSolver::markUnsatFrom(std::size_t from) {
     for (std::size_t i = from; i < frames.size(); i++) frames[i].unsat = true;
 }
 
-sstat MainSolver::check() {
+sstat MainSolver::check() try {
+    requireUsable();
     checkCount++;
     bool const timing = config.getIntOption(SMTConfig::o_time_queries, 0) != 0;
     if (timing) {
@@ -249,9 +276,12 @@ sstat MainSolver::check() {
         if (from < frames.size()) markUnsatFrom(from);
     }
     return r;
+} catch (...) {
+    noteFailure();
 }
 
-sstat MainSolver::checkAssuming(vec<PTRef> const& assumptions) {
+sstat MainSolver::checkAssuming(vec<PTRef> const& assumptions) try {
+    requireUsable();
     // Refused before the frame opens, so a bad assumption changes nothing.
     for (PTRef a : assumptions) {
         if (!logic.isTermHandle(a)) throw ApiException("Assumption is not a term");
@@ -266,14 +296,18 @@ sstat MainSolver::checkAssuming(vec<PTRef> const& assumptions) {
         for (PTRef a : assumptions) insertFormula(a);
         r = check();
     } catch (...) {
-        pop();
+        // A solver out of memory refuses every call, pop included.
+        if (usable()) pop();
         throw;
     }
     pop();
     return r;
+} catch (...) {
+    noteFailure();
 }
 
-sstat MainSolver::solve() {
+sstat MainSolver::solve() try {
+    requireUsable();
     if (!smtSolver->ok) return s_False;
     vec<PTRef> const& inUF = logic.getTermsInUF();
     for (int i = 0; i < inUF.size(); i++) {
@@ -286,6 +320,8 @@ sstat MainSolver::solve() {
     if (status == s_True && config.getIntOption(SMTConfig::o_produce_models, 1) != 0) thandler->computeModel();
     smtSolver->clearSearch();
     return status;
+} catch (...) {
+    noteFailure();
 }
 
 void MainSolver::noteFrameClauses(FrameIndex id) {

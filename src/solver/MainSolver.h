@@ -230,6 +230,15 @@ public:
     // Asks a running search to stop at its next poll.
     void stop() { smtSolver->stopRequested = true; }
 
+    // False once memory ran out inside a call: the call passed the
+    // OutOfMemoryException or std::bad_alloc on, its work may be half done,
+    // and from then on every operation that reads or changes the search
+    // state (push, pop, insertFormula, the checks, the model, term values,
+    // proofs and dumps) throws ApiException "The solver ran out of memory in
+    // an earlier call and cannot be used any more". The solver can still be
+    // destroyed.
+    bool usable() const { return !outOfMemory; }
+
     sstat getStatus() const { return status; }
     SMTConfig& getConfig() const { return config; }
     Logic& getLogic() const { return logic; }
@@ -335,6 +344,11 @@ private:
     PushFrame const& frameAt(std::size_t level) const;
     // Builds the parts after the first five members.
     void finishConstruction();
+    // Throws the ApiException of usable() once memory has run out.
+    void requireUsable() const;
+    // Called in a handler: rethrows the exception being handled, noting
+    // first whether memory ran out.
+    [[noreturn]] void noteFailure();
     // Marks the frames at stack positions from..top unsat.
     void markUnsatFrom(std::size_t from);
     // Records that the frame of that id was given clauses.
@@ -372,6 +386,7 @@ private:
     std::vector<std::size_t> assumedPositions;
     std::size_t firstNotSimplifiedFrame = 0; // stack position of the first frame not preprocessed
     uint32_t insertedFormulasCount = 0;      // formulas accepted; the next partition index
+    bool outOfMemory = false;                // memory ran out inside a call: see usable()
 };
 
 } // namespace tallisk

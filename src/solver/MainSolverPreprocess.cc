@@ -48,7 +48,8 @@ void MainSolver::Preprocessor::setSubstitutions(std::size_t i, MapWithKeys<PTRef
     for (std::size_t j = i; j < substitutions.size(); j++) mergeLearnt(j);
 }
 
-sstat MainSolver::simplifyFormulas() {
+sstat MainSolver::simplifyFormulas() try {
+    requireUsable();
     status = s_Undef;
     for (std::size_t i = firstNotSimplifiedFrame; i < frames.size() && status != s_False; i++) {
         if (frames[i].formulas.size() == 0) {
@@ -70,6 +71,8 @@ sstat MainSolver::simplifyFormulas() {
     }
     if (status == s_False) markUnsatFrom(firstNotSimplifiedFrame - 1);
     return status;
+} catch (...) {
+    noteFailure();
 }
 
 void MainSolver::processFrame(std::size_t position, PreprocessingContext const& context) {

@@ -9,6 +9,7 @@
 namespace tallisk {
 
 void MainSolver::printResolutionProofSMT2(std::ostream& out) const {
+    requireUsable();
     if (!hasProof()) throw ApiException("Proofs are not tracked");
     if (status != s_False) throw ApiException("Proof cannot be created if solver is not in UNSAT state");
     smtSolver->printResolutionProofSMT2(out);
@@ -17,6 +18,7 @@ void MainSolver::printResolutionProofSMT2(std::ostream& out) const {
 void MainSolver::printResolutionProofSMT2() const { printResolutionProofSMT2(std::cout); }
 
 lbool MainSolver::getTermValue(PTRef t) const {
+    requireUsable();
     if (t == PTRef::Undef) return l_Undef;
     logic.checkTerm(t, "getTermValue");
     if (logic.getSortRef(t) != logic.getSort_bool()) return l_Undef;
@@ -72,6 +74,7 @@ vec<PTRef> MainSolver::getAssertedForms(PTRef f) const {
 }
 
 void MainSolver::printCurrentAssertionsAsQuery(std::ostream& out) const {
+    requireUsable();
     logic.dumpHeaderToFile(out);
     for (std::size_t i = 0; i < frames.size(); i++) {
         // The formulas as the caller gave them: the eliminated forms use the
@@ -119,6 +122,7 @@ std::string dumpNameProblem(std::string const& name, bool inOutputDir) {
 } // namespace
 
 void MainSolver::printCurrentAssertionsAsQuery() const {
+    requireUsable();
     std::string const fileName = queryDumpFileName();
     if (fileName.empty()) {
         printCurrentAssertionsAsQuery(std::cout);

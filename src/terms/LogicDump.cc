@@ -93,7 +93,9 @@ void Logic::dumpWithLets(std::ostream& out, PTRef formula) const {
 }
 
 std::string Logic::dumpWithLets(PTRef formula) const {
+    // A text that cannot grow throws instead of being cut short.
     std::ostringstream out;
+    out.exceptions(std::ios::badbit);
     dumpWithLets(out, formula);
     return out.str();
 }
