@@ -6,6 +6,7 @@
 #include "terms/TermVisitor.h"
 
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -161,6 +162,7 @@ void ArraySolver::popBacktrackPoints(unsigned int n) {
 }
 
 TheoryCheckResult ArraySolver::check(bool complete) {
+    emitWitnesses();
     if (graphBuilt && graphIsStale()) clear();
     if (!graphBuilt) buildWeakEq();
     if (lemmaConditions.empty()) {
@@ -212,6 +214,7 @@ void ArraySolver::printStatistics(std::ostream& os) {
     TSolver::printStatistics(os);
     os << "; Read-over-weak-eq lemmas.: " << lemmasSent[static_cast<int>(ArrayLemma_t::ReadOverWeakEq)] << "\n";
     os << "; Extensionality lemmas....: " << lemmasSent[static_cast<int>(ArrayLemma_t::Extensionality)] << "\n";
+    os << "; Witness lemmas...........: " << lemmasSent[static_cast<int>(ArrayLemma_t::Witness)] << "\n";
     os.flush();
 }
 
@@ -246,6 +249,46 @@ void ArraySolver::emitLemma(ExplanationSet const& R, ArrayLemma_t kind) {
     }
     splitClauses.push(logic.mkOr(std::move(lits)));
     lemmasSent[static_cast<int>(kind)]++;
+}
+
+bool ArraySolver::isFiniteSort(SRef s) const {
+    if (s == logic.getSort_bool()) return true;
+    if (!logic.isArraySort(s)) return false;
+    Sort const& arr = logic.getSortStore()[s];
+    return isFiniteSort(arr[0]) && isFiniteSort(arr[1]);
+}
+
+void ArraySolver::emitWitnesses() {
+    for (int n = 0; n < assertedEqualities.size(); n++) {
+        PtAsgn const p = assertedEqualities[n];
+        if (p.sgn != l_False || witnessed.count(p.tr) != 0) continue;
+        PTRef const a = logic.getPterm(p.tr)[0];
+        PTRef const b = logic.getPterm(p.tr)[1];
+        SRef const s = logic.getSortRef(a);
+        if (!logic.isArraySort(s)) continue;
+        SRef const index = logic.getSortStore()[s][0];
+        if (!isFiniteSort(index) && !isFiniteSort(logic.getSortStore()[s][1])) continue;
+        witnessed.insert(p.tr);
+        vec<PTRef> ks;
+        if (index == logic.getSort_bool()) {
+            ks.push(logic.getTerm_true());
+            ks.push(logic.getTerm_false());
+        } else {
+            // Named by the atom, so the same disequality always gets the same
+            // index; a name with a dot is the solver's own.
+            std::string const name = ".ext_" + std::to_string(p.tr.x);
+            ks.push(logic.mkVar(index, name.c_str()));
+        }
+        vec<PTRef> lits;
+        lits.push(p.tr);
+        for (PTRef k : ks) {
+            PTRef const eq = logic.mkBinaryEq(logic.mkSelect(vec<PTRef>{a, k}), logic.mkSelect(vec<PTRef>{b, k}));
+            if (isBoolEquality(eq)) defineBoolEquality(eq);
+            lits.push(logic.mkNot(eq));
+        }
+        splitClauses.push(logic.mkOr(std::move(lits)));
+        lemmasSent[static_cast<int>(ArrayLemma_t::Witness)]++;
+    }
 }
 
 // ---- graph ----

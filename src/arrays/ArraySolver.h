@@ -13,6 +13,14 @@
 // condition is false; the other lemmas (and the extensionality lemmas of
 // ArraySolverExtensionality.cc) go to the search as split clauses.
 //
+// Arrays over a finite sort (Bool indices or Bool elements) can be forced
+// equal or contradictory by counting alone: (distinct a (store a i p)
+// (store a i q)) over Bool elements is unsat. The weak-equivalence lemmas
+// assume that a fresh index or value can always be found, so every array
+// disequality of such a sort gets its witness once, as a split clause:
+// a = b, or a and b differ at a fresh index k (at true or at false for Bool
+// indices). The reads at k then meet the search's values of Bool terms.
+//
 // Invariant while graphBuilt holds: every Egraph class with an array term
 // has exactly one node (classToNode maps its root to it), primary chains
 // end at a root, and lemmaConditions/selectsInfo describe the current
@@ -24,6 +32,7 @@
 #include "foundation/Vec.h"
 #include "terms/pterms/PTRef.h"
 #include "terms/pterms/PtAsgn.h"
+#include "terms/sorts/SRef.h"
 #include "theory/TSolver.h"
 
 #include <cstddef>
@@ -70,7 +79,7 @@ struct ArrayNode {
 };
 
 // Kinds of array lemmas, for the statistics.
-enum class ArrayLemma_t : int { ReadOverWeakEq = 0, Extensionality = 1 };
+enum class ArrayLemma_t : int { ReadOverWeakEq = 0, Extensionality = 1, Witness = 2 };
 
 class ArraySolver : public TSolver {
 public:
@@ -148,8 +157,10 @@ private:
     std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
     // Bool equalities used in lemmas whose defining clauses were handed out.
     std::unordered_set<PTRef, PTRefHash> definedBoolEqualities;
-    int64_t lemmasSent[2] = {0, 0}; // by ArrayLemma_t
-    std::size_t egraphUndoSeen = 0; // Egraph undo entries already checked for merges
+    // Array disequality atoms whose witness lemma was made.
+    std::unordered_set<PTRef, PTRefHash> witnessed;
+    int64_t lemmasSent[3] = {0, 0, 0}; // by ArrayLemma_t
+    std::size_t egraphUndoSeen = 0;    // Egraph undo entries already checked for merges
 
 public:
     // The solver of the "Array Solver" descriptor over an existing Egraph.
@@ -229,6 +240,12 @@ private:
     // The defining clauses of a Bool equality atom, once per atom.
     void defineBoolEquality(PTRef atom);
     bool isBoolEquality(PTRef atom) const;
+    // Whether a term of sort s takes finitely many values (Bool, and arrays
+    // from a finite sort to a finite sort).
+    bool isFiniteSort(SRef s) const;
+    // The witness lemmas of the array equalities asserted false so far
+    // whose sort has a finite index or element sort, each atom once.
+    void emitWitnesses();
     // Whether the disjunct is false under the polarities this solver knows.
     bool isFalseDisjunct(PTRef d) const;
     // Whether the Egraph merged classes since the graph was built or last

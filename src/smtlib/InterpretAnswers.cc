@@ -276,7 +276,11 @@ void Interpret::getAssignment() {
         // a pop is listed once
         if (!names.contains(name) || !shown.insert(name).second) continue;
         PTRef const term = names.termByName(name);
-        lbool v = mainSolver->getTermValue(term);
+        // The literal of a connective means the connective only while the
+        // frame whose clauses defined it is open (a popped frame can leave
+        // it free); the model evaluates it from its atoms.
+        lbool v = logic->isAtom(term) ? l_Undef : valueFromModel(term);
+        if (v == l_Undef) v = mainSolver->getTermValue(term);
         if (v == l_Undef && logic->getSortRef(term) == logic->getSort_bool()) v = valueFromModel(term);
         if (!first) out << ' ';
         first = false;

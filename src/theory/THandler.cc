@@ -122,7 +122,11 @@ std::vector<vec<Lit>> THandler::getNewSplits() {
     for (PTRef t : terms) {
         clauses.emplace_back();
         vec<Lit>& clause = clauses.back();
-        if (logic.isAtom(t) || logic.isNot(t)) {
+        // A Bool equality is a literal whose meaning the solver that made
+        // it gives in clauses of its own (the array solver's reads of Bool
+        // elements).
+        bool const boolEquality = logic.isEquality(t) && logic.hasSortBool(logic.getPterm(t)[0]);
+        if (logic.isAtom(t) || logic.isNot(t) || boolEquality || !logic.isBooleanOperator(t)) {
             // A negated atom is a clause too: the unit of its negation.
             addLiteral(clause, t);
         } else if (logic.isOr(t)) {

@@ -109,11 +109,12 @@ public:
     // without a variable are skipped. Lit_Undef when none is left.
     Lit getDeduction();
 
-    // The handler's new split terms as literal clauses, in order: an atom or a
-    // negated atom gives a unit clause, a disjunction the clause of its
-    // arguments' literals (variables are created on demand; each atom is
-    // declared and reported to the solvers). Throws InternalException for a
-    // term of any other shape.
+    // The handler's new split terms as literal clauses, in order: an atom, a
+    // negated atom, a Bool equality or any other Bool term that is no
+    // connective (a Bool read) gives a unit clause, a disjunction the clause
+    // of its arguments' literals (variables are created on demand; each atom
+    // is declared and reported to the solvers). Throws InternalException for
+    // a connective of any other shape.
     std::vector<vec<Lit>> getNewSplits();
 
     // Takes the handed-over trail back to size entries (a negative size counts

@@ -76,6 +76,11 @@ PTRef Model::evaluate(PTRef root) {
         if (def != definitions.end()) {
             value = applyByTable(f, def->second, argValues);
             if (value == PTRef::Undef) value = logic.instantiateFunctionTemplate(def->second, argValues);
+        } else if (logic.isUF(f)) {
+            // A function the solvers never saw (preprocessing removed every
+            // application of it) has the default definition, as getDefinition
+            // gives it: its applications are values, not terms.
+            value = logic.getDefaultValuePTRef(logic.getSym(f).rsort());
         } else {
             value = logic.insertTerm(f, std::move(argValues));
         }

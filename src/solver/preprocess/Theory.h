@@ -51,7 +51,11 @@ public:
 
 // Marks every Bool argument of an uninterpreted function application (one
 // negation stripped) with Logic::setAppearsInUF, so that the equality solver
-// gives it a node of its own.
+// gives it a node of its own. A marked term becomes a literal of the search
+// (its definition comes from the clausifier, which defines the Bool
+// arguments of the formulas it is given) and an atom of the equality solver,
+// at every later check: so only formulas as they go to the clausifier are
+// marked, never a form that preprocessing still rewrites.
 class AppearsInUFVisitorConfig : public DefaultVisitorConfig {
     Logic& logic;
 

@@ -162,11 +162,16 @@ TEST_F(ModelDecisionTableTest, OtherBodiesAgreeWithSubstitution) {
 }
 
 TEST_F(ModelDecisionTableTest, ArgumentsWithoutConstantValueAreSubstituted) {
-    // k has no value and no default path through f's table: the argument
-    // g(a, a) has no definition, so it evaluates to an application.
+    // g's definition ends in k, a variable that is no formal, so the
+    // argument g(a, a) evaluates to a term that is not a value, and f's
+    // table cannot decide it.
     PTRef const x0 = logic.mkVar(u, "x0");
+    PTRef const y0 = logic.mkVar(u, "y0");
+    PTRef const y1 = logic.mkVar(u, "y1");
+    PTRef const k = logic.mkVar(u, "k");
     Model::SymbolDefinition defs;
     defs.emplace(fSym, TemplateFunction("f", {x0}, u, logic.mkIte(logic.mkEq(x0, dom[1]), dom[2], dom[3])));
+    defs.emplace(gSym, TemplateFunction("g", {y0, y1}, u, k));
     Model m(logic, {}, std::move(defs));
     PTRef const a = logic.mkVar(u, "a");
     PTRef const inner = app(gSym, {a, a});

@@ -227,15 +227,20 @@ TEST_F(ModelTest, DefinitionIsInstantiatedOverTheArgumentValues) {
     EXPECT_EQ(m.evaluate(app(fSym, {app(fSym, {a})})), dom[0]);
 }
 
-TEST_F(ModelTest, UndefinedFunctionStaysAnApplicationOverValues) {
+TEST_F(ModelTest, UndefinedFunctionTakesTheDefaultDefinition) {
+    // As getDefinition (and so get-model) shows it: every application is the
+    // default value of the return sort, so evaluation always ends in values.
     PTRef const a = logic.mkVar(u, "a");
     PTRef const b = logic.mkVar(u, "b");
-    Model m(logic, {{a, dom[1]}, {b, dom[1]}}, {});
+    Model m(logic, {{a, dom[1]}, {b, dom[2]}}, {});
     PTRef const fa = m.evaluate(app(fSym, {a}));
-    EXPECT_EQ(fa, app(fSym, {dom[1]}));
-    EXPECT_FALSE(logic.isConstant(fa));
-    // Equal argument values give the same application, hence a true equality.
+    EXPECT_EQ(fa, m.getDefinition(fSym).getBody());
+    EXPECT_TRUE(logic.isConstant(fa));
     EXPECT_EQ(m.evaluate(logic.mkEq(app(fSym, {a}), app(fSym, {b}))), logic.getTerm_true());
+    // A Bool application inside a connective: the whole evaluates to a value.
+    PTRef const pa = app(pSym, {a});
+    PTRef const e = m.evaluate(logic.mkIte(pa, pa, logic.mkNot(pa)));
+    EXPECT_TRUE(e == logic.getTerm_true() || e == logic.getTerm_false());
 }
 
 TEST_F(ModelTest, DefaultDefinitionNamesFormalsAfterTheSymbol) {
