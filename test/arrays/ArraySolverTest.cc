@@ -140,5 +140,44 @@ TEST_F(ArrayBoolSortsTest, StoreOfABoolElementIsRead) {
     EXPECT_EQ(solver.check(), s_False);
 }
 
+TEST_F(ArrayBoolSortsTest, FiniteSortsCountTheirValues) {
+    // Each case is decided from scratch; the answers follow from counting
+    // the values of Bool and of arrays over Bool.
+    SRef const UB = logic.getArraySort(U, B);
+    SRef const BB = logic.getArraySort(B, B);
+    SRef const BU = logic.getArraySort(B, U);
+    PTRef const c = logic.mkVar(UB, "c");
+    vec<PTRef> bb;
+    for (const char* n : {"b0", "b1", "b2", "b3", "b4"}) bb.push(logic.mkVar(BB, n));
+    PTRef const g = logic.mkVar(BU, "g"), h = logic.mkVar(BU, "h");
+    PTRef const x = logic.mkVar(U, "x"), y = logic.mkVar(U, "y");
+    PTRef const t = logic.getTerm_true(), f = logic.getTerm_false();
+    auto distinct = [this](std::initializer_list<PTRef> ts) { return logic.mkDistinct(vec<PTRef>(ts)); };
+    struct Case {
+        const char* what;
+        PTRef formula;
+        sstat expected;
+    };
+    Case const cases[] = {
+        {"three Bool values at one index", distinct({c, sto(c, u, p), sto(c, u, t)}), s_False},
+        {"two Bool values at one index", distinct({c, sto(c, u, p)}), s_True},
+        {"four arrays over Bool", distinct({bb[0], bb[1], bb[2], bb[3]}), s_True},
+        {"five arrays over Bool", distinct({bb[0], bb[1], bb[2], bb[3], bb[4]}), s_False},
+        {"agreeing at both indices",
+         logic.mkAnd(vec<PTRef>{logic.mkBinaryEq(sel(bb[0], t), sel(bb[1], t)),
+                                logic.mkBinaryEq(sel(bb[0], f), sel(bb[1], f)),
+                                logic.mkNot(logic.mkBinaryEq(bb[0], bb[1]))}),
+         s_False},
+        {"written at both indices", logic.mkNot(logic.mkBinaryEq(sto(sto(g, t, x), f, y), sto(sto(h, t, x), f, y))),
+         s_False},
+        {"written at one index", logic.mkNot(logic.mkBinaryEq(sto(g, t, x), sto(h, t, x))), s_True},
+    };
+    for (Case const& k : cases) {
+        MainSolver fresh(logic, config, "arrays");
+        fresh.insertFormula(k.formula);
+        EXPECT_EQ(fresh.check(), k.expected) << k.what;
+    }
+}
+
 } // namespace
 } // namespace tallisk
