@@ -2,7 +2,7 @@
 """Differential testing of tallisk against a reference solver (z3).
 
 Generates random small SMT-LIB 2 scripts in QF_BOOL (written as QF_UF with
-Booleans only), QF_UF, QF_LRA, QF_UFLRA and QF_AX, runs tallisk and the
+Booleans only), QF_UF, QF_LRA, QF_LIA, QF_UFLRA and QF_AX, runs tallisk and the
 reference on each under a time limit, and reports
 
   crash       tallisk killed by a signal or exiting without an answer
@@ -61,6 +61,7 @@ LOGIC_TRAITS = {
     "QF_BOOL": {},
     "QF_UF": {"uf": True},
     "QF_LRA": {"real": True},
+    "QF_LIA": {"int": True},
     "QF_UFLRA": {"uf": True, "real": True},
     "QF_AX": {"arrays": True, "models": False},
 }
@@ -91,6 +92,7 @@ class Gen:
         traits = LOGIC_TRAITS[logic]
         self.uf = traits.get("uf", False)
         self.real = traits.get("real", False)
+        self.int = traits.get("int", False)
         self.arrays = traits.get("arrays", False)
         self.models = traits.get("models", True)
         self.consts = {}      # sort -> [names]
@@ -123,6 +125,8 @@ class Gen:
                 out.append("(declare-sort %s 0)" % s)
         if self.real:
             self.sorts.append("Real")
+        if self.int:
+            self.sorts.append("Int")
         if self.arrays:
             out += self.array_declarations()
         for s in self.sorts:
@@ -133,7 +137,7 @@ class Gen:
                 n = self.r.randint(1, 2)
             self.consts[s] = []
             for _ in range(n):
-                c = self.name({"Bool": "p", "Real": "x"}.get(s, "c"))
+                c = self.name({"Bool": "p", "Real": "x", "Int": "n"}.get(s, "c"))
                 self.consts[s].append(c)
                 out.append("(declare-fun %s () %s)" % (c, s))
         if self.uf:
@@ -208,6 +212,8 @@ class Gen:
         if sort == "Real" and self.coin(0.3):
             # A bare numeral would be an Int where the logic has both.
             return self.constant(decimal=True)
+        if sort == "Int" and self.coin(0.3):
+            return self.integer()
         return self.r.choice(opts)
 
     def constant(self, nonzero=False, decimal=False):
@@ -228,6 +234,12 @@ class Gen:
         if self.coin(0.3) and t not in ("0", "0.0"):
             t = "(- %s)" % t
         return t
+
+    def integer(self, nonzero=False):
+        k = self.r.choice([0, 1, 1, 2, 3, 5, 7, 10, 100])
+        if nonzero and k == 0:
+            k = 3
+        return "(- %d)" % k if k and self.coin(0.3) else str(k)
 
     def app(self, f, env, depth):
         name, args, _ = f
@@ -326,6 +338,8 @@ class Gen:
             return self.boolean(env, depth)
         if sort == "Real":
             return self.linear(env, depth)
+        if sort == "Int":
+            return self.linear_int(env, depth)
         if is_array(sort):
             return self.array(sort, env, depth)
         return self.leaf(sort, env)
@@ -363,6 +377,15 @@ class Gen:
                 v = self.arg(sort, env, d)
                 return ("(select (store %s %s %s) %s)" %
                         (self.term(a, env, d), i, v, i), v)
+        if sort == "Int":
+            a, b = self.term("Int", env, d), self.term("Int", env, d)
+            k = self.integer(nonzero=True)
+            return self.r.choice([
+                ("(+ %s %s)" % (a, b), "(+ %s %s)" % (b, a)),
+                ("(* 2 %s)" % a, "(+ %s %s)" % (a, a)),
+                (a, "(- (- %s))" % a),
+                (a, "(+ (* %s (div %s %s)) (mod %s %s))" % (k, a, k, a, k)),
+                ("(mod %s %s)" % (a, k), "(mod (+ %s %s) %s)" % (a, k, k))])
         if sort == "Real":
             a, b = self.term("Real", env, d), self.term("Real", env, d)
             return self.r.choice([
@@ -419,10 +442,12 @@ class Gen:
             n = r.randint(2, 3 if s != "Bool" else 2)
             return "(%s %s)" % (op, " ".join(self.term(s, env, d)
                                              for _ in range(n)))
-        if self.real and k in (7, 8, 9):
+        numeric = [x for x in ("Real", "Int") if x in self.sorts]
+        if numeric and k in (7, 8, 9):
             op = r.choice(["<", "<=", ">", ">=", "=", "distinct"])
             n = 2 if self.coin(0.8) else 3
-            return "(%s %s)" % (op, " ".join(self.term("Real", env, d)
+            s = r.choice(numeric)
+            return "(%s %s)" % (op, " ".join(self.term(s, env, d)
                                              for _ in range(n)))
         s = r.choice(self.sorts)
         return "(= %s %s)" % (self.term(s, env, d), self.term(s, env, d))
@@ -445,6 +470,28 @@ class Gen:
             return "(- %s)" % self.term("Real", env, d)
         return "(/ %s %s)" % (self.term("Real", env, d),
                               self.constant(nonzero=True))
+
+    def linear_int(self, env, depth):
+        r = self.r
+        d = depth - 1
+        k = r.randint(0, 7)
+        if k == 0:
+            return "(* %s %s)" % (self.integer(), self.term("Int", env, d))
+        if k in (1, 2):
+            return "(+ %s)" % " ".join(self.term("Int", env, d)
+                                       for _ in range(r.randint(2, 4)))
+        if k == 3:
+            return "(- %s %s)" % (self.term("Int", env, d),
+                                  self.term("Int", env, d))
+        if k == 4:
+            return "(- %s)" % self.term("Int", env, d)
+        if k == 5:
+            return "(div %s %s)" % (self.term("Int", env, d),
+                                    self.integer(nonzero=True))
+        if k == 6:
+            return "(mod %s %s)" % (self.term("Int", env, d),
+                                    self.integer(nonzero=True))
+        return self.leaf("Int", env)
 
     # ---- commands
     def define_fun(self, depth):

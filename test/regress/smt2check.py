@@ -490,8 +490,30 @@ def _divide(a):
     return v
 
 
+def _integers(a):
+    if any(x.denominator != 1 for x in a):
+        raise NotEvaluable("div or mod of a non-integer")
+
+
+def _div(a):
+    # Euclidean: the remainder is never negative.
+    _integers(a)
+    m, n = a
+    if n == 0:
+        raise NotEvaluable("division by zero")
+    q = m // n if n > 0 else -(m // -n)
+    return q if m - n * q >= 0 else q + (1 if n < 0 else -1)
+
+
+def _mod(a):
+    q = _div(a)
+    return a[0] - a[1] * q
+
+
 _ARITH = {
     "+": lambda a: sum(a[1:], a[0]),
+    "div": _div,
+    "mod": _mod,
     "-": _minus,
     "*": _times,
     "/": _divide,
