@@ -66,6 +66,8 @@ public:
     // The current value of name, or PTRef::Undef.
     PTRef resolve(std::string const& name) const;
     bool has(std::string const& name) const { return binders.count(name) != 0; }
+    // Number of open frames.
+    std::size_t frameCount() const { return frameLimits.size(); }
 };
 
 // The store of define-fun results, scoped by push and pop.
@@ -184,7 +186,7 @@ private:
     // Sorts, declarations, definitions.
     // The sort of a sort node, or SRef::Undef for an unknown one. Throws
     // ErrorResponse for a sort nested too deeply.
-    SRef sortFromASTNode(ASTNode const& node, int depth = 0) const;
+    SRef sortFromASTNode(ASTNode const& node) const;
     SortSymbol sortSymbolFromASTNode(ASTNode const& node) const;
     bool declareFun(ASTNode const& cmd);
     bool declareConst(ASTNode& cmd);
@@ -192,13 +194,20 @@ private:
     bool storeDefinedFun(std::string const& name, vec<PTRef> const& args, SRef retSort, PTRef body);
 
     // Terms.
-    PTRef parseTerm(ASTNode const& node, LetRecords& records, int depth = 0);
-    PTRef parseApplication(ASTNode const& node, LetRecords& records, int depth);
-    PTRef parseLet(ASTNode const& node, LetRecords& records, int depth);
-    PTRef parseAnnotation(ASTNode const& node, LetRecords& records, int depth);
+    // The term of a term node, PTRef::Undef when it has none. Throws
+    // ErrorResponse for a term nested too deeply; the let frames it opened
+    // are closed on every exit.
+    PTRef parseTerm(ASTNode const& node, LetRecords& records);
+    // A constant or an identifier term.
+    PTRef parseLeaf(ASTNode const& node, LetRecords const& records);
+    // The application node's function applied to its parsed arguments.
+    PTRef applyFunction(ASTNode const& node, vec<PTRef>&& args);
+    // Binds the names of a let's bindings to their parsed values.
+    void bindLetFrame(ASTNode const& bindings, vec<PTRef> const& values, LetRecords& records);
+    // Records a :named annotation of t; t itself is the value.
+    PTRef annotate(ASTNode const& node, PTRef t);
     PTRef resolveTerm(char const* name, vec<PTRef>&& args, SRef sort, SymbolMatcher matcher);
     PTRef resolveQualifiedIdentifier(char const* name, ASTNode const& sortNode, bool quoted);
-    bool addLetFrame(ASTNode const& bindings, LetRecords& records, int depth);
     PTRef letNameResolve(char const* name, LetRecords const& records) const;
 
     // check-sat-assuming and get-unsat-assumptions (InterpretAssuming.cc).
@@ -214,7 +223,9 @@ private:
     void getValue(std::vector<ASTNode*> const& terms);
     void getModel();
     void getAssignment();
-    void echoTerm(std::ostream& out, ASTNode const& node, int depth) const;
+    // Writes a get-value term as the script gave it. Throws
+    // std::logic_error "Unsupported term type" for a node it cannot write.
+    void echoTerm(std::ostream& out, ASTNode const& node) const;
     void checkFormulaOnly(ASTNode const& root);
 };
 

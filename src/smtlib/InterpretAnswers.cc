@@ -41,67 +41,89 @@ void Interpret::reportCheckAnswer(sstat res) {
     }
 }
 
-void Interpret::echoTerm(std::ostream& out, ASTNode const& node, int depth) const {
-    switch (node.type) {
-    case ASTNode::Term:
-    case ASTNode::QualifiedId: {
-        ASTNode const* c = node.firstChild();
-        if (c && c->type == ASTNode::As) {
-            // (as id sort): echoed as written
-            ASTNode const* id = c->firstChild();
-            ASTNode const* sort = c->childCount() > 1 ? (*c->children)[1] : nullptr;
-            out << "(as " << (id ? id->text() : "") << ' ';
-            if (sort) {
-                SRef s = sortFromASTNode(*sort);
-                out << (s == SRef::Undef ? sortSymbolFromASTNode(*sort).name : logic->printSort(s));
+void Interpret::echoTerm(std::ostream& out, ASTNode const& root) const {
+    // What is left to write, last piece first: a node, or a text as it is.
+    struct Piece {
+        ASTNode const* node;
+        char const* text;
+    };
+    std::vector<Piece> todo{{&root, nullptr}};
+    auto text = [&todo](char const* t) { todo.push_back({nullptr, t}); };
+    auto node = [&todo](ASTNode const* n) {
+        if (n != nullptr) todo.push_back({n, nullptr});
+    };
+    while (!todo.empty()) {
+        Piece const p = todo.back();
+        todo.pop_back();
+        if (p.node == nullptr) {
+            out << p.text;
+            continue;
+        }
+        ASTNode const& n = *p.node;
+        switch (n.type) {
+        case ASTNode::Term:
+        case ASTNode::QualifiedId: {
+            ASTNode const* c = n.firstChild();
+            if (c && c->type == ASTNode::As) {
+                // (as id sort): echoed as written
+                ASTNode const* id = c->firstChild();
+                ASTNode const* sort = c->childCount() > 1 ? (*c->children)[1] : nullptr;
+                out << "(as " << (id ? id->text() : "") << ' ';
+                if (sort) {
+                    SRef s = sortFromASTNode(*sort);
+                    out << (s == SRef::Undef ? sortSymbolFromASTNode(*sort).name : logic->printSort(s));
+                }
+                out << ')';
+            } else {
+                out << (c ? c->text() : "");
             }
-            out << ')';
-        } else {
-            out << (c ? c->text() : "");
+            break;
         }
-        return;
-    }
-    case ASTNode::LongQualId:
-        out << '(' << (*node.children)[0]->text();
-        for (int i = 1; i < node.childCount(); ++i) {
-            out << ' ';
-            echoTerm(out, *(*node.children)[i], depth + 1);
-        }
-        out << ')';
-        return;
-    case ASTNode::Let: {
-        ASTNode const& binds = *(*node.children)[0];
-        out << "(let (";
-        for (int i = 0; i < binds.childCount(); ++i) {
-            ASTNode const& b = *(*binds.children)[i];
-            if (i > 0) out << ' ';
-            out << '(' << b.text() << ' ';
-            echoTerm(out, *b.firstChild(), depth + 1);
-            out << ')';
-        }
-        out << ") ";
-        echoTerm(out, *(*node.children)[1], depth + 1);
-        out << ')';
-        return;
-    }
-    case ASTNode::Bang: {
-        out << "(! ";
-        echoTerm(out, *(*node.children)[0], depth + 1);
-        ASTNode const* attrs = node.childCount() > 1 ? (*node.children)[1] : nullptr;
-        ASTNode const* attr = attrs ? attrs->firstChild() : nullptr;
-        if (attr) {
-            out << ' ' << attr->text();
-            if (ASTNode const* v = attr->firstChild()) {
-                // a constant value sits under a spec-constant wrapper
-                ASTNode const* shown = v->type == ASTNode::SpecConst && v->firstChild() ? v->firstChild() : v;
-                out << ' ' << shown->text();
+        case ASTNode::LongQualId:
+            out << '(' << (*n.children)[0]->text();
+            text(")");
+            for (int i = n.childCount() - 1; i >= 1; --i) {
+                node((*n.children)[i]);
+                text(" ");
             }
+            break;
+        case ASTNode::Let: {
+            ASTNode const& binds = *(*n.children)[0];
+            out << "(let (";
+            text(")");
+            node((*n.children)[1]);
+            text(") ");
+            for (int i = binds.childCount() - 1; i >= 0; --i) {
+                ASTNode const& b = *(*binds.children)[i];
+                text(")");
+                node(b.firstChild());
+                text(" ");
+                text(b.text());
+                text(i > 0 ? " (" : "(");
+            }
+            break;
         }
-        out << ')';
-        return;
-    }
-    default:
-        throw std::logic_error("Unsupported term type");
+        case ASTNode::Bang: {
+            out << "(! ";
+            text(")");
+            ASTNode const* attrs = n.childCount() > 1 ? (*n.children)[1] : nullptr;
+            ASTNode const* attr = attrs ? attrs->firstChild() : nullptr;
+            if (attr) {
+                if (ASTNode const* v = attr->firstChild()) {
+                    // a constant value sits under a spec-constant wrapper
+                    ASTNode const* shown = v->type == ASTNode::SpecConst && v->firstChild() ? v->firstChild() : v;
+                    text(shown->text());
+                    text(" ");
+                }
+                text(attr->text());
+                text(" ");
+            }
+            node((*n.children)[0]);
+            break;
+        }
+        default:
+            throw std::logic_error("Unsupported term type");
+        }
     }
 }
 
@@ -136,7 +158,7 @@ void Interpret::getValue(std::vector<ASTNode*> const& terms) {
         std::ostringstream echo;
         echo.exceptions(std::ios::badbit);
         try {
-            echoTerm(echo, *node, 0);
+            echoTerm(echo, *node);
         } catch (std::logic_error const&) {
             std::cout << std::flush;
             notify_formatted(true, "Error in evaluating (get-value) command");

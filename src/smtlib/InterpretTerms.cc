@@ -8,8 +8,9 @@ namespace tallisk {
 
 namespace {
 
-// Terms and sorts nested deeper than this are refused: building them
-// recursively would exhaust the stack.
+// The deepest nesting of terms and sorts a script may use; deeper ones are
+// refused with an error response. They are built with work stacks, as every
+// later pass walks them, so an accepted depth never depends on the C stack.
 constexpr int maxTermDepth = 10000;
 
 // The fresh-name counter of define-fun parameters, shared by every
@@ -65,29 +66,71 @@ void DefinedFunctions::popScope() {
 
 // ---- sorts ----
 
-SRef Interpret::sortFromASTNode(ASTNode const& node, int depth) const {
-    if (depth > maxTermDepth)
-        throw ErrorResponse("(error \"sort nested too deeply (more than " + std::to_string(maxTermDepth) +
-                            " levels)\")\n\n");
-    if (node.type == ASTNode::Symbol || node.type == ASTNode::QuotedSymbol) {
+SRef Interpret::sortFromASTNode(ASTNode const& root) const {
+    // A work stack, as for terms: a parametric sort's symbol is looked up
+    // before its arguments, which are resolved left to right, and the first
+    // unknown one makes the whole sort unknown.
+    struct SortWork {
+        ASTNode const* node;
+        int depth;
         SSymRef sym;
-        if (!logic->peekSortSymbol(SortSymbol(node.text(), 0), sym)) return SRef::Undef;
-        return logic->getSort(sym, vec<SRef>());
-    }
-    if (node.type == ASTNode::LongIdentifier && node.childCount() >= 2) {
-        int nargs = node.childCount() - 1;
-        SSymRef sym;
-        if (!logic->peekSortSymbol(SortSymbol(childText(node, 0), static_cast<uint32_t>(nargs)), sym))
-            return SRef::Undef;
         vec<SRef> args;
-        for (int i = 1; i <= nargs; ++i) {
-            SRef a = sortFromASTNode(*(*node.children)[i], depth + 1);
-            if (a == SRef::Undef) return SRef::Undef;
-            args.push(a);
+        SortWork(ASTNode const* node, int depth) : node(node), depth(depth) {}
+        SortWork(SortWork&&) = default;
+        SortWork& operator=(SortWork&&) = default;
+    };
+    std::vector<SortWork> work;
+    SRef result = SRef::Undef;
+    bool returned = false;
+    auto enter = [&](ASTNode const& n, int depth) {
+        if (depth > maxTermDepth)
+            throw ErrorResponse("(error \"sort nested too deeply (more than " + std::to_string(maxTermDepth) +
+                                " levels)\")\n\n");
+        work.emplace_back(&n, depth);
+    };
+    auto finish = [&](SRef value) {
+        work.pop_back();
+        result = value;
+        returned = true;
+    };
+    enter(root, 0);
+    while (!work.empty()) {
+        SortWork& w = work.back();
+        ASTNode const& node = *w.node;
+        bool const back = returned;
+        returned = false;
+        if (node.type == ASTNode::Symbol || node.type == ASTNode::QuotedSymbol) {
+            SSymRef sym;
+            if (!logic->peekSortSymbol(SortSymbol(node.text(), 0), sym))
+                finish(SRef::Undef);
+            else
+                finish(logic->getSort(sym, vec<SRef>()));
+            continue;
         }
-        return logic->getSort(sym, std::move(args));
+        if (node.type != ASTNode::LongIdentifier || node.childCount() < 2) {
+            finish(SRef::Undef);
+            continue;
+        }
+        int const nargs = node.childCount() - 1;
+        if (!back) {
+            if (!logic->peekSortSymbol(SortSymbol(childText(node, 0), static_cast<uint32_t>(nargs)), w.sym)) {
+                finish(SRef::Undef);
+                continue;
+            }
+        } else if (result == SRef::Undef) {
+            finish(SRef::Undef);
+            continue;
+        } else {
+            w.args.push(result);
+        }
+        if (w.args.size() < nargs) {
+            int const depth = w.depth;
+            enter(*(*node.children)[w.args.size() + 1], depth + 1);
+            continue;
+        }
+        finish(logic->getSort(w.sym, std::move(w.args)));
     }
-    return SRef::Undef;
+    return result;
 }
 
 SortSymbol Interpret::sortSymbolFromASTNode(ASTNode const& node) const {
@@ -212,8 +255,122 @@ PTRef Interpret::resolveQualifiedIdentifier(char const* name, ASTNode const& sor
     return PTRef::Undef;
 }
 
-PTRef Interpret::parseTerm(ASTNode const& node, LetRecords& records, int depth) {
-    if (depth > maxTermDepth) notify_formatted(true, "term nested too deeply (more than %d levels)", maxTermDepth);
+namespace {
+
+// One node on the work stack of parseTerm: the values of its children so far
+// and the index of the next child to parse.
+struct TermWork {
+    ASTNode const* node;
+    int depth;
+    int next = 0;
+    vec<PTRef> values;
+    TermWork(ASTNode const* node, int depth) : node(node), depth(depth) {}
+    TermWork(TermWork&&) = default;
+    TermWork& operator=(TermWork&&) = default;
+};
+
+} // namespace
+
+// Terms are parsed with a work stack rather than by recursion, so the depth
+// a script may nest terms to does not depend on the C stack. Children are
+// parsed left to right and the first undefined one makes its parent
+// undefined at once, as a recursive descent would.
+PTRef Interpret::parseTerm(ASTNode const& root, LetRecords& records) {
+    std::size_t const openFrames = records.frameCount();
+    std::vector<TermWork> work;
+    PTRef result = PTRef::Undef;
+    bool returned = false; // result is the value of the node just finished
+    auto enter = [&](ASTNode const& n, int depth) {
+        if (depth > maxTermDepth) notify_formatted(true, "term nested too deeply (more than %d levels)", maxTermDepth);
+        work.emplace_back(&n, depth);
+    };
+    auto finish = [&](PTRef value) {
+        work.pop_back();
+        result = value;
+        returned = true;
+    };
+    try {
+        enter(root, 0);
+        while (!work.empty()) {
+            TermWork& w = work.back();
+            ASTNode const& node = *w.node;
+            int const depth = w.depth;
+            bool const back = returned;
+            returned = false;
+            switch (node.type) {
+            case ASTNode::LongQualId: {
+                if (back) {
+                    if (result == PTRef::Undef) {
+                        finish(PTRef::Undef);
+                        break;
+                    }
+                    w.values.push(result);
+                } else if ((*node.children)[0]->type == ASTNode::As) {
+                    notify_formatted(true, "Qualified function applications are not supported");
+                }
+                if (w.next + 1 < node.childCount()) {
+                    enter(*(*node.children)[++w.next], depth + 1);
+                    break;
+                }
+                finish(applyFunction(node, std::move(w.values)));
+                break;
+            }
+            case ASTNode::Let: {
+                // Parallel let: every bound term is parsed with the records as
+                // they are, then the names are bound for the body.
+                ASTNode const& bindings = *(*node.children)[0];
+                int const n = bindings.childCount();
+                if (!back) {
+                    records.pushFrame();
+                } else if (w.next <= n) {
+                    if (result == PTRef::Undef) {
+                        comment_formatted("Let name addition failed");
+                        records.popFrame();
+                        finish(PTRef::Undef);
+                        break;
+                    }
+                    w.values.push(result);
+                } else {
+                    if (result == PTRef::Undef) comment_formatted("Failed in parsing the let scoped term");
+                    records.popFrame();
+                    finish(result);
+                    break;
+                }
+                if (w.next < n) {
+                    ASTNode const* t = (*bindings.children)[w.next++]->firstChild();
+                    if (t == nullptr) {
+                        comment_formatted("Let name addition failed");
+                        records.popFrame();
+                        finish(PTRef::Undef);
+                        break;
+                    }
+                    enter(*t, depth + 1);
+                    break;
+                }
+                bindLetFrame(bindings, w.values, records);
+                w.next = n + 1;
+                enter(*(*node.children)[1], depth + 1);
+                break;
+            }
+            case ASTNode::Bang:
+                if (!back) {
+                    enter(*(*node.children)[0], depth + 1);
+                    break;
+                }
+                finish(result == PTRef::Undef ? PTRef::Undef : annotate(node, result));
+                break;
+            default:
+                finish(parseLeaf(node, records));
+            }
+        }
+    } catch (...) {
+        while (records.frameCount() > openFrames) records.popFrame();
+        throw;
+    }
+    return result;
+}
+
+PTRef Interpret::parseLeaf(ASTNode const& node, LetRecords const& records) {
     switch (node.type) {
     case ASTNode::Term: { // constant
         char const* text = node.firstChild() ? node.firstChild()->text() : "";
@@ -244,29 +401,15 @@ PTRef Interpret::parseTerm(ASTNode const& node, LetRecords& records, int depth) 
         }
         return PTRef::Undef;
     }
-    case ASTNode::LongQualId:
-        return parseApplication(node, records, depth);
-    case ASTNode::Let:
-        return parseLet(node, records, depth);
-    case ASTNode::Bang:
-        return parseAnnotation(node, records, depth);
     default:
         comment_formatted("Unknown term type");
         return PTRef::Undef;
     }
 }
 
-PTRef Interpret::parseApplication(ASTNode const& node, LetRecords& records, int depth) {
-    ASTNode const& fun = *(*node.children)[0];
-    if (fun.type == ASTNode::As) notify_formatted(true, "Qualified function applications are not supported");
-    vec<PTRef> args;
-    for (int i = 1; i < node.childCount(); ++i) {
-        PTRef a = parseTerm(*(*node.children)[i], records, depth + 1);
-        if (a == PTRef::Undef) return PTRef::Undef;
-        args.push(a);
-    }
+PTRef Interpret::applyFunction(ASTNode const& node, vec<PTRef>&& args) {
     try {
-        return resolveTerm(fun.text(), std::move(args), SRef::Undef, SymbolMatcher::Any);
+        return resolveTerm((*node.children)[0]->text(), std::move(args), SRef::Undef, SymbolMatcher::Any);
     } catch (ErrorResponse const&) {
         throw;
     } catch (ApiException const& e) {
@@ -277,34 +420,9 @@ PTRef Interpret::parseApplication(ASTNode const& node, LetRecords& records, int 
     return PTRef::Undef;
 }
 
-PTRef Interpret::parseLet(ASTNode const& node, LetRecords& records, int depth) {
-    records.pushFrame();
-    struct FrameGuard {
-        LetRecords& r;
-        ~FrameGuard() { r.popFrame(); }
-    } guard{records};
-    if (!addLetFrame(*(*node.children)[0], records, depth)) {
-        comment_formatted("Let name addition failed");
-        return PTRef::Undef;
-    }
-    PTRef body = parseTerm(*(*node.children)[1], records, depth + 1);
-    if (body == PTRef::Undef) comment_formatted("Failed in parsing the let scoped term");
-    return body;
-}
-
-bool Interpret::addLetFrame(ASTNode const& bindings, LetRecords& records, int depth) {
-    int n = bindings.childCount();
-    if (n == 0) return true;
-    vec<PTRef> values;
-    for (int i = 0; i < n; ++i) {
-        ASTNode const& b = *(*bindings.children)[i];
-        ASTNode const* t = b.firstChild();
-        PTRef v = t ? parseTerm(*t, records, depth + 1) : PTRef::Undef;
-        if (v == PTRef::Undef) return false;
-        values.push(v);
-    }
+void Interpret::bindLetFrame(ASTNode const& bindings, vec<PTRef> const& values, LetRecords& records) {
     SymStore const& syms = logic->getSymStore();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < bindings.childCount(); ++i) {
         char const* name = (*bindings.children)[i]->text();
         if (syms.contains(name)) {
             vec<SymRef> const& refs = syms.nameToRef(name);
@@ -313,12 +431,9 @@ bool Interpret::addLetFrame(ASTNode const& bindings, LetRecords& records, int de
         }
         records.addBinding(name, values[i]);
     }
-    return true;
 }
 
-PTRef Interpret::parseAnnotation(ASTNode const& node, LetRecords& records, int depth) {
-    PTRef t = parseTerm(*(*node.children)[0], records, depth + 1);
-    if (t == PTRef::Undef) return PTRef::Undef;
+PTRef Interpret::annotate(ASTNode const& node, PTRef t) {
     ASTNode const* attrs = node.childCount() > 1 ? (*node.children)[1] : nullptr;
     ASTNode const* attr = attrs ? attrs->firstChild() : nullptr;
     if (!attr || std::string(attr->text()) != ":named") return t;
