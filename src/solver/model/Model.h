@@ -76,6 +76,9 @@ public:
     // A model over logic with the given values and definitions (moved in).
     Model(Logic& logic, Evaluation values, SymbolDefinition definitions);
 
+    // The logic whose terms the model values.
+    Logic& getLogic() const { return logic; }
+
     // The value of t in the model. Walks the term without recursion, so any
     // depth is fine. An application of an uninterpreted function without a
     // definition evaluates to the application over the evaluated arguments.

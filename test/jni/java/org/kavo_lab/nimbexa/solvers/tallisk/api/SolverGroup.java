@@ -1,0 +1,292 @@
+package org.kavo_lab.nimbexa.solvers.tallisk.api;
+
+import static org.kavo_lab.nimbexa.solvers.tallisk.api.BindingTest.*;
+import static org.kavo_lab.nimbexa.solvers.tallisk.api.Checks.*;
+import static org.kavo_lab.nimbexa.solvers.tallisk.api.TlskNativeJNI.*;
+
+import java.lang.reflect.Field;
+import java.lang.reflect.Method;
+import java.nio.charset.StandardCharsets;
+
+/**
+ * The main road: factory, configuration, solver, frames, checks and models,
+ * on small problems whose answers are known by hand; every sat answer has
+ * its model checked against the constraints.
+ */
+final class SolverGroup {
+    private SolverGroup() {}
+
+    static final char SAT = 1, UNSAT = 65535, UNKNOWN = 0;
+
+    static void run() throws Exception {
+        answers();
+        factory();
+        logicNames();
+        emptySolver();
+        realProblems();
+        frames();
+        integerProblem();
+        uninterpretedFunctions();
+        solverMisuse();
+    }
+
+    /** The value of an answer object, which is then freed. */
+    static char answer(long s) {
+        char c = sstat_getValue(s, N);
+        delete_sstat(s);
+        return c;
+    }
+
+    static Rational valueOf(long model, long al, long term) {
+        long v = Model_evaluate(model, N, term, N);
+        check(ArithLogic_isNumConst(al, N, v, N), "a model value is a numeral");
+        Rational r = Rational.parse(ArithLogic_getNumConst(al, N, v, N));
+        delete_PTRef(v);
+        return r;
+    }
+
+    /** A solver over the logic with a configuration of its own (returned in config[0]). */
+    static long solver(long logic, long[] config) {
+        config[0] = new_SMTConfig__SWIG_0();
+        return new_MainSolver__SWIG_0(logic, N, config[0], N, "test");
+    }
+
+    static void answers() {
+        long[] made = {sstat_True(), sstat_False(), sstat_Undef(), sstat_Error()};
+        char[] values = {1, 65535, 0, 2};
+        for (int i = 0; i < made.length; i++) checkEq(values[i], sstat_getValue(made[i], N), "answer constant " + i);
+        check(made[0] != sstat_True(), "every answer is an object of its own");
+        for (long s : made) delete_sstat(s);
+        delete_sstat(0);
+        npe("Attempt to dereference null tallisk::sstat", "value of a null answer", () -> sstat_getValue(0, N));
+    }
+
+    static void factory() {
+        checkEq(0L, LogicFactory_getLAInstance(QF_UF), "no arithmetic logic for QF_UF");
+        for (int code : new int[] {QF_BV, 0, 99, -1})
+            unsupported("No logic or unsupported logic specified", "the factory with code " + code,
+                        () -> LogicFactory_getInstance(code));
+        long lra = LogicFactory_getLRAInstance(), lia = LogicFactory_getLIAInstance();
+        check(lra != 0 && lia != 0, "the LRA and LIA logics");
+        check(ArithLogic_isSortReal(lra, N, ArithLogic_getSort_real(lra, N), N), "an LRA logic");
+        long uf = LogicFactory_getInstance(QF_UF);
+        check(uf != 0 && Logic_isSortBool(uf, N, Logic_getSort_bool(uf, N), N), "a plain logic for QF_UF");
+        String version = LogicFactory_getVersion();
+        check(version != null && !version.isEmpty(), "a version text");
+        delete_ArithLogic(lra);
+        delete_ArithLogic(lia);
+        delete_Logic(uf);
+        delete_LogicFactory(0);
+    }
+
+    /** The text view the entry reads: a 64-bit length and a pointer, made with the JDK's unsafe memory access. */
+    static void logicNames() throws Exception {
+        npe("Attempt to dereference null std::string_view", "a null view", () -> getLogicFromString(0));
+        Class<?> unsafeClass = Class.forName("sun.misc.Unsafe");
+        Field f = unsafeClass.getDeclaredField("theUnsafe");
+        f.setAccessible(true);
+        Object unsafe = f.get(null);
+        Method allocate = unsafeClass.getMethod("allocateMemory", long.class);
+        Method free = unsafeClass.getMethod("freeMemory", long.class);
+        Method putLong = unsafeClass.getMethod("putLong", long.class, long.class);
+        Method putByte = unsafeClass.getMethod("putByte", long.class, byte.class);
+        Object[][] cases = {{"QF_LRA", QF_LRA}, {"QF_UF", QF_UF}, {"QF_AUFLIA", QF_AUFLIA}, {"QF_BOOL", 0}, {"qf_lra", 0}};
+        for (Object[] c : cases) {
+            byte[] text = ((String) c[0]).getBytes(StandardCharsets.US_ASCII);
+            long chars = (long) allocate.invoke(unsafe, (long) text.length);
+            long view = (long) allocate.invoke(unsafe, 16L);
+            for (int i = 0; i < text.length; i++) putByte.invoke(unsafe, chars + i, text[i]);
+            putLong.invoke(unsafe, view, (long) text.length);
+            putLong.invoke(unsafe, view + 8, chars);
+            checkEq(c[1], getLogicFromString(view), "the code of " + c[0]);
+            free.invoke(unsafe, view);
+            free.invoke(unsafe, chars);
+        }
+    }
+
+    static void emptySolver() {
+        long l = logicOf(QF_UF);
+        long[] c = new long[1];
+        long s = solver(l, c);
+        long a1 = MainSolver_check(s, N), a2 = MainSolver_check(s, N);
+        check(a1 != a2, "each check answers a new object");
+        checkEq(SAT, answer(a1), "nothing asserted is sat");
+        delete_sstat(a2);
+        check(!MainSolver_pop(s, N), "pop at level 0");
+        checkEq(0L, MainSolver_getAssertionLevel(s, N), "level 0");
+        MainSolver_push(s, N);
+        checkEq(1L, MainSolver_getAssertionLevel(s, N), "level 1");
+        check(MainSolver_pop(s, N), "pop above level 0");
+        checkEq(c[0], MainSolver_getConfig(s, N), "the solver lends its configuration");
+        checkEq(l, MainSolver_getLogic(s, N), "and its logic");
+        checkEq(SAT, answer(MainSolver_getStatus(s, N)), "the status is the last answer");
+        delete_MainSolver(s);
+        delete_SMTConfig(c[0]);
+        delete_Logic(l);
+    }
+
+    static void realProblems() {
+        long al = LogicFactory_getLAInstance(QF_LRA);
+        long l = ArithLogic_SWIGUpcast(al);
+        long x = ArithLogic_mkRealVar(al, N, "x"), y = ArithLogic_mkRealVar(al, N, "y");
+        long[] c = new long[1];
+        long s = solver(l, c);
+        MainSolver_insertFormula(s, N, ArithLogic_mkLt(al, N, x, N, y, N), N);
+        MainSolver_insertFormula(s, N, ArithLogic_mkLt(al, N, y, N, x, N), N);
+        checkEq(UNSAT, answer(MainSolver_check(s, N)), "x < y and y < x");
+        checkEq(UNSAT, answer(MainSolver_getStatus(s, N)), "the status after unsat");
+        unsupported("Model cannot be created if solver is not in SAT state", "no model after unsat",
+                    () -> MainSolver_getModel(s, N));
+        checkEq(2L, MainSolver_getInsertedFormulasCount(s, N), "two formulas inserted");
+        delete_MainSolver(s);
+        delete_SMTConfig(c[0]);
+
+        // 1 < x < y < 3, and x + y = 4 - x (so y = 4 - 2x): satisfiable, e.g. x = 1.2, y = 1.6.
+        long s2 = solver(l, c);
+        long one = ArithLogic_mkRealConst(al, N, "1"), three = ArithLogic_mkRealConst(al, N, "3");
+        long four = ArithLogic_mkRealConst(al, N, "4");
+        long sum = ArithLogic_mkPlus(al, N, x, N, y, N);
+        long rhs = ArithLogic_mkMinus(al, N, four, N, x, N);
+        long formula = Logic_mkAnd__SWIG_1(l, N, terms(ArithLogic_mkLt(al, N, one, N, x, N),
+                                                         ArithLogic_mkLt(al, N, x, N, y, N),
+                                                         ArithLogic_mkLt(al, N, y, N, three, N),
+                                                         Logic_mkEq__SWIG_0(l, N, sum, N, rhs, N)), N);
+        MainSolver_insertFormula(s2, N, formula, N);
+        checkEq(SAT, answer(MainSolver_check(s2, N)), "1 < x < y < 3 and x + y = 4 - x");
+        long m = MainSolver_getModel(s2, N);
+        Rational vx = valueOf(m, al, x), vy = valueOf(m, al, y);
+        check(Rational.of(1).compareTo(vx) < 0 && vx.compareTo(vy) < 0 && vy.compareTo(Rational.of(3)) < 0,
+              "the model orders 1 < x < y < 3: x = " + vx + ", y = " + vy);
+        checkEq(0, vx.plus(vy).compareTo(Rational.of(4).plus(vx.times(-1))), "the model meets x + y = 4 - x");
+        checkEq(x(Logic_getTerm_true(l, N)), x(Model_evaluate(m, N, formula, N)), "the formula is true in the model");
+        delete_Model(m);
+        delete_Model(0);
+        delete_MainSolver(s2);
+        delete_SMTConfig(c[0]);
+        delete_ArithLogic(al);
+    }
+
+    static void frames() {
+        long al = LogicFactory_getLAInstance(QF_LRA);
+        long l = ArithLogic_SWIGUpcast(al);
+        long x = ArithLogic_mkRealVar(al, N, "x");
+        long zero = ArithLogic_getTerm_RealZero(al, N);
+        long[] c = new long[1];
+        long s = solver(l, c);
+        MainSolver_insertFormula(s, N, ArithLogic_mkGeq(al, N, x, N, zero, N), N);
+        MainSolver_push(s, N);
+        MainSolver_insertFormula(s, N, ArithLogic_mkLt(al, N, x, N, zero, N), N);
+        checkEq(UNSAT, answer(MainSolver_check(s, N)), "x >= 0 and, in a frame, x < 0");
+        check(MainSolver_pop(s, N), "the frame is closed");
+        checkEq(SAT, answer(MainSolver_check(s, N)), "x >= 0 alone");
+        long m = MainSolver_getModel(s, N);
+        check(valueOf(m, al, x).compareTo(Rational.of(0)) >= 0, "the model meets x >= 0");
+        delete_Model(m);
+        MainSolver_push(s, N);
+        MainSolver_insertFormula(s, N, ArithLogic_mkLeq(al, N, x, N, zero, N), N);
+        checkEq(SAT, answer(MainSolver_solve(s, N)), "solve: x >= 0 and x <= 0");
+        MainSolver_stop(s, N);
+        delete_MainSolver(s);
+        delete_SMTConfig(c[0]);
+        delete_ArithLogic(al);
+    }
+
+    static void integerProblem() {
+        long al = LogicFactory_getLAInstance(QF_LIA);
+        long l = ArithLogic_SWIGUpcast(al);
+        long x = ArithLogic_mkIntVar(al, N, "x"), y = ArithLogic_mkIntVar(al, N, "y");
+        long zero = ArithLogic_getTerm_IntZero(al, N);
+        long two = ArithLogic_mkIntConst(al, N, "2"), three = ArithLogic_mkIntConst(al, N, "3");
+        long[] c = new long[1];
+        long s = solver(l, c);
+        // 2x + 3y = 7 with x, y >= 0: only x = 2, y = 1.
+        long lhs = ArithLogic_mkPlus(al, N, ArithLogic_mkTimes(al, N, two, N, x, N), N,
+                                     ArithLogic_mkTimes(al, N, three, N, y, N), N);
+        MainSolver_insertFormula(s, N, Logic_mkEq__SWIG_0(l, N, lhs, N, ArithLogic_mkIntConst(al, N, "7"), N), N);
+        MainSolver_insertFormula(s, N, ArithLogic_mkGeq(al, N, x, N, zero, N), N);
+        MainSolver_insertFormula(s, N, ArithLogic_mkGeq(al, N, y, N, zero, N), N);
+        checkEq(SAT, answer(MainSolver_check(s, N)), "2x + 3y = 7, x, y >= 0");
+        long m = MainSolver_getModel(s, N);
+        checkEq("2", valueOf(m, al, x).toString(), "x");
+        checkEq("1", valueOf(m, al, y).toString(), "y");
+        delete_Model(m);
+        // 2x = 2y + 1 has no integer solution.
+        MainSolver_push(s, N);
+        long odd = ArithLogic_mkPlus(al, N, ArithLogic_mkTimes(al, N, two, N, y, N), N, ArithLogic_getTerm_IntOne(al, N), N);
+        MainSolver_insertFormula(s, N, Logic_mkEq__SWIG_0(l, N, ArithLogic_mkTimes(al, N, two, N, x, N), N, odd, N), N);
+        checkEq(UNSAT, answer(MainSolver_check(s, N)), "2x = 2y + 1");
+        MainSolver_pop(s, N);
+        delete_MainSolver(s);
+        delete_SMTConfig(c[0]);
+        delete_ArithLogic(al);
+    }
+
+    static void uninterpretedFunctions() {
+        long l = logicOf(QF_UF);
+        long u = Logic_declareUninterpretedSort(l, N, "U");
+        long f = Logic_declareFun(l, N, "f", u, N, sorts(u), N);
+        long a = Logic_mkVar__SWIG_1(l, N, u, N, "a"), b = Logic_mkVar__SWIG_1(l, N, u, N, "b");
+        long fa = Logic_mkUninterpFun(l, N, f, N, terms(a), N), fb = Logic_mkUninterpFun(l, N, f, N, terms(b), N);
+        long[] c = new long[1];
+        long s = solver(l, c);
+        MainSolver_insertFormula(s, N, Logic_mkNot(l, N, Logic_mkEq__SWIG_0(l, N, fa, N, fb, N), N), N);
+        checkEq(SAT, answer(MainSolver_check(s, N)), "f(a) != f(b)");
+        long m = MainSolver_getModel(s, N);
+        long va = Model_evaluate(m, N, a, N), vb = Model_evaluate(m, N, b, N);
+        check(x(va) != x(vb), "a and b differ in the model");
+        long def = Model_getDefinition(m, N, f, N);
+        checkEq("f", TemplateFunction_getName(def, N), "the definition's name");
+        checkEq(1, VectorPTRef_doSize(TemplateFunction_getArgs(def, N), N), "one formal");
+        checkEq(sx(u), sx(TemplateFunction_getRetSort(def, N)), "the definition's sort");
+        long atA = Logic_instantiateFunctionTemplate(l, N, def, N, terms(va), N);
+        long atB = Logic_instantiateFunctionTemplate(l, N, def, N, terms(vb), N);
+        checkEq(x(Model_evaluate(m, N, fa, N)), x(Model_evaluate(m, N, atA, N)), "the definition gives f(a)");
+        check(x(Model_evaluate(m, N, atA, N)) != x(Model_evaluate(m, N, atB, N)), "and f(a) != f(b)");
+        delete_TemplateFunction(def);
+        delete_Model(m);
+
+        MainSolver_push(s, N);
+        MainSolver_insertFormula(s, N, Logic_mkEq__SWIG_0(l, N, a, N, b, N), N);
+        checkEq(UNSAT, answer(MainSolver_check(s, N)), "f(a) != f(b) and a = b");
+        delete_MainSolver(s);
+        delete_SMTConfig(c[0]);
+        delete_Logic(l);
+    }
+
+    static void solverMisuse() {
+        long al = LogicFactory_getLAInstance(QF_LRA);
+        long l = ArithLogic_SWIGUpcast(al);
+        long cfg = new_SMTConfig__SWIG_0();
+        npe("tallisk::Logic & is null", "a null logic", () -> new_MainSolver__SWIG_0(0, N, 0, N, null));
+        npe("tallisk::SMTConfig & is null", "the first failing check wins",
+            () -> new_MainSolver__SWIG_0(l, N, 0, N, null));
+        npe("null string", "a null name", () -> new_MainSolver__SWIG_0(l, N, cfg, N, null));
+        setOption(cfg, ":produce-models", optionInt(0));
+        long s = new_MainSolver__SWIG_0(l, N, cfg, N, "models off");
+        long one = optionInt(1);
+        unsupported("Option cannot be changed at this point", ":produce-proofs once a solver is built",
+                    () -> SMTConfig_setOption(cfg, N, ":produce-proofs", one, N));
+        delete_SMTOption(one);
+        long x = ArithLogic_mkRealVar(al, N, "x");
+        unsupported("Top-level assertion sort must be Bool, got Real", "a Real formula",
+                    () -> MainSolver_insertFormula(s, N, x, N));
+        unsupported(null, "the undefined term as a formula",
+                    () -> MainSolver_insertFormula(s, N, PTRef_Undef_get(), N));
+        npe("Attempt to dereference null tallisk::PTRef", "a null formula", () -> MainSolver_insertFormula(s, N, 0, N));
+        checkEq(0L, MainSolver_getInsertedFormulasCount(s, N), "refused formulas are not counted");
+        checkEq(SAT, answer(MainSolver_check(s, N)), "nothing was asserted");
+        unsupported("Producing models is not enabled", "models switched off", () -> MainSolver_getModel(s, N));
+
+        npe("tallisk::MainSolver && is null", "move from null", () -> new_MainSolver__SWIG_1(0, N));
+        MainSolver_insertFormula(s, N, ArithLogic_mkLt(al, N, x, N, ArithLogic_getTerm_RealZero(al, N), N), N);
+        long moved = new_MainSolver__SWIG_1(s, N); // s is deleted by the entry
+        checkEq(1L, MainSolver_getInsertedFormulasCount(moved, N), "the moved solver keeps its formulas");
+        checkEq(SAT, answer(MainSolver_check(moved, N)), "and answers");
+        npe("Attempt to dereference null tallisk::MainSolver", "check of a null solver", () -> MainSolver_check(0, N));
+        npe("Attempt to dereference null tallisk::Model", "a null model", () -> Model_evaluate(0, N, x, N));
+        delete_MainSolver(moved);
+        delete_MainSolver(0);
+        delete_SMTConfig(cfg);
+        delete_ArithLogic(al);
+    }
+}
