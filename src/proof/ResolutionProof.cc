@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -210,7 +211,12 @@ void ResolutionProof::printSMT2(std::ostream& out, VarNamer const& name) const {
                 continue;
             }
             stack.pop_back();
-            out << "; " << clauseText(c, name) << "\n";
+            // A quoted symbol may hold a line break, which would end the
+            // comment early and leave the rest of the clause as proof text.
+            std::string comment = clauseText(c, name);
+            std::replace(comment.begin(), comment.end(), '\n', ' ');
+            std::replace(comment.begin(), comment.end(), '\r', ' ');
+            out << "; " << comment << "\n";
             out << "(let (cls_" << c;
             std::size_t const n = der.chainClauses.size();
             for (std::size_t i = 1; i < n; i++) out << " (res";

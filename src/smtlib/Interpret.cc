@@ -319,8 +319,11 @@ void Interpret::interp(ASTNode& cmd) {
                 notify_formatted(true, "Option to produce proofs has not been set, skipping this command ...");
             requireLogic(cmd.token == tokens::t_get_proof ? "Illegal command before set-logic: get-proof"
                                                           : "Illegal command before set-logic: get-unsat-core");
-            notify_formatted(true, "Command %s is not supported yet",
-                             tokens::tokenToName.at(static_cast<tokens::token>(cmd.token)).c_str());
+            if (cmd.token == tokens::t_get_proof)
+                getProof();
+            else
+                notify_formatted(true, "Command %s is not supported yet",
+                                 tokens::tokenToName.at(static_cast<tokens::token>(cmd.token)).c_str());
             break;
         }
         case tokens::t_get_value:

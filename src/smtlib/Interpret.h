@@ -210,6 +210,10 @@ private:
     PTRef resolveQualifiedIdentifier(char const* name, ASTNode const& sortNode, bool quoted);
     PTRef letNameResolve(char const* name, LetRecords const& records) const;
 
+    // get-proof (InterpretProof.cc): the proof of the last unsat answer on
+    // standard output.
+    void getProof();
+
     // check-sat-assuming and get-unsat-assumptions (InterpretAssuming.cc).
     void checkSatAssuming(ASTNode const& cmd);
     void getUnsatAssumptions();
