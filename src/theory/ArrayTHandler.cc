@@ -13,8 +13,8 @@ ArrayTHandler::ArrayTHandler(SMTConfig& c, Logic& l)
         egraph = new InterpolatingEgraph(config, logic);
     else
         egraph = new Egraph(config, logic);
-    // As for the UF handler: lemma atoms are unknown to proofs.
-    egraph->setCongruenceLemmas(!config.produce_proof());
+    // As for the UF handler: lemma atoms cannot be coloured for interpolants.
+    egraph->setCongruenceLemmas(!config.produce_inter());
     solverSchedule.push(egraph);
     arraySolver = new ArraySolver(logic, *egraph, config);
     solverSchedule.push(arraySolver);

@@ -11,9 +11,9 @@ UFTHandler::UFTHandler(SMTConfig& c, Logic& l) : TSolverHandler(c), logic(l), eg
         egraph = new InterpolatingEgraph(config, logic);
     else
         egraph = new Egraph(config, logic);
-    // Lemmas bring new atoms, which a proof or an interpolant could not
-    // account for.
-    egraph->setCongruenceLemmas(!config.produce_proof());
+    // Lemmas bring new atoms, which an interpolant could not colour; a proof
+    // takes a lemma, a valid clause, as a split leaf.
+    egraph->setCongruenceLemmas(!config.produce_inter());
     solverSchedule.push(egraph);
 }
 

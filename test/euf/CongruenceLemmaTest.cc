@@ -112,17 +112,24 @@ TEST_F(CongruenceLemmaTest, LemmaAtomsCanBeDeclaredMidSearch) {
     EXPECT_EQ(asSet(conflict), asSet(again));
 }
 
-TEST_F(CongruenceLemmaTest, HandlerTurnsThemOnOnlyWithoutProofs) {
+// A lemma is a valid clause, so proofs and cores can take it as a leaf; an
+// interpolant could not colour its new atoms.
+TEST_F(CongruenceLemmaTest, HandlerTurnsThemOnOnlyWithoutInterpolants) {
     {
         UFTHandler h(config, logic);
         EXPECT_TRUE(h.getEgraph()->congruenceLemmasOn());
     }
-    for (char const* opt : {":produce-unsat-cores", ":produce-interpolants", ":produce-proofs"}) {
+    struct Case {
+        char const* option;
+        bool on;
+    };
+    for (Case c :
+         {Case{":produce-unsat-cores", true}, Case{":produce-proofs", true}, Case{":produce-interpolants", false}}) {
         SMTConfig cfg;
         char const* msg = nullptr;
-        ASSERT_TRUE(cfg.setOption(opt, SMTOption(1), msg)) << opt;
+        ASSERT_TRUE(cfg.setOption(c.option, SMTOption(1), msg)) << c.option;
         UFTHandler h(cfg, logic);
-        EXPECT_FALSE(h.getEgraph()->congruenceLemmasOn()) << opt;
+        EXPECT_EQ(h.getEgraph()->congruenceLemmasOn(), c.on) << c.option;
     }
 }
 

@@ -14,8 +14,9 @@ PTRef UFTheory::preprocessBeforeSubstitutions(PTRef formula, PreprocessingContex
 PTRef UFTheory::preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const& context) {
     // The base frame is never popped, so its top-level distinct terms can go
     // to the equality solver as they are.
-    PTRef const result =
+    PTRef result =
         context.frameIndex != 0 ? rewriteDistincts(logic, formula) : rewriteDistinctsKeepTopLevel(logic, formula);
+    if (context.perPartition) result = logic.mkAnd(vec<PTRef>{result, logic.learnEqTransitivity(result)});
     markBoolArgumentsOfUFs(logic, result);
     return result;
 }

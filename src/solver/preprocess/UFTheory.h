@@ -1,7 +1,8 @@
 // UFTheory: the theory of QF_UF and QF_BOOL: the logic, an equality solver
 // handler held by value, and their preprocessing (equality transitivity
-// lemmas before substitutions; distinct expansion and the marking of Bool
-// arguments of uninterpreted functions after them).
+// lemmas before substitutions, or after them per partition; distinct
+// expansion and the marking of Bool arguments of uninterpreted functions
+// after them).
 #pragma once
 
 #include "solver/preprocess/Theory.h"
@@ -24,8 +25,10 @@ public:
     // transitivity of equality gives (Logic::learnEqTransitivity); with
     // partitions: formula unchanged.
     PTRef preprocessBeforeSubstitutions(PTRef formula, PreprocessingContext const& context) override;
-    // Expands distinct terms (in the base frame the top-level ones are kept)
-    // and marks the Bool arguments of uninterpreted functions of the result.
+    // Expands distinct terms (in the base frame the top-level ones are kept);
+    // with partitions, conjoins the transitivity implications of the result,
+    // which follow from that formula alone; marks the Bool arguments of
+    // uninterpreted functions of the result.
     PTRef preprocessAfterSubstitutions(PTRef formula, PreprocessingContext const& context) override;
     ~UFTheory() override = default;
     // The handler, read-only.

@@ -72,6 +72,21 @@ TEST_F(UFTheoryTest, TransitivityLemmasBeforeSubstitutions) {
     EXPECT_EQ(theory.preprocessBeforeSubstitutions(g, frame(2)), g);
 }
 
+// Per partition the lemmas come after substitutions, from each formula
+// alone: they stay in that formula's partition.
+TEST_F(UFTheoryTest, TransitivityLemmasOfEachFormulaPerPartition) {
+    PTRef const f = logic.mkOr(logic.mkAnd(logic.mkBinaryEq(a, b), logic.mkBinaryEq(b, c)),
+                               logic.mkAnd(logic.mkBinaryEq(a, d), logic.mkBinaryEq(d, c)));
+    PTRef const r = theory.preprocessAfterSubstitutions(f, frame(0, true));
+    ASSERT_NE(r, f);
+    EXPECT_TRUE(containsTerm(logic, r, [&](PTRef t) { return t == logic.mkBinaryEq(a, c); }));
+    std::vector<PTRef> const vars = variablesOf(logic, {f});
+    Evaluator ev(logic, 3, 1);
+    forAllAssignments(ev, vars, [&] { ASSERT_EQ(ev.eval(r), ev.eval(f)); });
+    // Without partitions they were learnt before substitutions already.
+    EXPECT_EQ(theory.preprocessAfterSubstitutions(f, frame(0)), f);
+}
+
 TEST_F(UFTheoryTest, DistinctTermsAfterSubstitutions) {
     PTRef const top = voc.distinct({a, b, c});
     PTRef const nested = voc.distinct({c, d, e});
