@@ -11,6 +11,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tallisk {
@@ -41,7 +43,9 @@ public:
 class ScriptGen {
     std::mt19937 rng;
     std::string logic;
-    bool uf, lra;
+    std::string engine;  // the option that picks the search variant, or empty
+    bool uf, lra;        // uninterpreted functions, arithmetic
+    std::string numSort; // Real or Int
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
@@ -89,23 +93,24 @@ class ScriptGen {
     }
 
 public:
-    ScriptGen(unsigned seed, std::string logic)
-        : rng(seed), logic(logic), uf(logic.find("UF") != std::string::npos),
-          lra(logic.find("LRA") != std::string::npos) {}
+    ScriptGen(unsigned seed, std::string logic, std::string engine)
+        : rng(seed), logic(logic), engine(std::move(engine)), uf(logic.find("UF") != std::string::npos),
+          lra(logic.find("LRA") != std::string::npos || logic.find("LIA") != std::string::npos),
+          numSort(logic.find("LIA") != std::string::npos ? "Int" : "Real") {}
 
     // Assertions in frames, a check-sat after each few, pops that reopen
     // earlier states.
     std::string script() {
         std::ostringstream s;
-        s << "(set-option :produce-proofs true)\n(set-logic " << logic << ")\n";
+        s << engine << "(set-option :produce-proofs true)\n(set-logic " << logic << ")\n";
         for (int i = 0; i < 3; i++) s << "(declare-fun p" << i << " () Bool)\n";
         if (uf) {
             s << "(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun g (U U) U)\n(declare-fun P (U) Bool)\n";
             for (int i = 0; i < 4; i++) s << "(declare-fun x" << i << " () U)\n";
         }
         if (lra) {
-            for (int i = 0; i < 3; i++) s << "(declare-fun r" << i << " () Real)\n";
-            if (uf) s << "(declare-fun h (Real) Real)\n";
+            for (int i = 0; i < 3; i++) s << "(declare-fun r" << i << " () " << numSort << ")\n";
+            if (uf) s << "(declare-fun h (" << numSort << ") " << numSort << ")\n";
         }
         int open = 0;
         int const rounds = 4 + pick(4);
@@ -126,12 +131,14 @@ public:
     }
 };
 
-class ProofRandomTest : public ::testing::TestWithParam<std::string> {};
+// Logic and search variant.
+class ProofRandomTest : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(ProofRandomTest, EveryUnsatAnswerHasASoundProof) {
     int unsat = 0, sat = 0;
     for (unsigned seed = 1; seed <= 60; seed++) {
-        std::string const script = ScriptGen(seed * 7919u, GetParam()).script();
+        auto const& [logic, engine] = GetParam();
+        std::string const script = ScriptGen(seed * 7919u, logic, engine).script();
         SMTConfig config;
         ProofCheckingInterpret interp(config);
         std::vector<char> text(script.begin(), script.end());
@@ -187,8 +194,22 @@ TEST(ProofAssumptionTest, ChecksUnderAssumptionsHaveSoundProofs) {
     EXPECT_GT(unsat, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Logics, ProofRandomTest, ::testing::Values("QF_UF", "QF_LRA", "QF_UFLRA"),
-                         [](auto const& info) { return info.param; });
+// The lookahead search is left out on QF_UFLRA, where it takes seconds on
+// these scripts with proofs or without.
+std::string const lookahead = "(set-option :pure-lookahead true)\n";
+std::string const ghost = "(set-option :ghost-vars true)\n";
+INSTANTIATE_TEST_SUITE_P(LogicsAndSearches, ProofRandomTest,
+                         ::testing::Values(std::make_tuple("QF_UF", ""), std::make_tuple("QF_UF", lookahead),
+                                           std::make_tuple("QF_UF", ghost), std::make_tuple("QF_LRA", ""),
+                                           std::make_tuple("QF_LRA", lookahead), std::make_tuple("QF_LRA", ghost),
+                                           std::make_tuple("QF_UFLRA", ""), std::make_tuple("QF_UFLRA", ghost),
+                                           std::make_tuple("QF_LIA", "")),
+                         [](auto const& info) {
+                             std::string const& engine = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param)) + (engine == lookahead ? "_lookahead"
+                                                                            : engine == ghost   ? "_ghost"
+                                                                                                : "");
+                         });
 
 } // namespace
 } // namespace tallisk

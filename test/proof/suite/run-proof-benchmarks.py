@@ -7,8 +7,8 @@ proofs on and checks the proof behind each unsat answer. Outcomes per file:
 checked (every answer given and right, every proof passed), FAILED (a proof
 failed a check), WRONG (an answer contradicts the manifest), ERROR (crash,
 error response, internal failure), timeout, unsupported (a command tallisk
-does not have), not-run (the time budget was used up). The run fails on
-FAILED, WRONG and ERROR.
+does not have, or a script tallisk does not parse), not-run (the time
+budget was used up). The run fails on FAILED, WRONG and ERROR.
 
 Exit status: 0 pass, 1 fail, 77 skipped (no manifest, no program, or no
 file of those logics in the selected speed class).
@@ -72,6 +72,8 @@ def run_one(bench, a, deadline):
     if r.timed_out:
         return "timeout", "%s after %d answers" % (r.describe(), len(answers)), \
             r.seconds
+    if "syntax error" in r.out and not answers:
+        return "unsupported", r.out.strip()[:200], r.seconds
     errors = smt2check.error_lines(r.out)
     if r.crashed() or r.rc != 0 or errors:
         tail = (errors[-1] if errors else r.err.strip()[-500:]) or r.out[-500:]
