@@ -39,7 +39,8 @@ import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SUPPORTED = ["QF_UF", "QF_LRA", "QF_UFLRA", "QF_BOOL", "QF_IDL", "QF_RDL"]
+SUPPORTED = ["QF_UF", "QF_LRA", "QF_UFLRA", "QF_BOOL", "QF_IDL", "QF_RDL", "QF_LIA", "QF_UFLIA",
+             "QF_UFIDL", "QF_ALIA", "QF_AUFLIA", "QF_AUFLRA", "QF_AUFLIRA"]
 ANSWERS = ("sat", "unsat", "unknown")
 OUTCOMES = ["solved", "WRONG", "timeout", "unknown", "error"]
 

@@ -1,5 +1,7 @@
 #include "euf/EgraphModelBuilder.h"
 
+#include "arith/ArithLogic.h"
+
 #include "foundation/Exceptions.h"
 #include "solver/model/ModelBuilder.h"
 #include "terms/Logic.h"
@@ -7,13 +9,20 @@
 #include "terms/SymStore.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace tallisk {
 
 void EgraphModelBuilder::fill(ModelBuilder& mb) && {
     LogicProperty const& props = QFLogicToProperties.at(logic.getLogic());
-    if (props.hasIntegers || props.hasReals)
-        throw InternalException("Egraph model values for arithmetic sorts are not supported yet");
+    if (props.hasIntegers || props.hasReals) {
+        Map<ERef, PTRef, ERefHash> const numeric = computeNumericValues(mb);
+        vec<ERef> const& enodes = enodeStore.getTermEnodes();
+        for (int i = 0; i < enodes.size(); i++) {
+            ERef const r = model.rootOf[enodes[i]];
+            if (numeric.has(r) && !values.has(r)) values.insert(r, numeric[r]);
+        }
+    }
     useKnownValues(mb);
     vec<ERef> const& enodes = enodeStore.getTermEnodes();
     for (int i = 0; i < enodes.size(); i++) {
@@ -30,6 +39,49 @@ void EgraphModelBuilder::fill(ModelBuilder& mb) && {
         }
         if (logic.isUF(h)) addTheoryFunctionEvaluation(mb, h, e);
     }
+}
+
+Map<ERef, PTRef, ERefHash> EgraphModelBuilder::computeNumericValues(ModelBuilder const& mb) const {
+    auto& arith = dynamic_cast<ArithLogic&>(logic);
+    Map<ERef, PTRef, ERefHash> result;
+    FastRational max(0);
+    std::unordered_set<ERef, ERefHash> unvalued;
+    vec<ERef> pending; // the same roots in the order they were met
+    auto isNumeric = [&arith](PTRef t) {
+        SRef const s = arith.getSortRef(t);
+        return s == arith.getSort_int() || s == arith.getSort_real();
+    };
+    vec<ERef> const& enodes = enodeStore.getTermEnodes();
+    for (int i = 0; i < enodes.size(); i++) {
+        ERef const e = enodes[i];
+        ERef const r = model.rootOf[e];
+        PTRef const rt = enodeStore[r].getTerm();
+        if (!isNumeric(rt) || result.has(r)) continue;
+        if (arith.isConstant(rt)) {
+            result.insert(r, rt);
+            if (max < arith.getNumConst(rt)) max = arith.getNumConst(rt);
+            unvalued.erase(r);
+            continue;
+        }
+        PTRef const t = enodeStore[e].getTerm();
+        if (arith.isVar(t) && mb.hasVarValue(t)) {
+            PTRef const v = mb.getVarValue(t);
+            result.insert(r, v);
+            if (max < arith.getNumConst(v)) max = arith.getNumConst(v);
+            unvalued.erase(r);
+            continue;
+        }
+        if (unvalued.insert(r).second) pending.push(r);
+    }
+    for (ERef const r : pending) {
+        if (unvalued.count(r) == 0) continue;
+        SRef const sort = arith.getSortRef(enodeStore[r].getTerm());
+        FastRational candidate = max + 1;
+        if (sort == arith.getSort_int() && !candidate.isInteger()) candidate = candidate.ceil() - 1;
+        result.insert(r, arith.mkConst(sort, candidate));
+        max = candidate;
+    }
+    return result;
 }
 
 PTRef EgraphModelBuilder::getAbstractValueForERef(ERef er, SRef sort) {

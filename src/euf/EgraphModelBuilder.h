@@ -8,7 +8,10 @@
 // name is taken by another sort or by a caller's symbol); a Boolean class by
 // true or false, as the search assigned its members; every uninterpreted
 // application contributes one point (argument values -> value) to its
-// function. One builder serves one fill; a class keeps its first value.
+// function. In a logic with arithmetic, a class of sort Int or Real takes a
+// numeral: its constant root, else the value another solver gave one of its
+// variables, else a fresh number above every number used so far (integral
+// for Int). One builder serves one fill; a class keeps its first value.
 #pragma once
 
 #include "euf/EnodeStore.h"
@@ -50,10 +53,14 @@ class EgraphModelBuilder {
 public:
     EgraphModelBuilder(Logic& l, EgraphClassModel const& m, EnodeStore const& s) : logic(l), model(m), enodeStore(s) {}
 
-    // Puts the values of the uninterpreted-sort terms and the points of every
-    // uninterpreted application into mb. Errors of mb pass through; throws
-    // InternalException for a logic with arithmetic (not supported here yet).
+    // Puts the values of the uninterpreted-sort terms, of the numeric terms
+    // no other solver valued, and the points of every uninterpreted
+    // application into mb. Errors of mb pass through.
     void fill(ModelBuilder& mb) &&;
+
+    // Numerals for the classes of sort Int or Real (see the header). The
+    // logic must be an ArithLogic (std::bad_cast otherwise).
+    Map<ERef, PTRef, ERefHash> computeNumericValues(ModelBuilder const& mb) const;
 
     // Takes the Boolean values already in mb (those of the search) as the
     // values of the Boolean classes; fill does this itself.

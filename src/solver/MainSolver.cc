@@ -97,20 +97,18 @@ std::unique_ptr<Theory> MainSolver::createTheory(Logic& logic, SMTConfig& config
         return std::make_unique<LATheory<ArithLogic, RDLTHandler>>(config, dynamic_cast<ArithLogic&>(logic));
     case Logic_t::QF_IDL:
         return std::make_unique<LATheory<ArithLogic, IDLTHandler>>(config, dynamic_cast<ArithLogic&>(logic));
-    case Logic_t::QF_UFLRA:
-        return std::make_unique<UFLATheory>(config, dynamic_cast<ArithLogic&>(logic));
-    case Logic_t::QF_AX:
-        return std::make_unique<ArrayTheory>(config, logic);
     case Logic_t::QF_UFRDL:
     case Logic_t::QF_UFIDL:
+    case Logic_t::QF_UFLRA:
     case Logic_t::QF_UFLIA:
     case Logic_t::QF_ALRA:
     case Logic_t::QF_ALIA:
     case Logic_t::QF_AUFLRA:
     case Logic_t::QF_AUFLIA:
     case Logic_t::QF_AUFLIRA:
-        throw ApiException("Error in creating reasoning engine: no solver for logic " + logic.getName() +
-                           " in this build");
+        return std::make_unique<UFLATheory>(config, dynamic_cast<ArithLogic&>(logic));
+    case Logic_t::QF_AX:
+        return std::make_unique<ArrayTheory>(config, logic);
     default:
         throw std::logic_error("Unreachable code - error in logic selection");
     }

@@ -1,8 +1,8 @@
 #include "theory/UFLATHandler.h"
 
 #include "arith/ArithLogic.h"
+#include "arrays/ArraySolver.h"
 #include "euf/Egraph.h"
-#include "euf/EgraphModelBuilder.h"
 #include "foundation/Exceptions.h"
 #include "lra/LASolver.h"
 #include "solver/model/ModelBuilder.h"
@@ -13,102 +13,13 @@
 
 namespace tallisk {
 
-namespace {
-
-// The Egraph's part of a model when arithmetic is present. A class of a
-// numeric sort takes the numeral it contains, else the arithmetic value of a
-// member variable (already in mb), else a fresh number above every numeric
-// value in use, so distinct classes keep distinct values. Other sorts are
-// valued as in the Egraph's own model builder.
-class CombinedModelFiller {
-    ArithLogic& logic;
-    EgraphClassModel const& model;
-    EnodeStore const& enodes;
-    EgraphModelBuilder abstractValues;  // values of the non-numeric classes
-    Map<ERef, PTRef, ERefHash> numeric; // numeric class root -> its value
-
-    void chooseNumericValues(ModelBuilder const& mb) {
-        vec<ERef> const& all = enodes.getTermEnodes();
-        bool anyValue = false;
-        FastRational largest(0);
-        auto note = [&](PTRef value) {
-            FastRational const& v = logic.getNumConst(value);
-            if (!anyValue || largest < v) largest = v;
-            anyValue = true;
-        };
-        for (auto const& entry : mb.getValues())
-            if (logic.isNumConst(entry.second)) note(entry.second);
-        for (int i = 0; i < all.size(); i++) {
-            PTRef const t = enodes[all[i]].getTerm();
-            if (!logic.isSortNum(logic.getSortRef(t))) continue;
-            ERef const r = model.rootOf[all[i]];
-            PTRef value = PTRef::Undef;
-            if (logic.isNumConst(t))
-                value = t;
-            else if (logic.isVar(t) && mb.hasVarValue(t))
-                value = mb.getVarValue(t);
-            if (value == PTRef::Undef) continue;
-            note(value);
-            // A numeral decides its class; a solver value only fills a gap.
-            if (!numeric.has(r))
-                numeric.insert(r, value);
-            else if (logic.isNumConst(t))
-                numeric[r] = value;
-        }
-        FastRational next = anyValue ? largest.floor() + 1 : FastRational(0);
-        for (int i = 0; i < all.size(); i++) {
-            PTRef const t = enodes[all[i]].getTerm();
-            if (!logic.isSortNum(logic.getSortRef(t))) continue;
-            ERef const r = model.rootOf[all[i]];
-            if (numeric.has(r)) continue;
-            numeric.insert(r, logic.mkConst(logic.getSortRef(t), next));
-            next += 1;
-        }
-    }
-
-    PTRef valueOf(ERef e) {
-        if (e != ERef_Undef) {
-            ERef const r = model.rootOf[e];
-            if (numeric.has(r)) return numeric[r];
-        }
-        return abstractValues.getAbstractValueForERef(e, logic.getSortRef(enodes[e].getTerm()));
-    }
-
-public:
-    CombinedModelFiller(ArithLogic& l, EgraphClassModel const& m, EnodeStore const& s)
-        : logic(l), model(m), enodes(s), abstractValues(l, m, s) {}
-
-    void fill(ModelBuilder& mb) {
-        abstractValues.useKnownValues(mb);
-        chooseNumericValues(mb);
-        vec<ERef> const& all = enodes.getTermEnodes();
-        for (int i = 0; i < all.size(); i++) {
-            ERef const e = all[i];
-            PTRef const h = enodes[e].getTerm();
-            if (logic.hasSortBool(h) && !logic.isUP(h)) continue;
-            if (logic.isVar(h) || (logic.isConstant(h) && logic.yieldsSortUninterpreted(h))) {
-                mb.addVarValue(h, valueOf(e));
-                continue;
-            }
-            if (!logic.isUF(h)) continue;
-            ERef const te = enodes.getERef(h);
-            vec<PTRef> args;
-            uint32_t const n = enodes[te].getArgCount();
-            for (uint32_t k = 0; k < n; k++) args.push(valueOf(enodes[te][k]));
-            mb.addToTheoryFunction(logic.getSymRef(h), args, valueOf(e));
-        }
-    }
-};
-
-} // namespace
-
 UFLATHandler::UFLATHandler(SMTConfig& c, ArithLogic& l)
     : TSolverHandler(c), logic(l), lasolver(nullptr), egraph(nullptr), arraySolver(nullptr) {
-    // Refuse before anything is built: without the array solver the array
-    // axioms would go unchecked and "sat" could be wrong.
-    if (QFLogicToProperties.at(logic.getLogic()).hasArrays)
-        throw ApiException("Arrays combined with arithmetic are not supported yet");
-    solverSchedule.capacity(2);
+    bool const arrays = QFLogicToProperties.at(logic.getLogic()).hasArrays;
+    solverSchedule.capacity(3);
+    // The schedule owns the solvers it holds (the base deletes them when a
+    // constructor below fails); the LA solver joins it last, so it is
+    // deleted here in that case.
     lasolver = new LASolver(config, logic);
     try {
         egraph = new Egraph(config, logic);
@@ -117,6 +28,15 @@ UFLATHandler::UFLATHandler(SMTConfig& c, ArithLogic& l)
         throw;
     }
     solverSchedule.push(egraph);
+    if (arrays) {
+        try {
+            arraySolver = new ArraySolver(logic, *egraph, config);
+        } catch (...) {
+            delete lasolver;
+            throw;
+        }
+        solverSchedule.push(arraySolver);
+    }
     solverSchedule.push(lasolver);
 }
 
@@ -241,12 +161,14 @@ vec<PTRef> UFLATHandler::getSplitClauses() {
 }
 
 void UFLATHandler::fillTheoryFunctions(ModelBuilder& mb) const {
+    // The arithmetic values first: the Egraph takes them as the values of
+    // their classes.
     lasolver->fillTheoryFunctions(mb);
-    // The Egraph's own builder knows no numbers; this one takes the
-    // arithmetic values just entered as the values of their classes.
-    EgraphClassModel const* model = egraph->getModel();
-    if (model == nullptr) throw InternalException("Egraph model requested before computeModel");
-    CombinedModelFiller(logic, *model, egraph->getEnodeStore()).fill(mb);
+    egraph->fillTheoryFunctions(mb);
+    // The array solver builds no array values; without it the model would
+    // give arrays abstract values that no select can be read from, so it
+    // refuses the model as it does on its own.
+    if (arraySolver != nullptr) arraySolver->fillTheoryFunctions(mb);
 }
 
 void UFLATHandler::setInterfaceVars(vec<PTRef> const& vars) {

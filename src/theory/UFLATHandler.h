@@ -20,7 +20,7 @@
 // another place in a function table.
 //
 // Schedule: [egraph, arraySolver, lasolver] with arrays, [egraph, lasolver]
-// otherwise. There is no array solver yet: the array logics are refused.
+// otherwise.
 #pragma once
 
 #include "foundation/Vec.h"
@@ -57,8 +57,8 @@ class UFLATHandler : public TSolverHandler {
     bool isNewArithmeticInterfaceEquality(PTRef atom) const;
 
 public:
-    // Creates the LASolver, then a plain Egraph. Throws ApiException for a
-    // logic with arrays (no array solver is available).
+    // Creates the LASolver, then a plain Egraph, then for a logic with
+    // arrays an ArraySolver over that Egraph.
     UFLATHandler(SMTConfig& c, ArithLogic& l);
     ~UFLATHandler() override;
 
@@ -84,9 +84,11 @@ public:
     // clauses of the pending equalities.
     vec<PTRef> getSplitClauses() override;
 
-    // The LASolver's values, then the Egraph's classes: a numeric class takes
-    // its numeral or the arithmetic value of a member, else a fresh number.
-    // Throws InternalException when the Egraph has no model snapshot.
+    // The LASolver's values, then the Egraph's classes (a numeric class takes
+    // its numeral or the arithmetic value of a member, else a fresh number).
+    // With arrays, then throws std::logic_error "Model computation not
+    // supported for the used theory yet!". Throws InternalException when the
+    // Egraph has no model snapshot.
     void fillTheoryFunctions(ModelBuilder& mb) const override;
 
     // The interface terms, set by the theory after preprocessing; the
@@ -99,6 +101,7 @@ public:
 
     LASolver* getLASolver() const { return lasolver; }
     Egraph* getEgraph() const { return egraph; }
+    TSolver* getArraySolver() const { return arraySolver; }
 };
 
 } // namespace tallisk

@@ -1,8 +1,10 @@
 #include "EgraphTestSupport.h"
 
+#include "arith/ArithLogic.h"
 #include "euf/EgraphModelBuilder.h"
 #include "solver/model/ModelBuilder.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -228,6 +230,93 @@ TEST_F(EgraphModelTest, BooleanArgumentsAndResultsAreTruthValues) {
             }
         }
     }
+}
+
+// ---- numeric classes in a logic with arithmetic ----
+
+class EgraphNumericModelTest : public ::testing::Test {
+protected:
+    ArithLogic logic{QF_AUFLIRA};
+    SMTConfig config;
+    SRef intSort = logic.getSort_int();
+    SRef realSort = logic.getSort_real();
+    SymRef hSym = logic.declareFun("h", intSort, vec<SRef>{intSort});
+    PTRef x = logic.mkIntVar("x"), y = logic.mkIntVar("y"), z = logic.mkIntVar("z");
+    PTRef r = logic.mkRealVar("r");
+
+    PTRef h(PTRef t) { return logic.mkFun(hSym, vec<PTRef>{t}); }
+    PTRef num(long v) { return logic.mkConst(intSort, FastRational(v)); }
+
+    // Asserts the equalities in an Egraph and fills a builder that already
+    // holds the given arithmetic values.
+    std::unique_ptr<ModelBuilder> fill(std::vector<PtAsgn> const& lits,
+                                       std::vector<std::pair<PTRef, PTRef>> const& known, Egraph& eg) {
+        for (PtAsgn l : lits) eg.declareAtom(l.tr);
+        for (PtAsgn l : lits) {
+            eg.pushBacktrackPoint();
+            EXPECT_TRUE(eg.assertLit(l));
+        }
+        eg.computeModel();
+        auto mb = std::make_unique<ModelBuilder>(logic);
+        for (auto const& [t, v] : known) mb->addVarValue(t, v);
+        eg.fillTheoryFunctions(*mb);
+        return mb;
+    }
+    FastRational valueOf(ModelBuilder const& mb, PTRef t) { return logic.getNumConst(mb.getVarValue(t)); }
+};
+
+TEST_F(EgraphNumericModelTest, FreshNumbersAboveEveryKnownOne) {
+    Egraph eg(config, logic);
+    // x = h(y) with x valued 7 by arithmetic; z and h(z) only in the Egraph;
+    // the numeral 4 is in its own class.
+    PTRef const four = num(4);
+    auto const mbp =
+        fill({PtAsgn(logic.mkEq(x, h(y)), l_True), PtAsgn(logic.mkEq(h(z), h(four)), l_True)}, {{x, num(7)}}, eg);
+    ModelBuilder const& mb = *mbp;
+    EXPECT_EQ(valueOf(mb, x), FastRational(7));
+    // y, z and the class of h(z) are new numbers, all above 7 and distinct.
+    FastRational const vy = valueOf(mb, y), vz = valueOf(mb, z);
+    EXPECT_GT(vy, FastRational(7));
+    EXPECT_GT(vz, FastRational(7));
+    EXPECT_NE(vy, vz);
+    for (FastRational const& v : {vy, vz}) EXPECT_TRUE(v.isInteger());
+    // h's points: h(y) = 7 and h(z) = h(4), a fresh value.
+    bool sawY = false, sawFour = false;
+    for (auto const& p : mb.getFunctionPoints(hSym)) {
+        FastRational const arg = logic.getNumConst(p.args[0]);
+        if (arg == vy) {
+            sawY = true;
+            EXPECT_EQ(logic.getNumConst(p.value), FastRational(7));
+        }
+        if (arg == FastRational(4)) {
+            sawFour = true;
+            EXPECT_GT(logic.getNumConst(p.value), FastRational(7));
+        }
+    }
+    EXPECT_TRUE(sawY);
+    EXPECT_TRUE(sawFour);
+}
+
+TEST_F(EgraphNumericModelTest, WithoutNumbersFreshValuesStartAtOne) {
+    Egraph eg(config, logic);
+    auto const mbp = fill({PtAsgn(logic.mkEq(h(x), h(y)), l_True)}, {}, eg);
+    ModelBuilder const& mb = *mbp;
+    // Three classes: x, y and h(x) = h(y).
+    ASSERT_EQ(mb.getFunctionPoints(hSym).size(), 2u);
+    std::vector<FastRational> values{valueOf(mb, x), valueOf(mb, y),
+                                     logic.getNumConst(mb.getFunctionPoints(hSym)[0].value)};
+    std::sort(values.begin(), values.end(), [](auto const& p, auto const& q) { return p < q; });
+    EXPECT_EQ(values, (std::vector<FastRational>{FastRational(1), FastRational(2), FastRational(3)}));
+}
+
+TEST_F(EgraphNumericModelTest, IntegerClassAfterARealValueTakesTheNextInteger) {
+    Egraph eg(config, logic);
+    SymRef const k = logic.declareFun("k", realSort, vec<SRef>{intSort});
+    PTRef const kx = logic.mkFun(k, vec<PTRef>{x});
+    auto const mbp = fill({PtAsgn(logic.mkEq(kx, r), l_True)}, {{r, logic.mkConst(realSort, FastRational(5, 2))}}, eg);
+    ModelBuilder const& mb = *mbp;
+    EXPECT_EQ(valueOf(mb, x), FastRational(3));
+    EXPECT_EQ(valueOf(mb, r), FastRational(5, 2));
 }
 
 } // namespace

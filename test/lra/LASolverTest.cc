@@ -762,8 +762,17 @@ TEST(UFLATHandlerTest, ScheduleAndRefusals) {
     PartitionMask mask;
     PartitionManager pm(logic);
     EXPECT_THROW(h.getInterpolant(mask, nullptr, pm), std::logic_error);
-    ArithLogic arrays(QF_AUFLRA);
-    EXPECT_THROW(UFLATHandler(config, arrays), ApiException);
+    EXPECT_EQ(h.getArraySolver(), nullptr);
+    for (Logic_t code : {QF_ALRA, QF_ALIA, QF_AUFLRA, QF_AUFLIA, QF_AUFLIRA}) {
+        ArithLogic arrays(code);
+        UFLATHandler a(config, arrays);
+        ASSERT_EQ(a.getSolverSchedule().size(), 3);
+        EXPECT_EQ(a.getSolverSchedule()[0], a.getEgraph());
+        EXPECT_EQ(a.getSolverSchedule()[1], a.getArraySolver());
+        EXPECT_EQ(a.getSolverSchedule()[2], a.getLASolver());
+        ASSERT_NE(a.getArraySolver(), nullptr);
+        EXPECT_EQ(a.getArraySolver()->getName(), "Array Solver") << arrays.getName();
+    }
 }
 
 TEST(UFLATHandlerTest, InterfaceEqualitiesAreSentOnce) {

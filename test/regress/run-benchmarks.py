@@ -10,7 +10,7 @@ Outcomes per file: solved (every answer given and right, every model
 checked), WRONG (an answer contradicts the manifest), BAD-MODEL, ERROR
 (crash, error response, unreadable output), timeout, unknown (an "unknown"
 answer or too few answers), unsupported (uses a command tallisk does not
-have, has CR LF line ends or a push or pop without a numeral; not run).
+have, or input outside its language, see outside_the_language; not run).
 The run fails on WRONG, BAD-MODEL and ERROR; timeouts and
 unknowns are counted and listed, since they say nothing false. A model
 check script on which tallisk or the reference solver runs out of time is
@@ -65,7 +65,9 @@ def read_manifest(path):
 # Logics whose models tallisk does not compute: a get-model there answers
 # an error, so their sat answers are judged by the answer alone and the
 # model check is skipped (and said so in the report).
-NO_MODEL_LOGICS = {"QF_AX"}
+NO_MODEL_LOGICS = {"QF_AX", "QF_ALRA", "QF_ALIA", "QF_AUFLRA", "QF_AUFLIA", "QF_AUFLIRA",
+                   "ALL"}
+NO_MODEL_ANSWER = "Model computation not supported for the used theory yet!"
 
 
 def judge(expected, answers):
@@ -81,14 +83,62 @@ def judge(expected, answers):
     return "solved"
 
 
-def outside_the_language(text, commands):
-    """Why tallisk's input language refuses the script, or None: its scanner
-    takes no carriage returns, and its push and pop need a numeral."""
-    if "\r" in text:
+def _atoms(expr):
+    """Every token of an s-expression, in order."""
+    stack = [expr]
+    while stack:
+        e = stack.pop()
+        if isinstance(e, list):
+            stack.extend(reversed(e))
+        else:
+            yield e
+
+
+def _named_in_own_command(cmd):
+    """A :named name that the command naming it also uses, or None."""
+    names = set()
+    stack = [cmd]
+    while stack:
+        e = stack.pop()
+        if not isinstance(e, list):
+            continue
+        for i, x in enumerate(e):
+            if x == ":named" and i + 1 < len(e) and not isinstance(e[i + 1], list):
+                names.add(e[i + 1])
+        stack.extend(e)
+    if not names:
+        return None
+    seen = {}
+    for tok in _atoms(cmd):
+        seen[tok] = seen.get(tok, 0) + 1
+    for n in sorted(names):
+        if seen.get(n, 0) > 1:
+            return n
+    return None
+
+
+def outside_the_language(raw, commands):
+    """Why tallisk's input language refuses the script, or None. Its scanner
+    takes no carriage returns; push and pop need a numeral; the arithmetic
+    logic has no sort conversions; declarations outlive pop, so a name is
+    declared once; a :named name exists after its command only."""
+    if "\r" in raw:
         return "CR LF line ends"
+    declared = {}
     for c in commands:
-        if smt2check.command_name(c) in ("push", "pop") and len(c) < 2:
+        name = smt2check.command_name(c)
+        if name in ("push", "pop") and len(c) < 2:
             return "%s without a numeral" % c[0]
+        if name in ("declare-fun", "declare-const") and len(c) > 1:
+            signature = smt2check.show(c[2:])
+            if declared.setdefault(c[1], signature) != signature:
+                return "declares %s again with another sort" % c[1]
+        for tok in _atoms(c):
+            if tok in ("to_real", "to_int", "is_int"):
+                return "uses %s" % tok
+        named = _named_in_own_command(c)
+        if named:
+            return "uses the name %s in the command that names it" % named
     return None
 
 
@@ -111,7 +161,9 @@ def run_one(b, a, checkers, deadline):
     bad = smt2check.unsupported_commands(commands)
     if bad:
         return "unsupported", "uses " + ", ".join(bad), 0.0
-    bad = outside_the_language(text, commands)
+    with open(b.path, "rb") as f:
+        raw = f.read().decode("utf-8", "replace")   # line ends as written
+    bad = outside_the_language(raw, commands)
     if bad:
         return "unsupported", bad, 0.0
     if a.set_option:
@@ -148,6 +200,9 @@ def judge_run(b, a, checkers, commands, script):
         return "WRONG", "answers %s, expected %s" % (
             ",".join(answers), ",".join(b.expected)), r.seconds
     errors = smt2check.error_lines(r.out)
+    if b.logic in NO_MODEL_LOGICS:
+        # The designed answer to a model request there; the script goes on.
+        errors = [e for e in errors if NO_MODEL_ANSWER not in e]
     if r.crashed() or r.rc != 0 or errors:
         tail = (errors[-1] if errors else r.err.strip()[-500:]) or r.out[-500:]
         return "ERROR", "%s after answers [%s]: %s" % (

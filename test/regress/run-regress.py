@@ -28,7 +28,8 @@ import smt2check  # noqa: E402
 SKIP = 77
 
 # Logics whose models tallisk does not compute.
-NO_MODEL_LOGICS = {"QF_AX"}
+NO_MODEL_LOGICS = {"QF_AX", "QF_ALRA", "QF_ALIA", "QF_AUFLRA", "QF_AUFLIA", "QF_AUFLIRA",
+                   "ALL"}
 
 
 def script_logic(text):

@@ -271,12 +271,6 @@ TEST(UFLATheoryDivMod, IntegerDivisionIsRewrittenBeforePurification) {
     }
 }
 
-TEST(UFLATheoryArrays, ArrayLogicsWaitForTheArraySolver) {
-    ArithLogic logic(Logic_t::QF_AUFLIA);
-    SMTConfig config;
-    EXPECT_THROW(UFLATheory(config, logic), ApiException);
-}
-
 // Read-over-store over arrays of integers indexed by integers.
 TEST(ReadOverStoreArith, OneInstancePerStoreWithNumericIndices) {
     ArithLogic logic(Logic_t::QF_AUFLIA);

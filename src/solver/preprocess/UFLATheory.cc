@@ -127,6 +127,26 @@ public:
     }
 };
 
+// Marks the Bool arguments (indices, elements) of selects and stores, one
+// negation stripped: the logic counts these as interpreted, so the marking
+// of uninterpreted applications passes them by, and without a node of its
+// own such an argument would leave its select or store opaque to the
+// equality and array solvers.
+class ArrayBoolArgumentsConfig : public DefaultVisitorConfig {
+    Logic& logic;
+
+public:
+    explicit ArrayBoolArgumentsConfig(Logic& l) : logic(l) {}
+    void visit(PTRef t) override {
+        if (!logic.isArraySelect(t) && !logic.isArrayStore(t)) return;
+        // Marking creates no term, so the record stays in place.
+        for (PTRef a : logic.getPterm(t)) {
+            if (!logic.hasSortBool(a)) continue;
+            logic.setAppearsInUF(logic.isNot(a) ? logic.getPterm(a)[0] : a);
+        }
+    }
+};
+
 // formula with the rewriting of config, conjoined after the definitions it
 // made.
 template <class C> PTRef rewriteWithDefinitions(ArithLogic& logic, PTRef formula) {
@@ -216,6 +236,10 @@ PTRef UFLATheory::preprocessAfterSubstitutions(PTRef formula, PreprocessingConte
     // Without the mark, an uninterpreted application with a Bool argument
     // would be an opaque node to the equality solver and miss congruences.
     markBoolArgumentsOfUFs(logic, f);
+    if (hasArrays(logic)) {
+        ArrayBoolArgumentsConfig config(logic);
+        TermVisitor<ArrayBoolArgumentsConfig>(logic, config).visit(f);
+    }
     return f;
 }
 

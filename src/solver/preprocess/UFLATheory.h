@@ -77,7 +77,7 @@ class UFLATheory : public Theory {
 
 public:
     // Builds the handler, which creates its solvers; throws what the
-    // handler's constructor throws (ApiException for array logics).
+    // handler's constructor throws.
     UFLATheory(SMTConfig& c, ArithLogic& l) : Theory(c), logic(l), tshandler(c, l) {}
 
     Logic& getLogic() override { return logic; }
