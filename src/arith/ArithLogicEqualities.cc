@@ -6,7 +6,8 @@
 // nothing changes; a variable that occurs in one row only is defined by that
 // row; every other row is solved for its first variable unless that one is
 // already substituted. This is no complete Gaussian elimination: apart from
-// the values, no row is substituted into another.
+// the values, no row is substituted into another. An Int term fixed to a
+// fraction makes the answer false.
 #include "arith/ArithLogic.h"
 #include "arith/Polynomial.h"
 #include "foundation/Exceptions.h"
@@ -173,8 +174,13 @@ lbool ArithLogic::arithmeticElimination(vec<PTRef> const& equalities,
         rows.push_back(std::move(row));
     }
 
-    // 2. Values.
+    // 2. Values. An Int term fixed to a fraction has no value at all: the
+    // equalities contradict each other. (Passed on, the fraction would stand
+    // as an Int numeral, and for a key that the equality solver alone sees,
+    // such as an uninterpreted application, nothing would refute it.)
     SubstMap values = collectConstantSubstitutions(*this, rows);
+    for (PTRef x : values.getKeys())
+        if (isSortInt(getSortRef(x)) && !getNumConst(values[x]).isInteger()) return l_False;
     for (PTRef x : values.getKeys())
         if (!substitutions.has(x)) substitutions.insert(x, values[x]);
 

@@ -148,6 +148,35 @@ TEST(EliminationUF, ApplicationsAreSolvedForInsteadOfPlainVariables) {
     EXPECT_EQ(s.substitutions.getSize(), 1);
 }
 
+// An Int term fixed to a fraction: the equalities have no integer solution.
+// For an application, which only the equality solver would see, the
+// fraction must not become its value.
+TEST(EliminationUF, IntTermFixedToAFractionIsAContradiction) {
+    ArithLogic l(QF_UFLIA);
+    SymRef const f = l.declareFun("f", l.getSort_int(), {l.getSort_int()});
+    PTRef const x = l.mkIntVar("x"), y = l.mkIntVar("y");
+    PTRef const fx = l.mkUninterpFun(f, {x});
+    auto ic = [&l](int n) { return l.mkConst(l.getSort_int(), FastRational(n)); };
+    SubstitutionOutcome r = l.retrieveSubstitutions(trueFacts({l.mkEq(l.mkTimes(ic(10), fx), ic(2))}));
+    EXPECT_EQ(r.status, l_False) << show(l, r.substitutions);
+    // Through a value found first: y = 0, 2x + y = 1.
+    SubstitutionOutcome s =
+        l.retrieveSubstitutions(trueFacts({l.mkEq(y, ic(0)), l.mkEq(l.mkPlus(l.mkTimes(ic(2), x), y), ic(1))}));
+    EXPECT_EQ(s.status, l_False) << show(l, s.substitutions);
+    // Integral values stay substitutions.
+    SubstitutionOutcome t = l.retrieveSubstitutions(trueFacts({l.mkEq(l.mkTimes(ic(5), fx), ic(10))}));
+    EXPECT_EQ(t.status, l_Undef);
+    ASSERT_TRUE(t.substitutions.has(fx));
+    EXPECT_EQ(t.substitutions[fx], ic(2));
+    // Over the reals a fraction is a value like any other.
+    ArithLogic r2(QF_UFLRA);
+    PTRef const z = r2.mkRealVar("z");
+    SubstitutionOutcome u =
+        r2.retrieveSubstitutions(trueFacts({r2.mkEq(r2.mkTimes(r2.mkConst(r2.getSort_real(), FastRational(10)), z),
+                                                    r2.mkConst(r2.getSort_real(), FastRational(2)))}));
+    EXPECT_EQ(u.status, l_Undef);
+}
+
 // v = k(f(u)) and h(v) + f(u) = 0: the base gives v -> k(f(u)), and f(u),
 // the larger handle, would be solved as f(u) -> -h(v), whose closure grows
 // without end. The combined map must be loop-free.
