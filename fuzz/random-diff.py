@@ -2,8 +2,9 @@
 """Differential testing of tallisk against a reference solver (z3).
 
 Generates random small SMT-LIB 2 scripts in QF_BOOL (written as QF_UF with
-Booleans only), QF_UF, QF_LRA, QF_LIA, QF_UFLRA and QF_AX, runs tallisk and the
-reference on each under a time limit, and reports
+Booleans only), QF_UF, QF_LRA, QF_LIA, QF_UFLRA, QF_AX and the integer
+logics with functions and arrays (QF_UFLIA, QF_ALIA, QF_AUFLIA, QF_AUFLIRA),
+runs tallisk and the reference on each under a time limit, and reports
 
   crash       tallisk killed by a signal or exiting without an answer
   error       an error response on a script the reference accepts
@@ -26,7 +27,8 @@ met again in later frames; definitions (= p t) that invite substitutions
 before later checks; and declarations, after a model was printed, of the
 names that models give to the parameters of function tables.
 
-Logics without models (QF_AX) are compared on their answers alone.
+Logics without models (QF_AX and the other array logics) are compared on
+their answers alone.
 
 Unknown answers and timeouts are ignored. Each failing script is shrunk
 (assertions and subterms dropped while the same kind of failure remains)
@@ -64,6 +66,12 @@ LOGIC_TRAITS = {
     "QF_LIA": {"int": True},
     "QF_UFLRA": {"uf": True, "real": True},
     "QF_AX": {"arrays": True, "models": False},
+    # Integers combined with functions and arrays (array models are refused).
+    "QF_UFLIA": {"uf": True, "int": True},
+    "QF_ALIA": {"arrays": True, "int": True, "models": False},
+    "QF_AUFLIA": {"uf": True, "arrays": True, "int": True, "models": False},
+    "QF_AUFLIRA": {"uf": True, "arrays": True, "int": True, "real": True,
+                   "models": False},
 }
 LOGICS = tuple(LOGIC_TRAITS)
 NO_MODEL_LOGICS = {l for l, t in LOGIC_TRAITS.items()
@@ -155,12 +163,18 @@ class Gen:
         """Index and element sorts, and array sorts over them: Bool
         elements and Bool indices on purpose."""
         out = []
-        idx, elem = "I0", "E0"
-        for srt in (idx, elem):
-            self.sorts.append(srt)
-            out.append("(declare-sort %s 0)" % srt)
+        if self.int and not self.uf:
+            # No uninterpreted sorts in these logics: arrays over Int.
+            idx, elem = "Int", "Int"
+        else:
+            idx, elem = "I0", "E0"
+            for srt in (idx, elem):
+                self.sorts.append(srt)
+                out.append("(declare-sort %s 0)" % srt)
         shapes = [(idx, elem), (idx, "Bool"), ("Bool", "Bool"),
                   ("Bool", elem), (idx, idx)]
+        if self.int and self.uf:
+            shapes[2:2] = [("Int", "Int"), ("Int", elem), (idx, "Int")]
         chosen = [shapes[0], shapes[1]] + self.r.sample(shapes[2:],
                                                         self.r.randint(1, 2))
         for i, e in chosen:
@@ -217,6 +231,8 @@ class Gen:
         return self.r.choice(opts)
 
     def constant(self, nonzero=False, decimal=False):
+        # With Int in the logic too, a plain numeral would be an Int.
+        decimal = decimal or self.int
         k = self.r.choice([0, 1, 1, 2, 3, 5, 7, 10, 100])
         if nonzero and k == 0:
             k = 2
@@ -388,12 +404,14 @@ class Gen:
                 ("(mod %s %s)" % (a, k), "(mod (+ %s %s) %s)" % (a, k, k))])
         if sort == "Real":
             a, b = self.term("Real", env, d), self.term("Real", env, d)
+            # Beside Int, a plain numeral would be an Int.
+            n = ".0" if self.int else ""
             return self.r.choice([
                 ("(+ %s %s)" % (a, b), "(+ %s %s)" % (b, a)),
-                ("(* 2 %s)" % a, "(+ %s %s)" % (a, a)),
+                ("(* 2%s %s)" % (n, a), "(+ %s %s)" % (a, a)),
                 (a, "(- (- %s))" % a),
-                ("(- %s %s)" % (a, b), "(+ %s (* (- 1) %s))" % (a, b)),
-                ("(/ %s 2)" % a, "(* 0.5 %s)" % a)])
+                ("(- %s %s)" % (a, b), "(+ %s (* (- 1%s) %s))" % (a, n, b)),
+                ("(/ %s 2%s)" % (a, n), "(* 0.5 %s)" % a)])
         c = self.term("Bool", env, d)
         a, b = self.term(sort, env, d), self.term(sort, env, d)
         return ("(ite %s %s %s)" % (c, a, b),
@@ -491,6 +509,12 @@ class Gen:
         if k == 6:
             return "(mod %s %s)" % (self.term("Int", env, d),
                                     self.integer(nonzero=True))
+        if self.coin(0.3):
+            # Scaled sums: rational relaxations with fractional vertices,
+            # which only branches and cuts exclude.
+            return "(+ (* %s %s) (* %s %s))" % (
+                r.choice(["2", "3", "(- 2)", "6"]), self.term("Int", env, d),
+                r.choice(["3", "4", "(- 5)", "9"]), self.term("Int", env, d))
         return self.leaf("Int", env)
 
     # ---- commands
