@@ -304,8 +304,11 @@ public:
     // The dump of check under ":dump-query": to standard output, or to the
     // file "<name>-<checkCount>.smt2" named by ":dump-query-name" (inside
     // ":output-dir" when set). Without ":output-dir" a name that is absolute
-    // or has a ".." directory component is refused; a refused name and a
-    // file that cannot be opened or written are reported on standard error.
+    // or has a ".." directory component is refused, and so is one whose
+    // directory a symbolic link leads out of the working directory; a file
+    // that is itself a symbolic link is never written through. A refused
+    // name and a file that cannot be opened or written are reported on
+    // standard error.
     void printCurrentAssertionsAsQuery() const;
     // The file name the dump of the current check goes to; empty when it
     // goes to standard output.

@@ -3,8 +3,15 @@
 
 #include "foundation/Exceptions.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 namespace tallisk {
 
@@ -121,6 +128,35 @@ std::string dumpNameProblem(std::string const& name, bool inOutputDir) {
 
 } // namespace
 
+namespace {
+
+// The directory an open descriptor names, with every link resolved; empty
+// when it cannot be told.
+std::string resolvedPath(int fd) {
+    std::string const link = "/proc/self/fd/" + std::to_string(fd);
+    char buf[PATH_MAX];
+    return realpath(link.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+bool isWithin(std::string const& path, std::string const& base) {
+    if (base == "/") return !path.empty() && path[0] == '/';
+    return path == base ||
+           (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/');
+}
+
+// Closes a descriptor on every exit.
+struct Descriptor {
+    int fd;
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
 void MainSolver::printCurrentAssertionsAsQuery() const {
     requireUsable();
     std::string const fileName = queryDumpFileName();
@@ -129,22 +165,59 @@ void MainSolver::printCurrentAssertionsAsQuery() const {
         return;
     }
     const char* dir = config.getTextOption(SMTConfig::o_output_dir, nullptr);
-    std::string const problem =
-        dumpNameProblem(config.getTextOption(SMTConfig::o_dump_query_name, ""), dir != nullptr && dir[0] != '\0');
+    bool const inOutputDir = dir != nullptr && dir[0] != '\0';
+    std::string const problem = dumpNameProblem(config.getTextOption(SMTConfig::o_dump_query_name, ""), inOutputDir);
+    auto refuse = [&fileName](char const* why) {
+        std::cerr << "; Refusing to write the query dump file " << fileName << ": " << why << '\n';
+    };
     if (!problem.empty()) {
-        std::cerr << "; Refusing to write the query dump file " << fileName << ": " << problem << '\n';
+        refuse(problem.c_str());
         return;
     }
     // Only the file the options name is written; a failure to write it is
-    // reported rather than passed over silently.
-    std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
+    // reported rather than passed over silently. Its directory is opened
+    // first and must lie, with every link resolved, inside the working
+    // directory (or be the output directory), and the file itself must not
+    // be a symbolic link, so that no link leads the dump elsewhere.
+    std::string::size_type const slash = fileName.find_last_of('/');
+    std::string const dirPart = slash == std::string::npos ? "." : fileName.substr(0, slash == 0 ? 1 : slash);
+    std::string const leaf = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    Descriptor dirFd(::open(dirPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.fd < 0) {
         std::cerr << "; Could not open the query dump file " << fileName << '\n';
         return;
     }
-    printCurrentAssertionsAsQuery(out);
-    out.close();
-    if (out.fail()) std::cerr << "; Could not write the query dump file " << fileName << '\n';
+    if (!inOutputDir) {
+        char buf[PATH_MAX];
+        std::string const base = realpath(".", buf) != nullptr ? std::string(buf) : std::string();
+        std::string const where = resolvedPath(dirFd.fd);
+        if (base.empty() || where.empty() || !isWithin(where, base)) {
+            refuse("a symbolic link leads it out of the working directory");
+            return;
+        }
+    }
+    Descriptor fd(::openat(dirFd.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.fd < 0) {
+        if (errno == ELOOP)
+            refuse("it is a symbolic link");
+        else
+            std::cerr << "; Could not open the query dump file " << fileName << '\n';
+        return;
+    }
+    std::ostringstream text;
+    text.exceptions(std::ios::badbit);
+    printCurrentAssertionsAsQuery(text);
+    std::string const data = text.str();
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t const n = ::write(fd.fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    int const closed = ::close(fd.fd);
+    fd.fd = -1;
+    if (done < data.size() || closed != 0) std::cerr << "; Could not write the query dump file " << fileName << '\n';
 }
 
 } // namespace tallisk

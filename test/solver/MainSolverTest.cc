@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -715,6 +716,82 @@ INSTANTIATE_TEST_SUITE_P(
                                       "it is an absolute path (use :output-dir for another directory)"},
                       RefusedDumpCase{"../tallisk-refused-dump", "it leaves the working directory"},
                       RefusedDumpCase{"q/../../tallisk-refused-dump", "it leaves the working directory"}));
+
+// Runs the dump of one check with the working directory inside a scratch
+// tree, and gives what went to standard error.
+class DumpLinkTest : public BoolSolverTest {
+protected:
+    std::filesystem::path root, work, outside, victim;
+    std::filesystem::path const before = std::filesystem::current_path();
+
+    void SetUp() override {
+        char templ[] = "/tmp/tallisk-linksXXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        root = templ;
+        work = root / "work";
+        outside = root / "outside";
+        victim = outside / "victim";
+        std::filesystem::create_directories(work / "sub");
+        std::filesystem::create_directories(outside);
+        std::ofstream(victim) << "keep";
+        std::filesystem::current_path(work);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(before);
+        std::filesystem::remove_all(root);
+    }
+    std::string dump(char const* name, char const* outputDir = nullptr) {
+        setIntOption(config, SMTConfig::o_dump_query, 1);
+        setTextOption(config, SMTConfig::o_dump_query_name, name);
+        if (outputDir != nullptr) setTextOption(config, SMTConfig::o_output_dir, outputDir);
+        MainSolver& s = make();
+        s.insertFormula(a);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(s.check(), s_True);
+        return ::testing::internal::GetCapturedStderr();
+    }
+    std::string victimText() const {
+        std::ifstream in(victim);
+        std::stringstream t;
+        t << in.rdbuf();
+        return t.str();
+    }
+};
+
+TEST_F(DumpLinkTest, DirectoryLinkOutOfTheWorkingDirectoryIsRefused) {
+    std::filesystem::create_directory_symlink(outside, work / "link");
+    EXPECT_EQ(dump("link/q"), "; Refusing to write the query dump file link/q-1.smt2: a symbolic link leads it out "
+                              "of the working directory\n");
+    EXPECT_FALSE(std::filesystem::exists(outside / "q-1.smt2"));
+}
+
+TEST_F(DumpLinkTest, DirectoryLinkWithinTheWorkingDirectoryIsFollowed) {
+    std::filesystem::create_directory_symlink(work / "sub", work / "inside");
+    EXPECT_EQ(dump("inside/q"), "");
+    EXPECT_TRUE(std::filesystem::exists(work / "sub" / "q-1.smt2"));
+}
+
+TEST_F(DumpLinkTest, FileThatIsALinkIsNotWrittenThrough) {
+    std::filesystem::create_symlink(victim, work / "q-1.smt2");
+    EXPECT_EQ(dump("q"), "; Refusing to write the query dump file q-1.smt2: it is a symbolic link\n");
+    EXPECT_EQ(victimText(), "keep");
+}
+
+TEST_F(DumpLinkTest, LinkInTheOutputDirectoryIsNotWrittenThrough) {
+    std::filesystem::create_directory(root / "out");
+    std::filesystem::create_symlink(victim, root / "out" / "q-1.smt2");
+    std::string const out = (root / "out").string();
+    EXPECT_EQ(dump("q", out.c_str()),
+              "; Refusing to write the query dump file " + out + "/q-1.smt2: it is a symbolic link\n");
+    EXPECT_EQ(victimText(), "keep");
+}
+
+TEST_F(DumpLinkTest, OutputDirectoryNamedThroughALinkIsUsed) {
+    std::filesystem::create_directory(root / "out");
+    std::filesystem::create_directory_symlink(root / "out", work / "out-link");
+    EXPECT_EQ(dump("q", "out-link"), "");
+    EXPECT_TRUE(std::filesystem::exists(root / "out" / "q-1.smt2"));
+}
 
 TEST_F(BoolSolverTest, DumpQueryWithoutNameGoesToStandardOutput) {
     setIntOption(config, SMTConfig::o_dump_query, 1);
