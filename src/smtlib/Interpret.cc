@@ -8,8 +8,11 @@
 #include "terms/Tokens.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -166,7 +169,16 @@ int Interpret::readPipe() {
             if (errno == EINTR) continue;
             notify_formatted(true, "%s", std::strerror(errno));
         }
-        if (n == 0) return 0; // an incomplete expression is dropped
+        if (n == 0) {
+            // What is left is no complete expression: parsed as a script, it
+            // is the syntax error a file would give (an empty rest, or only
+            // comments, parses to nothing).
+            if (buf.empty()) return 0;
+            Smt2newContext ctx(buf.c_str(), true);
+            int const r = tlsk_yyparse(&ctx);
+            if (r == 0) execute(ctx.root);
+            return r;
+        }
         buf.append(chunk.data(), static_cast<std::size_t>(n));
         if (chunk.size() < cap) chunk.resize(cap);
         while (scanned < buf.size()) {
@@ -466,8 +478,47 @@ static char const* attributeKey(ASTNode const& node) {
     return child ? child->text() : "";
 }
 
+namespace {
+
+// Why a numeral, hexadecimal or binary constant in an option value does not
+// fit the 32-bit integer every option reader takes; empty when all fit.
+std::string intRangeProblem(ASTNode const& value) {
+    std::vector<ASTNode const*> todo{&value};
+    while (!todo.empty()) {
+        ASTNode const* n = todo.back();
+        todo.pop_back();
+        char const* text = n->text();
+        if (n->type == ASTNode::Number) {
+            errno = 0;
+            long long const v = std::strtoll(text, nullptr, 10);
+            if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+                return "integer value out of range (-2147483648 to 2147483647)";
+        } else if ((n->type == ASTNode::Hex || n->type == ASTNode::Binary) && std::strlen(text) > 2) {
+            char const* digits = text + 2; // after #x or #b
+            while (*digits == '0') digits++;
+            std::size_t bits = std::strlen(digits);
+            if (n->type == ASTNode::Hex && bits > 0) {
+                // the leading digit needs one to four bits
+                char const d = *digits;
+                bits = 4 * bits - (d < '2' ? 3 : d < '4' ? 2 : d < '8' ? 1 : 0);
+            }
+            if (bits > 32) return "value wider than 32 bits";
+        }
+        if (n->children)
+            for (ASTNode const* c : *n->children)
+                if (c) todo.push_back(c);
+    }
+    return std::string();
+}
+
+} // namespace
+
 void Interpret::setOption(ASTNode& node) {
     std::string key = attributeKey(node);
+    // A value that does not fit would be cut to its low bits: refused, and
+    // the option keeps its value.
+    std::string const range = intRangeProblem(node);
+    if (!range.empty()) notify_formatted(true, "set-option failed for %s: %s", key.c_str(), range.c_str());
     SMTOption value(node);
     char const* msg = "ok";
     if (!config.setOption(key.c_str(), value, msg))

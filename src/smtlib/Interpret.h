@@ -108,7 +108,9 @@ public:
     int interpFile(char* text);
     // Reads standard input and executes each complete top-level expression as
     // it arrives, flushing both standard streams after each; 0 at end of
-    // input or after exit. Throws as interpFile, and
+    // input or after exit. Text left incomplete at the end of input is parsed
+    // as a script: its syntax error is reported as for a file and the
+    // parser's result (1 or 2) returned. Throws as interpFile, and
     // ErrorResponse "scanner" when an expression does not parse.
     int interpPipe();
 
@@ -206,6 +208,9 @@ private:
     void bindLetFrame(ASTNode const& bindings, vec<PTRef> const& values, LetRecords& records);
     // Records a :named annotation of t; t itself is the value.
     PTRef annotate(ASTNode const& node, PTRef t);
+    // A short text for a term node in an error response: a symbol as
+    // written, anything larger by its head only, so the text stays bounded.
+    static std::string shortTermText(ASTNode const& node);
     PTRef resolveTerm(char const* name, vec<PTRef>&& args, SRef sort, SymbolMatcher matcher);
     PTRef resolveQualifiedIdentifier(char const* name, ASTNode const& sortNode, bool quoted);
     PTRef letNameResolve(char const* name, LetRecords const& records) const;

@@ -143,8 +143,10 @@ void Interpret::getValue(std::vector<ASTNode*> const& terms) {
         LetRecords records;
         PTRef t = parseTerm(*node, records);
         if (t == PTRef::Undef) {
+            // An ill-sorted or unknown term has no value: leaving it out of
+            // the answer would pass the failure over in silence.
             comment_formatted("Error parsing the term %s", node->firstChild() ? node->firstChild()->text() : "");
-            continue;
+            notify_formatted(true, "Error parsing the term %s", shortTermText(*node).c_str());
         }
         values.emplace_back(node, model->evaluate(t));
         // Printed only when shown: a defined name may stand for a large

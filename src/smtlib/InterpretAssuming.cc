@@ -8,34 +8,6 @@ namespace tallisk {
 
 namespace {
 
-// A short text for a term node in an error response: a symbol as written,
-// anything larger by its head only, so the text stays bounded for any input.
-std::string shortText(ASTNode const& node) {
-    ASTNode const* c = node.firstChild();
-    switch (node.type) {
-    case ASTNode::Term:
-        return c ? c->text() : "";
-    case ASTNode::QualifiedId:
-        if (!c) return "";
-        if (c->type == ASTNode::As) return "(as ...)";
-        if (c->type == ASTNode::QuotedSymbol) return std::string("|") + c->text() + "|";
-        if (c->childCount() > 0) return std::string("(_ ") + c->text() + " ...)";
-        return c->text();
-    case ASTNode::LongQualId:
-        return std::string("(") + (c && c->type != ASTNode::As ? c->text() : "as") + " ...)";
-    case ASTNode::Let:
-        return "(let ...)";
-    case ASTNode::Forall:
-        return "(forall ...)";
-    case ASTNode::Exists:
-        return "(exists ...)";
-    case ASTNode::Bang:
-        return "(! ...)";
-    default:
-        return "a term";
-    }
-}
-
 // Whether the node is a plain symbol term (not indexed, not qualified).
 bool isSymbolTerm(ASTNode const& node) {
     if (node.type != ASTNode::QualifiedId) return false;
@@ -60,7 +32,7 @@ PTRef Interpret::assumptionLiteral(ASTNode const& node) {
             negated = true;
         }
     }
-    std::string const shown = shortText(node);
+    std::string const shown = shortTermText(node);
     if (!atom)
         notify_formatted(true, "check-sat-assuming expects a Boolean symbol or its negation, got %s", shown.c_str());
     // Resolved like any term: an unknown symbol gets the usual error response.
@@ -71,7 +43,7 @@ PTRef Interpret::assumptionLiteral(ASTNode const& node) {
     if (logic->getSortRef(t) != logic->getSort_bool()) {
         std::string const sort = logic->printSort(logic->getSortRef(t));
         notify_formatted(true, "check-sat-assuming expects a Boolean symbol or its negation, got %s of sort %s",
-                         shortText(*atom).c_str(), sort.c_str());
+                         shortTermText(*atom).c_str(), sort.c_str());
     }
     return negated ? logic->mkNot(t) : t;
 }

@@ -448,6 +448,34 @@ PTRef Interpret::annotate(ASTNode const& node, PTRef t) {
     return t;
 }
 
+// A short text for a term node in an error response: a symbol as written,
+// anything larger by its head only, so the text stays bounded for any input.
+std::string Interpret::shortTermText(ASTNode const& node) {
+    ASTNode const* c = node.firstChild();
+    switch (node.type) {
+    case ASTNode::Term:
+        return c ? c->text() : "";
+    case ASTNode::QualifiedId:
+        if (!c) return "";
+        if (c->type == ASTNode::As) return "(as ...)";
+        if (c->type == ASTNode::QuotedSymbol) return std::string("|") + c->text() + "|";
+        if (c->childCount() > 0) return std::string("(_ ") + c->text() + " ...)";
+        return c->text();
+    case ASTNode::LongQualId:
+        return std::string("(") + (c && c->type != ASTNode::As ? c->text() : "as") + " ...)";
+    case ASTNode::Let:
+        return "(let ...)";
+    case ASTNode::Forall:
+        return "(forall ...)";
+    case ASTNode::Exists:
+        return "(exists ...)";
+    case ASTNode::Bang:
+        return "(! ...)";
+    default:
+        return "a term";
+    }
+}
+
 // ---- assert ----
 
 void Interpret::assertCmd(ASTNode const& cmd) {

@@ -169,6 +169,33 @@ ScriptCase const scriptCases[] = {
      "(assert (= a b))(assert (not (= (f a) (f b))))(check-sat)",
      "unsat\n", ""},
     {"QuotedAndIsUninterpreted", "(set-logic QF_UF)(assert |and|)", "", err("Unknown symbol `and '")},
+    {"ValueOfIllSortedTerm",
+     "(set-logic QF_UF)(declare-const p Bool)(declare-const q Bool)(assert q)(check-sat)(get-value ((and p 1) q))",
+     "sat\n", err("Error parsing the term (and ...)")},
+    {"ValueOfTermTheLogicRefuses",
+     "(set-logic QF_UF)(declare-const p Bool)(declare-sort U 0)(declare-const u U)(declare-const q Bool)(assert q)"
+     "(check-sat)(get-value (q (and p u)))",
+     "sat\n", err("Unknown symbol `and Bool U'")},
+    {"ValueOfUnknownConstant", "(set-logic QF_UF)(declare-const q Bool)(assert q)(check-sat)(get-value (q 1))",
+     "sat\n", err("Error parsing the term 1")},
+
+    // integer option values must fit 32 bits
+    {"OptionNumeralTooLarge", "(set-option :random-seed 18446744073709551617)", "",
+     err("set-option failed for :random-seed: integer value out of range (-2147483648 to 2147483647)")},
+    {"OptionNumeralJustTooLarge", "(set-option :verbosity 2147483648)", "",
+     err("set-option failed for :verbosity: integer value out of range (-2147483648 to 2147483647)")},
+    {"OptionNumeralJustTooSmall", "(set-option :foo -2147483649)", "",
+     err("set-option failed for :foo: integer value out of range (-2147483648 to 2147483647)")},
+    {"OptionNumeralInAList", "(set-option :foo (1 (2 4294967296)))", "",
+     err("set-option failed for :foo: integer value out of range (-2147483648 to 2147483647)")},
+    {"OptionHexTooWide", "(set-option :foo #x100000000)", "", err("set-option failed for :foo: value wider than 32 bits")},
+    {"OptionBinaryTooWide", "(set-option :foo #b111111111111111111111111111111111)", "",
+     err("set-option failed for :foo: value wider than 32 bits")},
+    {"OptionNumeralsAtTheBounds",
+     "(set-option :random-seed 2147483647)(get-option :random-seed)(set-option :foo -2147483648)(get-option :foo)"
+     "(set-option :bar #x0000FFFFFFFF)(get-option :bar)(set-option :baz #b011111111111111111111111111111111)"
+     "(get-option :baz)",
+     "2147483647\n-2147483648\n4294967295\n4294967295\n", ""},
 };
 // clang-format on
 
@@ -209,6 +236,17 @@ TEST(Interpret, VerbosityComments) {
     Outcome o = run("(set-option :verbosity 2)(set-logic QF_UF)(declare-sort U 0)(assert (exists ((x U)) (= x x)))");
     EXPECT_EQ(o.out, "; Unknown term type\n");
     EXPECT_EQ(o.error, err("assertion returns an unknown sort"));
+}
+
+TEST(Interpret, OptionValueOutOfRangeLeavesTheOptionAsItWas) {
+    SMTConfig config;
+    Interpret interp(config);
+    EXPECT_EQ(tallisk::test::runScriptOn(interp, config, "(set-option :random-seed 7)").error, "");
+    EXPECT_EQ(tallisk::test::runScriptOn(interp, config, "(set-option :random-seed 4294967296)").error,
+              err("set-option failed for :random-seed: integer value out of range (-2147483648 to 2147483647)"));
+    Outcome o = tallisk::test::runScriptOn(interp, config, "(get-option :random-seed)");
+    EXPECT_EQ(o.out, "7\n");
+    EXPECT_EQ(config.random_seed(), 7.0);
 }
 
 TEST(Interpret, DeepNestingIsRefusedNotACrash) {
@@ -345,23 +383,32 @@ TEST(InterpretPipe, Responses) {
         char const* input;
         char const* out;
         std::string error;
+        int result = 0;
     } const cases[] = {
         {"(set-logic QF_UF)(echo \"a\")(exit)(echo \"b\")", "a\n", ""},
         {"(set-logic QF_UF) (exit) (check-sat)", "", ""},
-        {")", "", err("pipe reader: unbalanced parentheses")},
-        {"(echo \"x\")(set-logic", "x\n", ""}, // the incomplete tail is dropped
+        {"(set-logic QF_UF) (exit) (check-sat", "", ""},
+        {")", "", err("pipe reader: unbalanced parentheses"), -1},
+        // an incomplete tail is the syntax error a file would give
+        {"(echo \"x\")(set-logic",
+         "x\nAt interactive input: syntax error, unexpected end of file, expecting TK_SYM or TK_QSYM\n", "", 1},
+        {"(echo \"x\") stray", "x\nAt interactive input: syntax error, unexpected TK_SYM, expecting end of file\n", "",
+         1},
+        {"(echo \"x\") ; only a comment follows", "x\n", ""},
         {"; a comment with ( and |\n(set-logic QF_UF)(declare-fun |p (| () Bool)(assert (! |p (| :named n))"
          "(check-sat)(get-assignment)(echo \"text with ) inside\")",
          "sat\n((n true))\ntext with ) inside\n", ""},
-        {"(set-logic QF_UF)(assert true", "", ""},
+        {"(set-logic QF_UF)(assert true", "At interactive input: syntax error, unexpected end of file, expecting ')'\n",
+         "", 1},
         {"(echo \"a \\\")( b\")(echo \"c\")", "a \")( b\nc\n", ""}, // escapes as in files
         {"(set-logic QF_UF)(set-logic)",
-         "At interactive input: syntax error, unexpected ')', expecting TK_SYM or TK_QSYM\n", err("scanner")},
+         "At interactive input: syntax error, unexpected ')', expecting TK_SYM or TK_QSYM\n", err("scanner"), -1},
     };
     for (auto const& c : cases) {
         Outcome o = runPipe(c.input);
         EXPECT_EQ(o.out, c.out) << c.input;
         EXPECT_EQ(o.error, c.error) << c.input;
+        EXPECT_EQ(o.result, c.result) << c.input;
     }
 }
 
@@ -429,6 +476,10 @@ TEST(TalliskCommand, ErrorsAndExitStatus) {
     EXPECT_EQ(runCommand("printf '(set-logic #X1)' | '" + bin + "'", status), "Syntax error at line 1 near #\n");
     EXPECT_EQ(status, 1);
     runCommand("'" + bin + "' /nonexistent/file.smt2 2>/dev/null", status);
+    EXPECT_EQ(status, 1);
+    // An incomplete last command fails through standard input as in a file.
+    EXPECT_EQ(runCommand("printf '(set-logic QF_UF)(check-sat)(check-sat' | '" + bin + "'", status),
+              "sat\nAt interactive input: syntax error, unexpected end of file, expecting ')'\n");
     EXPECT_EQ(status, 1);
 }
 
