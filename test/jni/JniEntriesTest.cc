@@ -24,7 +24,14 @@ TLSK_JNI_ENTRY(void, VectorPTRef_1doAdd_1_1SWIG_10)(JNIEnv*, jclass, H, H);
 TLSK_JNI_ENTRY(jlong, VectorPTRef_1doRemove)(JNIEnv*, jclass, H, jint);
 TLSK_JNI_ENTRY(jlong, VectorPTRef_1doSet)(JNIEnv*, jclass, H, jint, H);
 TLSK_JNI_ENTRY(void, delete_1VectorPTRef)(JNIEnv*, jclass, jlong);
+TLSK_JNI_ENTRY(jlong, new_1VectorSRef_1_1SWIG_10)(JNIEnv*, jclass);
+TLSK_JNI_ENTRY(jlong, new_1VectorSRef_1_1SWIG_11)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, new_1VectorSRef_1_1SWIG_12)(JNIEnv*, jclass, jint, H);
+TLSK_JNI_ENTRY(void, VectorSRef_1doAdd_1_1SWIG_10)(JNIEnv*, jclass, H, H);
+TLSK_JNI_ENTRY(jlong, new_1VectorSymRef_1_1SWIG_10)(JNIEnv*, jclass);
+TLSK_JNI_ENTRY(jlong, new_1VectorSymRef_1_1SWIG_11)(JNIEnv*, jclass, H);
+TLSK_JNI_ENTRY(jlong, new_1VectorVectorInt_1_1SWIG_10)(JNIEnv*, jclass);
+TLSK_JNI_ENTRY(void, VectorVectorInt_1doAdd_1_1SWIG_10)(JNIEnv*, jclass, H, H);
 TLSK_JNI_ENTRY(jlong, VectorSRef_1doRemove)(JNIEnv*, jclass, H, jint);
 TLSK_JNI_ENTRY(void, delete_1VectorSRef)(JNIEnv*, jclass, jlong);
 TLSK_JNI_ENTRY(jlong, new_1VectorSymRef_1_1SWIG_12)(JNIEnv*, jclass, jint, H);
@@ -153,6 +160,13 @@ TEST_F(JniEntriesTest, VectorsAndWhatTheyHandOver) {
     TLSK_JNI_NAME(delete_1SRef)(env, nullptr, TLSK_JNI_NAME(VectorSRef_1doRemove)(env, nullptr, vs, P, 1));
     jlong vy = TLSK_JNI_NAME(new_1VectorSymRef_1_1SWIG_12)(env, nullptr, 2, f, P);
     TLSK_JNI_NAME(delete_1SymRef)(env, nullptr, TLSK_JNI_NAME(VectorSymRef_1doSet)(env, nullptr, vy, P, 1, f, P));
+    jlong vs2 = TLSK_JNI_NAME(new_1VectorSRef_1_1SWIG_10)(env, nullptr);
+    TLSK_JNI_NAME(VectorSRef_1doAdd_1_1SWIG_10)(env, nullptr, vs2, P, s, P);
+    jlong vs3 = TLSK_JNI_NAME(new_1VectorSRef_1_1SWIG_11)(env, nullptr, vs2, P);
+    jlong vy2 = TLSK_JNI_NAME(new_1VectorSymRef_1_1SWIG_10)(env, nullptr);
+    jlong vy3 = TLSK_JNI_NAME(new_1VectorSymRef_1_1SWIG_11)(env, nullptr, vy, P);
+    jlong vv3 = TLSK_JNI_NAME(new_1VectorVectorInt_1_1SWIG_10)(env, nullptr);
+    TLSK_JNI_NAME(VectorVectorInt_1doAdd_1_1SWIG_10)(env, nullptr, vv3, P, vi3, P);
     expectClean();
 
     // Refused calls allocate nothing.
@@ -162,10 +176,10 @@ TEST_F(JniEntriesTest, VectorsAndWhatTheyHandOver) {
     expectClean("java/lang/IndexOutOfBoundsException: vector index out of range");
 
     for (jlong h : {vi, vi2, vi3}) TLSK_JNI_NAME(delete_1VectorInt)(env, nullptr, h);
-    for (jlong h : {vv, vv2}) TLSK_JNI_NAME(delete_1VectorVectorInt)(env, nullptr, h);
+    for (jlong h : {vv, vv2, vv3}) TLSK_JNI_NAME(delete_1VectorVectorInt)(env, nullptr, h);
     for (jlong h : {vt, vt2, vt3}) TLSK_JNI_NAME(delete_1VectorPTRef)(env, nullptr, h);
-    TLSK_JNI_NAME(delete_1VectorSRef)(env, nullptr, vs);
-    TLSK_JNI_NAME(delete_1VectorSymRef)(env, nullptr, vy);
+    for (jlong h : {vs, vs2, vs3}) TLSK_JNI_NAME(delete_1VectorSRef)(env, nullptr, h);
+    for (jlong h : {vy, vy2, vy3}) TLSK_JNI_NAME(delete_1VectorSymRef)(env, nullptr, h);
     TLSK_JNI_NAME(delete_1PTRef)(env, nullptr, t);
     TLSK_JNI_NAME(delete_1SRef)(env, nullptr, s);
     TLSK_JNI_NAME(delete_1SymRef)(env, nullptr, f);

@@ -39,6 +39,7 @@ final class LogicGroup {
         check(Logic_isXor(l, N, xor, N), "isXor");
         long impl = Logic_mkImpl__SWIG_0(l, N, a, N, b, N);
         checkEq(x(impl), x(Logic_mkImpl__SWIG_1(l, N, terms(a, b), N)), "implication forms agree");
+        check(!Logic_isImplies(l, N, impl, N) && Logic_isOr(l, N, impl, N), "an implication is built as a disjunction");
         long iff = Logic_mkEq__SWIG_0(l, N, a, N, b, N);
         check(Logic_isIff(l, N, iff, N) && Logic_isEquality(l, N, iff, N), "a Bool equality is an iff");
         checkEq(x(iff), x(Logic_mkEq__SWIG_1(l, N, terms(a, b), N)), "equality forms agree");

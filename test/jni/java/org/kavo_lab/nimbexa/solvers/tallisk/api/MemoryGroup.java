@@ -68,6 +68,12 @@ final class MemoryGroup {
             long vy2 = new_VectorSymRef__SWIG_1(vy, N);
             delete_SymRef(VectorSymRef_doSet(vy2, N, 1, f, N));
             long vempty = new_VectorSRef__SWIG_0();
+            long[] empties = {new_VectorInt__SWIG_0(), new_VectorPTRef__SWIG_0(), new_VectorSymRef__SWIG_0(),
+                              new_VectorVectorInt__SWIG_0()};
+            VectorInt_doAdd__SWIG_0(empties[0], N, i);
+            VectorPTRef_doAdd__SWIG_0(empties[1], N, t, N);
+            VectorSymRef_doAdd__SWIG_0(empties[2], N, f, N);
+            VectorVectorInt_doAdd__SWIG_0(empties[3], N, vi, N);
             long args = Sort_getArgs(Logic_getSortDefinition(l, N, s, N), N);
             long o1 = new_SMTOption__SWIG_0(i), o2 = new_SMTOption__SWIG_1(i), o3 = new_SMTOption__SWIG_2("text");
             long o4 = new_SMTOption__SWIG_3(true);
@@ -81,6 +87,10 @@ final class MemoryGroup {
             delete_SRef(ret);
             delete_SymRef(f);
             delete_SSymRef(ss);
+            delete_VectorInt(empties[0]);
+            delete_VectorPTRef(empties[1]);
+            delete_VectorSymRef(empties[2]);
+            delete_VectorVectorInt(empties[3]);
             for (long h : new long[] {vi, vi2}) delete_VectorInt(h);
             for (long h : new long[] {vv, vv2}) delete_VectorVectorInt(h);
             for (long h : new long[] {vt, vt2, tfArgs}) delete_VectorPTRef(h);
