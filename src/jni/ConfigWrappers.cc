@@ -3,9 +3,9 @@
 #include "config/SMTConfig.h"
 #include "jni/JniRuntime.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 using namespace tallisk;
 using namespace tallisk::jni;
@@ -15,13 +15,19 @@ namespace {
 char const* const nullOption = "Attempt to dereference null tallisk::SMTOption";
 char const* const nullConfig = "Attempt to dereference null tallisk::SMTConfig";
 
-// The host's replacement of a keyword text: a copy that lives until the
-// process ends, since a reader in any configuration may still hold an
-// earlier pointer (the first texts are literals). The copies stay listed
-// here, never freed. Null stays null: the readers then find no option and
-// take their defaults.
+// A keyword text the host set. Each copy lives until the process ends, since
+// a reader in any configuration may still hold an earlier pointer (the first
+// texts are literals); the copies stay linked from here, never freed. Hosts
+// may set keywords from several threads, so the list is pushed to without a
+// lock.
+struct KeywordCopy {
+    KeywordCopy* next;
+    std::unique_ptr<char[]> text;
+};
+std::atomic<KeywordCopy*> keywordCopies{nullptr};
+
+// Null stays null: the readers then find no option and take their defaults.
 void replaceKeyword(JNIEnv* env, jstring text, char const*& keyword) {
-    static auto* const copies = new std::vector<std::unique_ptr<char[]>>();
     if (text == nullptr) {
         keyword = nullptr;
         return;
@@ -29,14 +35,17 @@ void replaceKeyword(JNIEnv* env, jstring text, char const*& keyword) {
     JavaChars chars(env, text);
     if (chars.failed()) return;
     std::size_t const n = std::strlen(chars.get());
-    try {
-        copies->emplace_back(new char[n + 1]);
-    } catch (std::bad_alloc const&) {
+    std::unique_ptr<char[]> owned(new (std::nothrow) char[n + 1]);
+    KeywordCopy* copy = owned == nullptr ? nullptr : new (std::nothrow) KeywordCopy{nullptr, std::move(owned)};
+    if (copy == nullptr) {
         raiseOutOfMemory(env);
         return;
     }
-    std::memcpy(copies->back().get(), chars.get(), n + 1);
-    keyword = copies->back().get();
+    std::memcpy(copy->text.get(), chars.get(), n + 1);
+    copy->next = keywordCopies.load();
+    while (!keywordCopies.compare_exchange_weak(copy->next, copy)) {
+    }
+    keyword = copy->text.get();
 }
 
 jboolean configQuery(JNIEnv* env, jlong self, bool (SMTConfig::*query)() const) {
