@@ -1,5 +1,5 @@
 // The ghost-variable search: which literals are ghosts, how variables are
-// set aside and brought back, the model check, compaction, and elimination.
+// set aside and brought back, the model check and compaction.
 
 #include "sat/GhostSMTSolver.h"
 
@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -158,32 +157,6 @@ TEST(GhostSearch, CompactionKeepsTheListsAndDropsRemovedClauses) {
     EXPECT_FALSE(s.isGhost(h.a(0)));
     Access::decide(s, h.a(0));
     EXPECT_EQ(h.solve(), l_True);
-}
-
-// Variable elimination removes clauses over Boolean variables; those of a
-// theory atom must still count for it, or the atom could stay open while
-// the model extension cannot satisfy them.
-TEST(GhostSearch, EliminatedClausesStillCountForTheirAtoms) {
-    for (Variant const& variant : {Variant{"Default", {}}, ghostVariant}) {
-        int sat = 0;
-        for (int seed = 0; seed < 60; seed++) {
-            std::mt19937 rng(static_cast<unsigned>(seed) * 31u + 9u);
-            sattest::TheoryProblem const p = sattest::randomTheoryProblem(rng, 5, 6, 10 + seed % 8, 2);
-            TheoryHarness h(variant, p.nAtoms, p.nBools);
-            for (auto const& [x, y] : p.forbidden) h.forbid(x, y);
-            bool ok = true;
-            for (auto const& c : p.clauses) ok = h.add(c) && ok;
-            h.solver->setAssumptions(vec<Lit>());
-            lbool const r = ok ? h.solver->solve_(true, false) : l_False;
-            bool const expected = sattest::bruteForce(p);
-            EXPECT_EQ(r, expected ? l_True : l_False) << variant.name << " seed " << seed;
-            if (r == l_True) {
-                sat++;
-                EXPECT_TRUE(sattest::modelSolves(h, p)) << variant.name << " seed " << seed;
-            }
-        }
-        EXPECT_GT(sat, 10);
-    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Every search variant against a brute-force reference: random problems
 // whose atoms only the theory refutes, incremental use under assumptions,
-// and structured Boolean instances.
+// clause elimination, and structured Boolean instances.
 
 #include "SatTestSupport.h"
 #include "VariantTestSupport.h"
@@ -117,6 +117,30 @@ TEST_P(SearchVariantTest, IncrementalChecksUnderAssumptions) {
             ok = h->add(extra.clauses[0]) && ok;
         }
     }
+}
+
+// Variable elimination removes clauses over Boolean variables; those of a
+// theory atom still count for it: the model extension reads its value, so
+// the atom must be decided and known to the theory.
+TEST_P(SearchVariantTest, ClauseEliminationKeepsModelsRight) {
+    int sat = 0;
+    for (int seed = 0; seed < 60; seed++) {
+        std::mt19937 rng(static_cast<unsigned>(seed) * 31u + 9u);
+        TheoryProblem const p = sattest::randomTheoryProblem(rng, 5, 6, 10 + seed % 8, 2);
+        auto h = build(p);
+        bool ok = true;
+        for (auto const& c : p.clauses) ok = h->add(c) && ok;
+        h->solver->setAssumptions(vec<Lit>());
+        lbool const r = ok ? h->solver->solve_(true, false) : l_False;
+        std::string const where = "seed " + std::to_string(seed);
+        EXPECT_EQ(r, sattest::bruteForce(p) ? l_True : l_False) << where;
+        if (r == l_True) {
+            sat++;
+            EXPECT_TRUE(sattest::modelSolves(*h, p)) << where;
+        }
+        EXPECT_EQ(h->witness->mismatches, 0) << where;
+    }
+    EXPECT_GT(sat, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, SearchVariantTest, ::testing::ValuesIn(allCases()), caseName);
