@@ -113,6 +113,7 @@ protected:
     // formula so each walk costs its own terms, not the whole store.
     mutable nat_set iteSeenSet;
     mutable nat_set iteDoneSet;
+    vec<PTRef> pairScratch; // the two arguments mkFun orders for a lookup
     SSymRef indexedSortSym;
     SRef boolSort;
     PTRef trueTerm;
@@ -310,6 +311,13 @@ public:
     // fixed-arity symbols only, never the sorts, and never simplifies. Throws
     // ApiException "incorrect number of arguments".
     PTRef mkFun(SymRef f, vec<PTRef>&& args);
+    // mkFun of one or two arguments; an existing term is found without an
+    // argument list being built.
+    PTRef mkFun(SymRef f, PTRef a);
+    PTRef mkFun(SymRef f, PTRef a, PTRef b);
+    // mkFun of the n arguments at args, already in the order mkFun gives
+    // them (n at least 1).
+    PTRef mkSmallFun(SymRef f, PTRef const* args, int n);
     // mkFun for a symbol that is neither nullary nor a Boolean operator, with
     // args already in termSort order when f commutes (the caller's promise;
     // the sort is skipped). Throws ApiException "incorrect number of

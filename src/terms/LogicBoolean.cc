@@ -6,6 +6,7 @@
 #include "foundation/Sort.h"
 #include "terms/pterms/PtAsgn.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,7 +55,12 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
         else
             lits[i] = Lit{PtAsgn(a, l_True), a};
     }
-    sort(lits, n, LessLit());
+    // Literals of one atom tie; with both signs among them the result is the
+    // absorbing constant whatever their order, so any sort will do.
+    if (n <= 8)
+        sort(lits, n, LessLit());
+    else
+        std::sort(lits, lits + n, LessLit());
 
     int kept = 0;
     for (int i = 0; i < n; i++) {
@@ -102,7 +108,7 @@ PTRef Logic::mkNot(PTRef t) {
     else if (isFalse(f))
         return trueTerm;
     else
-        r = mkFun(notSym, vec<PTRef>{t});
+        r = mkFun(notSym, t);
     if (r == PTRef::Undef) std::printf("Error in mkNot");
     return r;
 }
@@ -170,7 +176,7 @@ PTRef Logic::mkBinaryEq(PTRef a, PTRef b) {
         return mkFun(eqSym, std::move(args));
     }
     if (!sortToEquality.has(s)) return PTRef::Undef;
-    return mkFun(sortToEquality[s], vec<PTRef>{a, b});
+    return mkFun(sortToEquality[s], a, b);
 }
 
 namespace {

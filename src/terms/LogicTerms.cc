@@ -28,11 +28,44 @@ PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
         PTRef found;
         if (termStore.findBool(key, found)) return found;
         PTRef const t = termStore.newTerm(f, key.args);
-        termStore.addToBoolMap(std::move(key), t);
+        termStore.addNewToBoolMap(t);
         return t;
     }
     if (sym.commutes()) termSort(args);
     return mkFunSorted(f, std::move(args));
+}
+
+PTRef Logic::mkFun(SymRef f, PTRef a) { return mkSmallFun(f, &a, 1); }
+
+PTRef Logic::mkFun(SymRef f, PTRef a, PTRef b) {
+    PTRef args[2] = {a, b};
+    if (!isBooleanOperator(f) && getSym(f).commutes()) {
+        // The order mkFun gives the pair.
+        vec<PTRef>& pair = pairScratch;
+        pair.clear();
+        pair.push(a);
+        pair.push(b);
+        termSort(pair);
+        args[0] = pair[0];
+        args[1] = pair[1];
+    }
+    return mkSmallFun(f, args, 2);
+}
+
+PTRef Logic::mkSmallFun(SymRef f, PTRef const* args, int n) {
+    // What mkFun does with the ordered arguments, without an argument list.
+    for (int i = 0; i < n; i++) checkTerm(args[i], "mkFun");
+    bool const boolean = isBooleanOperator(f);
+    PTRef found;
+    if (boolean ? termStore.findBool(f, args, n, found) : termStore.findCplx(f, args, n, found)) return found;
+    Symbol const& sym = getSym(f);
+    if (!boolean && sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
+    PTRef const t = termStore.newTerm(f, args, n);
+    if (boolean)
+        termStore.addNewToBoolMap(t);
+    else
+        termStore.addNewToCplxMap(t);
+    return t;
 }
 
 PTRef Logic::mkFunSorted(SymRef f, vec<PTRef>&& args) {
@@ -43,7 +76,7 @@ PTRef Logic::mkFunSorted(SymRef f, vec<PTRef>&& args) {
     PTRef found;
     if (termStore.findCplx(key, found)) return found;
     PTRef const t = termStore.newTerm(f, key.args);
-    termStore.addToCplxMap(std::move(key), t);
+    termStore.addNewToCplxMap(t);
     return t;
 }
 

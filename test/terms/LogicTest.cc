@@ -353,6 +353,28 @@ TEST_F(LogicTerms, OneTermPerApplication) {
     EXPECT_EQ(logic.mkVar(u, "a"), a);
 }
 
+TEST_F(LogicTerms, ShortFormsGiveTheTermsOfTheListForm) {
+    // One and two arguments without a list: the same terms, new or existing,
+    // in the order the list form gives them, and the same arity check.
+    SymRef const g = logic.declareFun("g", u, vec<SRef>{u});
+    int const before = logic.getNumberOfTerms();
+    PTRef const hab = logic.mkFun(h, a, b); // new, commutative
+    EXPECT_EQ(logic.getNumberOfTerms(), before + 1);
+    EXPECT_EQ(logic.mkFun(h, vec<PTRef>{b, a}), hab);
+    EXPECT_EQ(logic.mkFun(h, b, a), hab);
+    PTRef const fba = logic.mkFun(f, vec<PTRef>{b, a}); // existing, ordered
+    EXPECT_EQ(logic.mkFun(f, b, a), fba);
+    EXPECT_NE(logic.mkFun(f, a, b), fba);
+    PTRef const ga = logic.mkFun(g, a);
+    EXPECT_EQ(logic.mkFun(g, vec<PTRef>{a}), ga);
+    PTRef const notP = logic.mkFun(logic.getSym_not(), logic.mkBoolVar("p"));
+    EXPECT_EQ(logic.mkNot(logic.mkBoolVar("p")), notP);
+    int const terms = logic.getNumberOfTerms();
+    EXPECT_EQ(apiMessage([&] { logic.mkFun(f, a); }), "incorrect number of arguments");
+    EXPECT_THROW(logic.mkFun(g, a, b), ApiException);
+    EXPECT_EQ(logic.getNumberOfTerms(), terms);
+}
+
 TEST_F(LogicTerms, ArgumentCountOfFixedAritySymbols) {
     EXPECT_EQ(apiMessage([&] { logic.mkFun(f, vec<PTRef>{a}); }), "incorrect number of arguments");
     EXPECT_THROW(logic.mkFun(f, vec<PTRef>{a, b, a}), ApiException);

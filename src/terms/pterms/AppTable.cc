@@ -82,38 +82,46 @@ uint32_t AppTable::hashOf(SymRef sym, PTRef const* args, int n) {
     return static_cast<uint32_t>(h) & ~sideFlag;
 }
 
-bool AppTable::matches(PtermAllocator const& pta, Slot const& s, uint32_t h, PTLKey const& key) const {
+bool AppTable::matches(PtermAllocator const& pta, Slot const& s, uint32_t h, SymRef sym, PTRef const* args,
+                       int n) const {
     if ((s.hash & ~sideFlag) != h) return false;
-    int const n = key.args.size();
     if (s.hash & sideFlag) {
         uint32_t const* e = side.begin() + s.ref;
-        if (e[1] != key.sym.x || e[2] != static_cast<uint32_t>(n)) return false;
+        if (e[1] != sym.x || e[2] != static_cast<uint32_t>(n)) return false;
         for (int i = 0; i < n; i++)
-            if (e[3 + i] != key.args[i].x) return false;
+            if (e[3 + i] != args[i].x) return false;
         return true;
     }
     Pterm const& t = pta[PTRef{s.ref}];
-    if (t.symb() != key.sym || t.size() != n) return false;
+    if (t.symb() != sym || t.size() != n) return false;
     for (int i = 0; i < n; i++)
-        if (t[i] != key.args[i]) return false;
+        if (t[i] != args[i]) return false;
     return true;
 }
 
-uint32_t AppTable::probe(PtermAllocator const& pta, uint32_t h, PTLKey const& key) const {
+uint32_t AppTable::probe(PtermAllocator const& pta, uint32_t h, SymRef sym, PTRef const* args, int n) const {
     uint32_t i = h & mask;
     // The hash test first: most occupied slots on the way hold other hashes.
-    while (slots[i].ref != emptyRef && ((slots[i].hash & ~sideFlag) != h || !matches(pta, slots[i], h, key)))
+    while (slots[i].ref != emptyRef && ((slots[i].hash & ~sideFlag) != h || !matches(pta, slots[i], h, sym, args, n)))
         i = (i + 1) & mask;
     return i;
 }
 
-bool AppTable::find(PtermAllocator const& pta, PTLKey const& key, PTRef& out) const {
+uint32_t AppTable::probe(PtermAllocator const& pta, uint32_t h, PTLKey const& key) const {
+    return probe(pta, h, key.sym, key.args.begin(), key.args.size());
+}
+
+bool AppTable::find(PtermAllocator const& pta, SymRef sym, PTRef const* args, int n, PTRef& out) const {
     if (count == 0) return false;
-    uint32_t const h = hashOf(key.sym, key.args.begin(), key.args.size());
-    Slot const& s = slots[probe(pta, h, key)];
+    uint32_t const h = hashOf(sym, args, n);
+    Slot const& s = slots[probe(pta, h, sym, args, n)];
     if (s.ref == emptyRef) return false;
     out = (s.hash & sideFlag) ? PTRef{side[static_cast<int>(s.ref)]} : PTRef{s.ref};
     return true;
+}
+
+bool AppTable::find(PtermAllocator const& pta, PTLKey const& key, PTRef& out) const {
+    return find(pta, key.sym, key.args.begin(), key.args.size(), out);
 }
 
 uint32_t AppTable::copyKey(PTLKey const& key, PTRef value) {
@@ -158,6 +166,16 @@ void AppTable::set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bo
     uint32_t const ref = ownRecord ? value.x : copyKey(key, value);
     Slot& s = slots[probe(pta, h, key)];
     s = Slot{ownRecord ? h : (h | sideFlag), ref};
+    count++;
+}
+
+void AppTable::insertOwn(PtermAllocator const& pta, PTRef t) {
+    Pterm const& term = pta[t];
+    uint32_t const h = hashOf(term.symb(), term.begin(), term.size());
+    if (slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3) grow();
+    uint32_t i = h & mask;
+    while (slots[i].ref != emptyRef) i = (i + 1) & mask;
+    slots[i] = Slot{h, t.x};
     count++;
 }
 

@@ -41,11 +41,18 @@ public:
 
     // Whether key is present; the value goes to out when it is.
     bool find(PtermAllocator const& pta, PTLKey const& key, PTRef& out) const;
+    // The same for the key (sym, args[0 .. n)), without a key object.
+    bool find(PtermAllocator const& pta, SymRef sym, PTRef const* args, int n, PTRef& out) const;
     // Sets the value of key, inserting the key when absent. ownRecord tells
     // that value is a term of pta whose record is exactly key (the key is
     // then not copied). Throws OutOfMemoryException, changing nothing, when
     // the table cannot grow.
     void set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bool ownRecord);
+
+    // Enters the term t of pta, whose record is a key not present yet, with
+    // itself as the value. Throws OutOfMemoryException, changing nothing,
+    // when the table cannot grow.
+    void insertOwn(PtermAllocator const& pta, PTRef t);
 
     // The number of keys.
     uint32_t size() const { return count; }
@@ -71,7 +78,8 @@ private:
 
     // The slot of key, or the empty slot where it would go.
     uint32_t probe(PtermAllocator const& pta, uint32_t h, PTLKey const& key) const;
-    bool matches(PtermAllocator const& pta, Slot const& s, uint32_t h, PTLKey const& key) const;
+    uint32_t probe(PtermAllocator const& pta, uint32_t h, SymRef sym, PTRef const* args, int n) const;
+    bool matches(PtermAllocator const& pta, Slot const& s, uint32_t h, SymRef sym, PTRef const* args, int n) const;
     void grow();
     uint32_t copyKey(PTLKey const& key, PTRef value);
 };

@@ -30,6 +30,19 @@ PTRef PtStore::newTerm(SymRef sym, vec<PTRef> const& args) {
     return r;
 }
 
+PTRef PtStore::newTerm(SymRef sym, PTRef const* args, int n) {
+    if (static_cast<uint32_t>(n) > Pterm::maxArgs) throw ApiException("Term has too many arguments");
+    idToPTRef.capacity(idToPTRef.size() + 1); // so that a failure below leaves the list as it was
+    PTRef const r{pta.alloc(static_cast<uint32_t>(n) + 3)};
+    Pterm& t = pta[r];
+    t.header = static_cast<uint32_t>(n) << 6;
+    t.id = pta.nextId++;
+    t.sym = sym;
+    for (int i = 0; i < n; i++) t.args()[i] = args[i];
+    idToPTRef.push(r);
+    return r;
+}
+
 bool PtStore::isRecordOf(PTRef t, PTLKey const& k) const {
     if (static_cast<uint64_t>(t.x) + 3 > pta.size()) return false;
     Pterm const& term = pta[t];

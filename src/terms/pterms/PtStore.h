@@ -67,6 +67,7 @@ public:
     // changed. Throws ApiException when args has more terms than a header
     // can count, OutOfMemoryException when the arena cannot grow.
     PTRef newTerm(SymRef sym, vec<PTRef> const& args);
+    PTRef newTerm(SymRef sym, PTRef const* args, int n);
 
     // The record of t; valid until the next newTerm.
     Pterm& operator[](PTRef t) { return pta[t]; }
@@ -103,9 +104,15 @@ public:
     // hasCplxKey and getFromCplxMap in one lookup: whether k is present, its
     // value in out when it is.
     bool findCplx(PTLKey const& k, PTRef& out) const { return cplx_map.find(pta, k, out); }
+    // findCplx of the key (sym, args[0 .. n)).
+    bool findCplx(SymRef sym, PTRef const* args, int n, PTRef& out) const {
+        return cplx_map.find(pta, sym, args, n, out);
+    }
     // Sets the value of k, inserting it when absent. Throws
     // OutOfMemoryException (nothing changed) when the table cannot grow.
     void addToCplxMap(PTLKey&& k, PTRef t) { cplx_map.set(pta, k, t, isRecordOf(t, k)); }
+    // Enters a new term whose own record is a key not present yet.
+    void addNewToCplxMap(PTRef t) { cplx_map.insertOwn(pta, t); }
 
     // Boolean table, used the same way for the Boolean operators.
     bool hasBoolKey(PTLKey const& k) const {
@@ -114,7 +121,11 @@ public:
     }
     PTRef getFromBoolMap(PTLKey const& k) const { return getFrom(bool_map, k); }
     bool findBool(PTLKey const& k, PTRef& out) const { return bool_map.find(pta, k, out); }
+    bool findBool(SymRef sym, PTRef const* args, int n, PTRef& out) const {
+        return bool_map.find(pta, sym, args, n, out);
+    }
     void addToBoolMap(PTLKey&& k, PTRef t) { bool_map.set(pta, k, t, isRecordOf(t, k)); }
+    void addNewToBoolMap(PTRef t) { bool_map.insertOwn(pta, t); }
 
     // Bytes held by the term records, the id-to-term list and the three
     // tables (capacity included).
