@@ -9,10 +9,13 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tallisk {
 
@@ -291,20 +294,72 @@ PTRef ArithLogic::mkConst(SRef s, const char* text) {
         name = normalizeNumeral(text);
     }
     FastRational const value(name.c_str(), 10);
+    PTRef const known = findNumeral(s, value);
+    if (known != PTRef::Undef) return known;
     PTRef const t = mkVar(s, name.c_str(), true);
     SymRef const f = getSymRef(t);
     setNumeralValue(f, value, true);
     markConstant(getSym(f).getId());
+    rememberNumeral(t);
     return t;
 }
 
 PTRef ArithLogic::mkConst(SRef s, FastRational const& v) {
+    // A numeral made before is found by its value, without printing the
+    // value and looking its name up; a new one goes the whole way.
+    PTRef const known = findNumeral(s, v);
+    if (known != PTRef::Undef) return known;
     std::string const name = v.get_str();
     PTRef const t = mkVar(s, name.c_str(), true);
     SymRef const f = getSymRef(t);
     setNumeralValue(f, v, false);
     markConstant(getSym(f).getId());
+    rememberNumeral(t);
     return t;
+}
+
+uint32_t ArithLogic::numeralHash(SRef s, FastRational const& v) {
+    // The value's own hash keeps numerator and denominator in its low bits;
+    // mixed, so that the table's mask sees every bit.
+    uint32_t h = v.hash() ^ (s.x * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+PTRef ArithLogic::findNumeral(SRef s, FastRational const& v) const {
+    if (numeralSlots.empty()) return PTRef::Undef;
+    uint32_t const h = numeralHash(s, v);
+    uint32_t const mask = static_cast<uint32_t>(numeralSlots.size()) - 1;
+    for (uint32_t i = h & mask;; i = (i + 1) & mask) {
+        NumeralSlot const& slot = numeralSlots[i];
+        if (slot.term == PTRef::Undef) return PTRef::Undef;
+        // The stored hash spares reading the terms of other numerals.
+        if (slot.hash == h && getSortRef(slot.term) == s && getNumConst(slot.term) == v) return slot.term;
+    }
+}
+
+void ArithLogic::rememberNumeral(PTRef t) {
+    if (4 * (numeralCount + 1) > 3 * numeralSlots.size()) {
+        std::vector<NumeralSlot> old(numeralSlots.empty() ? 1024 : 2 * numeralSlots.size(),
+                                     NumeralSlot{0, PTRef::Undef});
+        old.swap(numeralSlots);
+        numeralCount = 0;
+        for (NumeralSlot const& slot : old)
+            if (slot.term != PTRef::Undef) rememberNumeral(slot.term);
+    }
+    uint32_t const h = numeralHash(getSortRef(t), getNumConst(t));
+    uint32_t const mask = static_cast<uint32_t>(numeralSlots.size()) - 1;
+    uint32_t i = h & mask;
+    while (numeralSlots[i].term != PTRef::Undef) {
+        if (numeralSlots[i].term == t) return;
+        i = (i + 1) & mask;
+    }
+    numeralSlots[i] = NumeralSlot{h, t};
+    numeralCount++;
 }
 
 namespace {
@@ -450,7 +505,33 @@ bool ArithLogic::isAtom(PTRef t) const {
     return Logic::isAtom(t);
 }
 
-void ArithLogic::termSort(vec<PTRef>& args) const { sort(args, LessThan_deepPTRef(*this)); }
+void ArithLogic::termSort(vec<PTRef>& args) const {
+    // LessThan_deepPTRef is a strict total order on different terms, so any
+    // sorting procedure gives the one result; the keys are read once, and
+    // arguments that are already in order (those of a canonical sum) cost
+    // one pass.
+    int const n = args.size();
+    if (n < 2) return;
+    auto keyOf = [this](PTRef t) {
+        PTRef const k = isTimes(t) ? splitTermToVarAndConst(t).first : t;
+        return (static_cast<uint64_t>(k.x) << 32) | t.x;
+    };
+    if (n == 2) {
+        if (keyOf(args[1]) < keyOf(args[0])) std::swap(args[0], args[1]);
+        return;
+    }
+    std::vector<std::pair<uint64_t, PTRef>>& keyed = sortScratch;
+    keyed.clear();
+    bool ordered = true;
+    for (PTRef t : args) {
+        uint64_t const k = keyOf(t);
+        if (!keyed.empty() && k < keyed.back().first) ordered = false;
+        keyed.emplace_back(k, t);
+    }
+    if (ordered) return;
+    sortByKey(keyed, sortMerged);
+    for (int i = 0; i < n; i++) args[i] = keyed[static_cast<std::size_t>(i)].second;
+}
 
 // ---- classification and term shape ----
 

@@ -453,9 +453,54 @@ private:
     void setNumeralValue(SymRef s, FastRational const& v, bool replace);
     // The text of a numeral in SMT-LIB form.
     std::string printNumeral(PTRef t, bool ext) const;
+    // The numeral of sort s and value v made before, or PTRef::Undef.
+    PTRef findNumeral(SRef s, FastRational const& v) const;
+    // Enters the numeral t into the table findNumeral reads.
+    void rememberNumeral(PTRef t);
+    static uint32_t numeralHash(SRef s, FastRational const& v);
 
     Map<PTRef, DivModAuxVar, PTRefHash> divModAuxVars;                     // aux variable -> its operands
     Map<DivModOperands, DivModAuxVars, DivModOperandsHash> divModAuxPairs; // operands -> their aux variables
+    mutable std::vector<std::pair<uint64_t, PTRef>> sortScratch;           // termSort's keyed arguments
+    mutable std::vector<std::pair<uint64_t, PTRef>> sortMerged;            // termSort's merge buffer
+
+    // One summand of mkPlus.
+    struct PlusEntry {
+        PTRef var;          // variable part; PTRef::Undef for the numeral
+        PTRef coefficient;  // the coefficient term of the first occurrence
+        FastRational value; // the summed coefficient, when merged
+        bool merged;        // the variable part occurred more than once
+    };
+    // The working lists of mkPlus, kept from call to call (mkPlus never runs
+    // inside itself).
+    struct PlusScratch {
+        vec<PTRef> flat;                              // the summands being folded
+        std::vector<PlusEntry> entries;               // one per summand
+        std::vector<std::pair<uint32_t, int>> byVar;  // (variable part, position)
+        std::vector<char> dropped;                    // merged into an earlier entry
+        std::vector<std::pair<uint32_t, int>> merged; // sortByKey's buffer
+    } plusScratch;
+    // The working lists of mkSortedSum.
+    struct SumScratch {
+        std::vector<std::pair<uint64_t, PTRef>> keyed;  // summands by key
+        std::vector<std::pair<uint64_t, PTRef>> merged; // sortByKey's buffer
+    } sumScratch;
+    // Recently negated sums, by the low bits of the sum's handle.
+    struct NegatedSum {
+        PTRef sum;      // PTRef::Undef in an unused slot
+        PTRef negation; // mkNeg of sum
+    };
+    std::vector<NegatedSum> negatedSums = std::vector<NegatedSum>(4096, NegatedSum{PTRef::Undef, PTRef::Undef});
+
+    // The sum of summands that have pairwise different termSort keys, made
+    // in termSort order without sorting in mkFun.
+    PTRef mkSortedSum(SymRef plus, vec<PTRef> const& summands);
+    struct NumeralSlot {
+        uint32_t hash; // numeralHash of the numeral's sort and value
+        PTRef term;    // PTRef::Undef in an empty slot
+    };
+    std::vector<NumeralSlot> numeralSlots; // numerals by sort and value, open addressing
+    uint32_t numeralCount = 0;             // numerals in numeralSlots
 };
 
 } // namespace tallisk

@@ -41,8 +41,8 @@ PTRef ArithLogic::mkBinaryLeq(PTRef a, PTRef b) {
         d = mkPlus(b, mkNeg(a));
 
     if (isNumConst(d)) return getNumConst(d).sign() >= 0 ? getTerm_true() : getTerm_false();
-    if (isNumVarLike(d)) return mkFun(getLeqForSort(s), {zero, d});
-    if (isTimes(d)) return mkFun(getLeqForSort(s), {zero, normalizeMul(d)});
+    if (isNumVarLike(d)) return mkFun(getLeqForSort(s), zero, d);
+    if (isTimes(d)) return mkFun(getLeqForSort(s), zero, normalizeMul(d));
     if (isPlus(d)) return sumToNormalizedInequality(d);
     throw InternalException("Unexpected situation in LALogic::mkNumLeq");
 }
@@ -182,7 +182,7 @@ PTRef ArithLogic::sumToNormalizedInequality(PTRef sum) {
     SRef const s = getSortRef(t);
     // Over the integers c <= t holds exactly when ceil(c) <= t.
     if (isSortInt(s)) c = c.ceil();
-    return mkFun(getLeqForSort(s), {mkConst(s, c), t});
+    return mkFun(getLeqForSort(s), mkConst(s, c), t);
 }
 
 PTRef ArithLogic::sumToNormalizedEquality(PTRef sum) {

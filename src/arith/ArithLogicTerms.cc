@@ -5,6 +5,7 @@
 #include "arith/ArithLogic.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/Sort.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -173,90 +174,131 @@ SRef checkedNumericSort(ArithLogic const& l, vec<PTRef> const& args, SRef fallba
     return s;
 }
 
-struct SumEntry {
-    PTRef var;          // variable part; PTRef::Undef for the numeral
-    PTRef coefficient;  // the coefficient term of the first occurrence
-    FastRational value; // the summed coefficient, when merged
-    bool merged;        // the variable part occurred more than once
-};
+} // namespace
 
 // The sum of distinct summands in termSort order: each summand's key (the
 // variable part of a product, else the term; ties by handle) is computed
 // once, so the sort compares plain numbers, and mkFun does not sort again.
 // Distinct summands under that total order have exactly one sorted order.
-PTRef mkSortedSum(ArithLogic& l, SymRef plus, vec<PTRef> const& summands) {
-    std::vector<std::pair<uint64_t, PTRef>> keyed;
-    keyed.reserve(static_cast<std::size_t>(summands.size()));
+PTRef ArithLogic::mkSortedSum(SymRef plus, vec<PTRef> const& summands) {
+    std::vector<std::pair<uint64_t, PTRef>>& keyed = sumScratch.keyed;
+    keyed.clear();
     for (PTRef s : summands) {
-        PTRef const key = l.isTimes(s) ? l.splitTermToVarAndConst(s).first : s;
+        PTRef const key = isTimes(s) ? splitTermToVarAndConst(s).first : s;
         keyed.emplace_back((static_cast<uint64_t>(key.x) << 32) | s.x, s);
     }
-    std::sort(keyed.begin(), keyed.end(), [](std::pair<uint64_t, PTRef> const& a, std::pair<uint64_t, PTRef> const& b) {
-        return a.first < b.first;
-    });
+    sortByKey(keyed, sumScratch.merged);
     vec<PTRef> sorted;
     sorted.capacity(static_cast<int>(keyed.size()));
     for (auto const& k : keyed) sorted.push(k.second);
-    return l.mkFunSorted(plus, std::move(sorted));
+    return mkFunSorted(plus, std::move(sorted));
 }
-
-} // namespace
 
 PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     checkTerms(args, "mkPlus");
     SRef const sort = checkedNumericSort(*this, args, sort_REAL);
     SymRef const plus = getPlusForSort(sort);
 
-    vec<PTRef> flat;
+    // The summands, flattened one level, with the numerals folded into one
+    // last numeral (the numerals' own fold, written out for sums). The
+    // scratch vectors keep their memory from call to call: a sum is built
+    // at every level of a nested sum, so allocation would cost more than
+    // the work.
+    vec<PTRef>& flat = plusScratch.flat;
+    flat.clear();
+    int total = 0;
+    for (PTRef a : args) total += isPlus(a) ? getPterm(a).size() : 1;
+    flat.capacity(total);
+    int firstConst = -1;
+    int nConst = 0;
+    auto add = [&](PTRef t) {
+        if (isConstant(t)) {
+            if (firstConst < 0) firstConst = flat.size();
+            nConst++;
+        }
+        flat.push(t);
+    };
     for (PTRef a : args) {
         if (isPlus(a))
-            for (PTRef b : getPterm(a)) flat.push(b);
+            for (PTRef b : getPterm(a)) add(b);
         else
-            flat.push(a);
+            add(a);
     }
-
-    SymRef sNew;
-    vec<PTRef> argsNew;
-    SimplifyConstSum(*this).simplify(plus, flat, sNew, argsNew);
-    if (sNew != plus) return mkFun(sNew, std::move(argsNew));
+    if (nConst >= 2) {
+        FastRational acc = getNumConst(flat[firstConst]);
+        SRef const constSort = getSortRef(flat[firstConst]);
+        int j = 0;
+        for (int i = 0; i < flat.size(); i++) {
+            PTRef const t = flat[i];
+            if (!isConstant(t))
+                flat[j++] = t;
+            else if (i != firstConst)
+                acc += getNumConst(t);
+        }
+        flat.shrink(flat.size() - j);
+        flat.push(mkConst(constSort, acc));
+    }
+    if (nConst >= 1) {
+        // Only the one numeral left can be 0.
+        int j = 0;
+        for (int i = 0; i < flat.size(); i++)
+            if (!isZero(flat[i])) flat[j++] = flat[i];
+        flat.shrink(flat.size() - j);
+        if (flat.size() == 0) return mkFun(getSymRef(getZeroForSort(getSortRef(plus))), vec<PTRef>());
+    }
+    if (flat.size() == 1) {
+        // A single summand is the term itself, rebuilt from its parts.
+        PTRef const only = flat[0];
+        vec<PTRef> parts;
+        for (PTRef a : getPterm(only)) parts.push(a);
+        return mkFun(getSymRef(only), std::move(parts));
+    }
 
     // Entries in first-occurrence order (the order in which new coefficients
     // and products are made); repeated variable parts are found by sorting
     // positions by variable, not through a hash map.
-    int const n = argsNew.size();
-    std::vector<SumEntry> entries;
-    entries.reserve(static_cast<std::size_t>(n));
-    std::vector<std::pair<uint32_t, int>> byVar; // (variable part, position)
-    byVar.reserve(static_cast<std::size_t>(n));
+    int const n = flat.size();
+    std::vector<PlusEntry>& entries = plusScratch.entries;
+    std::vector<std::pair<uint32_t, int>>& byVar = plusScratch.byVar; // (variable part, position)
+    std::vector<char>& dropped = plusScratch.dropped;
+    entries.clear();
+    byVar.clear();
+    dropped.assign(static_cast<std::size_t>(n), 0);
+    bool repeated = false;
     for (int i = 0; i < n; i++) {
-        auto const [v, c] = splitTermToVarAndConst(argsNew[i]);
-        entries.push_back(SumEntry{v, c, FastRational(0), false});
+        auto const [v, c] = splitTermToVarAndConst(flat[i]);
+        entries.push_back(PlusEntry{v, c, FastRational(0), false});
+        if (!byVar.empty() && v.x <= byVar.back().first) repeated = true;
         byVar.emplace_back(v.x, i);
     }
-    std::sort(byVar.begin(), byVar.end());
-    std::vector<bool> dropped(static_cast<std::size_t>(n), false);
-    for (std::size_t g = 0; g < byVar.size();) {
-        std::size_t h = g + 1;
-        while (h < byVar.size() && byVar[h].first == byVar[g].first) h++;
-        if (h - g > 1) {
-            // Positions ascend within the group: the first one keeps the sum.
-            SumEntry& e = entries[static_cast<std::size_t>(byVar[g].second)];
-            e.value = getNumConst(e.coefficient);
-            e.merged = true;
-            for (std::size_t k = g + 1; k < h; k++) {
-                int const at = byVar[k].second;
-                e.value += getNumConst(entries[static_cast<std::size_t>(at)].coefficient);
-                dropped[static_cast<std::size_t>(at)] = true;
+    // Variable parts in ascending order (a canonical summand list) cannot
+    // repeat.
+    if (repeated) {
+        sortByKey(byVar, plusScratch.merged);
+        for (std::size_t g = 0; g < byVar.size();) {
+            std::size_t h = g + 1;
+            while (h < byVar.size() && byVar[h].first == byVar[g].first) h++;
+            if (h - g > 1) {
+                // Positions ascend within the group: the first one keeps the sum.
+                PlusEntry& e = entries[static_cast<std::size_t>(byVar[g].second)];
+                e.value = getNumConst(e.coefficient);
+                e.merged = true;
+                for (std::size_t k = g + 1; k < h; k++) {
+                    int const at = byVar[k].second;
+                    e.value += getNumConst(entries[static_cast<std::size_t>(at)].coefficient);
+                    dropped[static_cast<std::size_t>(at)] = 1;
+                }
             }
+            g = h;
         }
-        g = h;
     }
 
     vec<PTRef> summands;
+    summands.capacity(n);
     SymRef const times = getTimesForSort(sort);
     for (int i = 0; i < n; i++) {
         if (dropped[static_cast<std::size_t>(i)]) continue;
-        SumEntry const& e = entries[static_cast<std::size_t>(i)];
+        PlusEntry const& e = entries[static_cast<std::size_t>(i)];
         PTRef const coef = e.merged ? mkConst(sort, e.value) : e.coefficient;
         if (isZero(coef)) continue;
         if (e.var == PTRef::Undef)
@@ -264,11 +306,11 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
         else if (isOne(coef))
             summands.push(e.var);
         else
-            summands.push(mkFun(times, vec<PTRef>{coef, e.var}));
+            summands.push(mkFun(times, coef, e.var));
     }
     if (summands.size() == 0) return getZeroForSort(sort);
     if (summands.size() == 1) return summands[0];
-    return mkSortedSum(*this, plus, summands);
+    return mkSortedSum(plus, summands);
 }
 
 PTRef ArithLogic::mkMinus(vec<PTRef>&& args) {
@@ -283,19 +325,26 @@ PTRef ArithLogic::mkNeg(PTRef t) {
     if (isNumConst(t)) return mkConst(getSortRef(t), -getNumConst(t));
     SymRef const f = getSymRef(t);
     if (isPlus(f)) {
+        // A sum is negated once for each of its uses (every pair of an
+        // expanded distinct, say): the last result of a slot is kept. The
+        // negation is made of existing terms after its first build, so a
+        // hit returns what the work would find.
+        NegatedSum& slot = negatedSums[t.x & (negatedSums.size() - 1)];
+        if (slot.sum == t) return slot.negation;
         vec<PTRef> negated;
         for (PTRef a : getPterm(t)) negated.push(a);
         for (PTRef& a : negated) a = mkNeg(a);
         // The variable parts stay, only a negated numeral may move.
-        return mkSortedSum(*this, f, negated);
+        PTRef const r = mkSortedSum(f, negated);
+        slot = NegatedSum{t, r};
+        return r;
     }
     if (isTimes(f)) {
         auto const [v, c] = splitTermToVarAndConst(t);
         if (isMinusOne(c)) return v;
-        return mkFun(f, vec<PTRef>{v, mkNeg(c)});
+        return mkFun(f, v, mkNeg(c));
     }
-    if (yieldsSortNum(f))
-        return mkFun(getTimesForSort(getSortRef(f)), vec<PTRef>{t, getMinusOneForSort(getSortRef(f))});
+    if (yieldsSortNum(f)) return mkFun(getTimesForSort(getSortRef(f)), t, getMinusOneForSort(getSortRef(f)));
     throw InternalException("Failed attempt to negate a term");
 }
 

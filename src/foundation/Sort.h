@@ -6,8 +6,11 @@
 
 #include "foundation/Vec.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace tallisk {
 
@@ -54,6 +57,28 @@ template <class T, class LessThan> void sort(T* array, int size, LessThan lt) {
         }
     }
     detail::selectionSort(array, size, lt);
+}
+
+// Sorts v into ascending order of operator<, for elements no two of which
+// compare equal (keyed pairs with unique keys), so that every sorting
+// procedure gives this one result. Ascending input costs one pass, input of
+// two ascending runs one merge through buf; anything else is sorted.
+template <class T> void sortByKey(std::vector<T>& v, std::vector<T>& buf) {
+    std::size_t const n = v.size();
+    std::size_t descent = 0; // position after the first descent
+    for (std::size_t i = 1; i < n; i++) {
+        if (!(v[i] < v[i - 1])) continue;
+        if (descent != 0) {
+            std::sort(v.begin(), v.end());
+            return;
+        }
+        descent = i;
+    }
+    if (descent == 0) return;
+    buf.resize(n);
+    std::merge(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(descent),
+               v.begin() + static_cast<std::ptrdiff_t>(descent), v.end(), buf.begin());
+    v.swap(buf);
 }
 
 // Sorts array[0 .. size) in ascending order of operator<.

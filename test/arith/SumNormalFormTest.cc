@@ -2,6 +2,7 @@
 // one term whose summands are in termSort order and whose value is the sum
 // of the inputs; mkNeg of a sum keeps that shape.
 #include "arith/ArithLogic.h"
+#include "foundation/Sort.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,55 @@ TEST_F(SumNormalForm, RandomSumsAgreeWithTheirValueAndWithEachOther) {
         EXPECT_EQ(l.mkNeg(neg), t);
     }
     EXPECT_GT(sums, 200);
+}
+
+TEST_F(SumNormalForm, TermSortOrdersAsTheSystemSortDoes) {
+    // The order is total on different terms, so termSort must give exactly
+    // what the system's sort gives with LessThan_deepPTRef.
+    std::mt19937 rng(3);
+    std::vector<PTRef> pool;
+    for (PTRef x : vars) {
+        pool.push_back(x);
+        pool.push_back(l.mkTimes(l.mkConst(l.getSort_real(), FastRational(3)), x));
+        pool.push_back(l.mkNeg(x));
+    }
+    for (int i = 0; i < 5; i++) pool.push_back(l.mkConst(l.getSort_real(), FastRational(i + 2)));
+    for (int round = 0; round < 200; round++) {
+        std::shuffle(pool.begin(), pool.end(), rng);
+        int const n = 2 + static_cast<int>(rng() % (pool.size() - 2));
+        vec<PTRef> ours;
+        for (int i = 0; i < n && i < static_cast<int>(pool.size()); i++) ours.push(pool[static_cast<std::size_t>(i)]);
+        vec<PTRef> ref;
+        ours.copyTo(ref);
+        if (round % 3 == 0) sort(ours, LessThan_deepPTRef(l)); // sometimes already in order
+        l.termSort(ours);
+        sort(ref, LessThan_deepPTRef(l));
+        ASSERT_EQ(ours.size(), ref.size());
+        for (int i = 0; i < ref.size(); i++) ASSERT_EQ(ours[i], ref[i]) << "round " << round;
+    }
+}
+
+TEST_F(SumNormalForm, NegationsOfManySumsStayRight) {
+    // More sums than the negation memory has slots, negated twice over: each
+    // negation has the negated value, the canonical shape, and is its own
+    // inverse.
+    std::vector<PTRef> sums;
+    for (int i = 0; i < 6000; i++) {
+        PTRef const x = vars[static_cast<std::size_t>(i % 8)];
+        PTRef const y = vars[static_cast<std::size_t>((i / 8) % 8)];
+        sums.push_back(l.mkPlus(l.mkTimes(l.mkConst(l.getSort_real(), FastRational(i + 1)), x),
+                                l.mkPlus(y, l.mkConst(l.getSort_real(), FastRational(i)))));
+    }
+    for (int pass = 0; pass < 2; pass++) {
+        for (std::size_t i = 0; i < sums.size(); i++) {
+            PTRef const n = l.mkNeg(sums[i]);
+            expectCanonical(n);
+            EXPECT_EQ(l.mkNeg(n), sums[i]);
+            Linear v = valueOf(l, sums[i]);
+            for (auto& kv : v) kv.second = -kv.second;
+            ASSERT_EQ(valueOf(l, n), v) << l.pp(n);
+        }
+    }
 }
 
 TEST_F(SumNormalForm, NegatedNumeralTakesItsPlaceByHandle) {

@@ -67,6 +67,26 @@ TEST(Sort, AgreesWithStdSortOnManyShapes) {
     }
 }
 
+TEST(Sort, SortByKeyAgreesWithStdSortForUniqueKeys) {
+    // Ascending, one descent (two runs, merged), and anything else.
+    std::mt19937 rng(5);
+    std::vector<std::pair<int, int>> buf;
+    for (int n : {0, 1, 2, 3, 10, 100, 1000}) {
+        for (int shape = 0; shape < 4; shape++) {
+            std::vector<std::pair<int, int>> v(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; i++) v[static_cast<std::size_t>(i)] = {i, -i};
+            if (shape == 1 && n > 1) // two ascending runs
+                std::rotate(v.begin(), v.begin() + n / 3 + 1, v.end());
+            if (shape == 2) std::shuffle(v.begin(), v.end(), rng);
+            if (shape == 3) std::reverse(v.begin(), v.end());
+            std::vector<std::pair<int, int>> ref = v;
+            std::sort(ref.begin(), ref.end());
+            sortByKey(v, buf);
+            ASSERT_EQ(v, ref) << "n " << n << " shape " << shape;
+        }
+    }
+}
+
 TEST(Sort, EverySizeAroundTheThresholdSortsDistinctKeys) {
     std::mt19937 rng(11);
     for (int n = 0; n <= 40; n++) {
