@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -57,6 +59,17 @@ TEST(LIASolverCases, HandProvedProblems) {
         {"div rounds so that x = k div + mod: div (-7) 2 = -4",
          "(assert (= x (- 7)))(assert (not (= (div x 2) (- 4))))", "unsat"},
         {"a sum of large coefficients", "(assert (= (+ (* 1000003 x) (* 999983 y)) 1))", "sat"},
+        // Unbounded problems whose relaxation always has fractional points:
+        // branching alone could go on for ever.
+        {"x = 3y + 1 and x = 3z + 2: x is 1 and 2 modulo 3", "(assert (= x (+ (* 3 y) 1)))(assert (= x (+ (* 3 z) 2)))",
+         "unsat"},
+        {"x + y = 8 and x - y = 3 give 2x = 11", "(assert (= (+ x y) 8))(assert (= (- x y) 3))", "unsat"},
+        {"x + y = 7 and x - y = 3 give x = 5, y = 2", "(assert (= (+ x y) 7))(assert (= (- x y) 3))", "sat"},
+        {"2x + 3y - 4z = 1 has x = 2, y = -1, z = 0", "(assert (= (+ (* 6 x) (* 9 y)) (+ 3 (* 12 z))))", "sat"},
+        {"3x - 3y between 1 and 2 after a shift by z",
+         "(assert (<= 1 (+ (* 3 x) (* (- 3) y) z)))(assert (<= (+ (* 3 x) (* (- 3) y) z) 2))(assert (= z (* 3 (- x "
+         "y))))",
+         "unsat"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.why);
@@ -74,6 +87,51 @@ TEST(LIASolverCases, HandProvedProblems) {
             for (char const* n : {"x", "y", "z"}) ints.push_back(logic.mkIntVar(n));
             EXPECT_TRUE(integralModel(interp.getMainSolver(), ints));
         }
+    }
+}
+
+// A sparse system of 90 inequalities over 60 integers in [-20, 20], with
+// a planted solution: its relaxation has fractional vertices everywhere,
+// and branch and bound needs far longer than the moment after which the
+// search is asked to stop. The search must then give up without an answer
+// (or, had it found one in between, a right one); a simplex check under
+// way is finished first, which on this system can take seconds.
+TEST(LIASolverStop, LongSearchRespectsTheStopRequest) {
+    ArithLogic logic{Logic_t::QF_LIA};
+    SMTConfig config;
+    MainSolver s(logic, config, "planted");
+    std::mt19937 rng(2);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto c = [&logic](int n) { return logic.mkIntConst(FastRational(n)); };
+    int const n = 60;
+    std::vector<PTRef> x;
+    std::vector<int> planted;
+    for (int i = 0; i < n; i++) {
+        x.push_back(logic.mkIntVar(("x" + std::to_string(i)).c_str()));
+        planted.push_back(pick(-20, 20));
+        s.insertFormula(logic.mkLeq(c(-20), x.back()));
+        s.insertFormula(logic.mkLeq(x.back(), c(20)));
+    }
+    for (int k = 0; k < 90; k++) {
+        vec<PTRef> sum;
+        int value = 0;
+        for (int t = 0; t < 3; t++) {
+            int const v = pick(0, n - 1);
+            int a = pick(-5, 4);
+            if (a >= 0) a++;
+            sum.push(logic.mkTimes(c(a), x[static_cast<std::size_t>(v)]));
+            value += a * planted[static_cast<std::size_t>(v)];
+        }
+        s.insertFormula(logic.mkLeq(c(value - pick(0, 3)), logic.mkPlus(std::move(sum))));
+    }
+    std::future<sstat> answer = std::async(std::launch::async, [&s] { return s.check(); });
+    if (answer.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready)
+        GTEST_SKIP() << "solved before the stop request";
+    s.stop();
+    sstat const r = answer.get();
+    EXPECT_NE(r, s_False); // the planted point satisfies every constraint
+    if (r == s_True) {
+        EXPECT_TRUE(test::modelSatisfiesAssertions(s));
     }
 }
 
