@@ -80,6 +80,11 @@ void ArraySolver::declareAtom(PTRef atom) {
     TermVisitor<ArrayTermCollectorConfig>(logic, cfg).visit(atom);
     // A term arriving after the graph was built has no node yet.
     if (cfg.added && graphBuilt) clear();
+    if (!finiteArrays && logic.isEquality(atom)) {
+        SRef const s = logic.getSortRef(logic.getPterm(atom)[0]);
+        if (logic.isArraySort(s))
+            finiteArrays = isFiniteSort(logic.getSortStore()[s][0]) || isFiniteSort(logic.getSortStore()[s][1]);
+    }
     if (logic.isEquality(atom) && !informedAtoms.has(atom)) {
         informedAtoms.insert(atom, true);
         informedAtomList.push(atom);
@@ -112,6 +117,7 @@ bool ArraySolver::graphIsStale() {
 
 void ArraySolver::clearSolver() {
     clear();
+    witnessScan = 0;
     TSolver::clearSolver();
 }
 
@@ -153,6 +159,7 @@ void ArraySolver::popBacktrackPoint() {
     for (int i = assertedEqualities.size() - 1; i >= static_cast<int>(saved); i--)
         setPolarity(assertedEqualities[i].tr, l_Undef);
     assertedEqualities.shrink(assertedEqualities.size() - static_cast<int>(saved));
+    if (witnessScan > assertedEqualities.size()) witnessScan = assertedEqualities.size();
     TSolver::popBacktrackPoint();
 }
 
@@ -259,7 +266,10 @@ bool ArraySolver::isFiniteSort(SRef s) const {
 }
 
 void ArraySolver::emitWitnesses() {
-    for (int n = 0; n < assertedEqualities.size(); n++) {
+    // Checks are frequent: only the equalities asserted since the last look
+    // are examined, and none without arrays over a finite sort.
+    if (!finiteArrays) return;
+    for (int n = witnessScan; n < assertedEqualities.size(); n++) {
         PtAsgn const p = assertedEqualities[n];
         if (p.sgn != l_False || witnessed.count(p.tr) != 0) continue;
         PTRef const a = logic.getPterm(p.tr)[0];
@@ -289,6 +299,7 @@ void ArraySolver::emitWitnesses() {
         splitClauses.push(logic.mkOr(std::move(lits)));
         lemmasSent[static_cast<int>(ArrayLemma_t::Witness)]++;
     }
+    witnessScan = assertedEqualities.size();
 }
 
 // ---- graph ----

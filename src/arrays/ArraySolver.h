@@ -159,6 +159,8 @@ private:
     std::unordered_set<PTRef, PTRefHash> definedBoolEqualities;
     // Array disequality atoms whose witness lemma was made.
     std::unordered_set<PTRef, PTRefHash> witnessed;
+    bool finiteArrays = false;         // some declared array sort has a finite index or element sort
+    int witnessScan = 0;               // assertedEqualities below this position were looked at for witnesses
     int64_t lemmasSent[3] = {0, 0, 0}; // by ArrayLemma_t
     std::size_t egraphUndoSeen = 0;    // Egraph undo entries already checked for merges
 
