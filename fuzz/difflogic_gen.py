@@ -1,0 +1,141 @@
+"""Random QF_IDL and QF_RDL scripts for random-diff.py.
+
+Atoms are difference constraints in the shapes that scripts write them:
+(op (- x y) k), (op x k), (op x y), (op (+ x k) y), (op (- x k) (- y k')),
+with op one of <= < >= > = distinct, over Boolean structure, ite terms
+that choose between variables, let, push and pop. Integer constants are
+mostly small, sometimes beyond 2^53 (where a detour through a double would
+merge neighbours) and sometimes near the 64-bit limit, where tallisk may
+answer unknown (which the checker ignores) but must never answer wrongly.
+"""
+
+BIG_INTS = (9007199254740993, 9007199254740992, 4611686018427387904,
+            3074457345618258602, 9223372036854775807, 5000000000000000000)
+
+
+class DiffGen:
+    """One random difference-logic script; names are unique."""
+
+    def __init__(self, rng, logic, size):
+        self.r = rng
+        self.logic = logic
+        self.ints = logic == "QF_IDL"
+        self.size = size
+        self.fresh = 0
+        self.nums = []
+        self.bools = []
+        self.frames = 0
+
+    def name(self, prefix):
+        self.fresh += 1
+        return "%s%d" % (prefix, self.fresh)
+
+    def coin(self, p):
+        return self.r.random() < p
+
+    def constant(self):
+        r = self.r
+        if self.ints:
+            if self.coin(0.06):
+                k = r.choice(BIG_INTS) - r.randint(0, 2)
+            else:
+                k = r.randint(0, 12)
+            return "(- %d)" % k if k and self.coin(0.4) else str(k)
+        k = r.randint(0, 9)
+        form = r.randint(0, 3)
+        if form == 0:
+            t = "%d.0" % k
+        elif form == 1:
+            t = "%d.5" % k
+        elif form == 2:
+            t = "(/ %d %d)" % (k or 1, r.choice([2, 3, 7]))
+        else:
+            t = str(k)   # a numeral in a real-only logic is a Real
+        return "(- %s)" % t if k and self.coin(0.4) else t
+
+    def var(self, depth):
+        if depth > 0 and self.bools and self.coin(0.12):
+            return "(ite %s %s %s)" % (self.boolean(depth - 1),
+                                       self.var(depth - 1),
+                                       self.var(depth - 1))
+        return self.r.choice(self.nums)
+
+    def atom(self, depth):
+        r = self.r
+        op = r.choice(["<=", "<=", "<", ">=", ">", "=", "distinct"])
+        x, y = self.var(depth), self.var(depth)
+        shape = r.randint(0, 5)
+        if shape == 0:
+            return "(%s %s %s)" % (op, x, self.constant())
+        if shape == 1:
+            return "(%s %s %s)" % (op, x, y)
+        if shape == 2:
+            return "(%s (+ %s %s) %s)" % (op, x, self.constant(), y)
+        if shape == 3:
+            return "(%s (- %s %s) (- %s %s))" % (op, x, self.constant(), y,
+                                                 self.constant())
+        if shape == 4 and op in ("=", "distinct") and len(self.nums) > 2:
+            vs = r.sample(self.nums, r.randint(3, len(self.nums)))
+            return "(%s %s)" % (op, " ".join(vs))
+        return "(%s (- %s %s) %s)" % (op, x, y, self.constant())
+
+    def boolean(self, depth):
+        r = self.r
+        if depth <= 0 or self.coin(0.25):
+            if self.bools and self.coin(0.15):
+                return r.choice(self.bools)
+            return self.atom(depth)
+        d = depth - 1
+        k = r.randint(0, 7)
+        if k == 0:
+            return "(not %s)" % self.boolean(d)
+        if k in (1, 2):
+            return "(and %s)" % " ".join(self.boolean(d)
+                                         for _ in range(r.randint(2, 3)))
+        if k in (3, 4):
+            return "(or %s)" % " ".join(self.boolean(d)
+                                        for _ in range(r.randint(2, 3)))
+        if k == 5:
+            return "(=> %s %s)" % (self.boolean(d), self.boolean(d))
+        if k == 6:
+            op = r.choice(["xor", "="])
+            return "(%s %s %s)" % (op, self.boolean(d), self.boolean(d))
+        v = self.name("v")
+        return "(let ((%s %s)) (and %s (or %s %s)))" % (
+            v, self.boolean(d), v, self.boolean(d), v)
+
+    def queries(self):
+        ts = [self.r.choice(self.nums) for _ in range(self.r.randint(1, 2))]
+        if len(self.nums) > 1 and self.coin(0.5):
+            a, b = self.r.sample(self.nums, 2)
+            ts.append("(- %s %s)" % (a, b))
+        return ["(get-value (%s))" % " ".join(ts)]
+
+    def script(self):
+        sort = "Int" if self.ints else "Real"
+        out = ["(set-logic %s)" % self.logic]
+        for _ in range(self.r.randint(2, 3 + self.size // 2)):
+            n = self.name("x")
+            self.nums.append(n)
+            out.append("(declare-fun %s () %s)" % (n, sort))
+        for _ in range(self.r.randint(0, 2)):
+            n = self.name("p")
+            self.bools.append(n)
+            out.append("(declare-fun %s () Bool)" % n)
+        depth = 1 + self.size // 3
+        for _ in range(self.size + self.r.randint(0, 2 * self.size)):
+            k = self.r.random()
+            if k < 0.55:
+                out.append("(assert %s)" % self.boolean(depth))
+            elif k < 0.65:
+                out.append("(push 1)")
+                self.frames += 1
+            elif k < 0.73 and self.frames > 0:
+                out.append("(pop 1)")
+                self.frames -= 1
+            elif k < 0.9:
+                out.append("(check-sat)")
+                out += self.queries()
+        out.append("(check-sat)")
+        out += self.queries()
+        return "\n".join(out) + "\n"
