@@ -26,12 +26,12 @@ template <class T> VertexRef STPModel<T>::addStartingPoint() {
 }
 
 template <class T> void STPModel<T>::bellmanFord(VertexRef start) {
-    std::unordered_map<uint32_t, T> dist;
+    std::unordered_map<uint32_t, W> dist;
     // First in, first out; a vertex already waiting is not queued again, which
     // changes the order of work but not the distances.
     std::unordered_map<uint32_t, bool> queued;
     std::deque<uint32_t> queue;
-    dist.emplace(start.x, Converter<T>::getValue(0L));
+    dist.emplace(start.x, WideValue<T>::of(Converter<T>::getValue(0L)));
     queue.push_back(start.x);
     queued[start.x] = true;
     while (!queue.empty()) {
@@ -39,10 +39,10 @@ template <class T> void STPModel<T>::bellmanFord(VertexRef start) {
         queue.pop_front();
         queued[u] = false;
         if (u >= graph.outgoing.size()) continue;
-        T const du = dist.at(u);
+        W const du = dist.at(u);
         for (EdgeRef f : graph.outgoing[u]) {
             Edge<T> const& edge = store.getEdge(f);
-            T nd = du + edge.cost;
+            W nd = du + WideValue<T>::of(edge.cost);
             auto it = dist.find(edge.to.x);
             if (it == dist.end())
                 dist.emplace(edge.to.x, std::move(nd));
@@ -63,7 +63,7 @@ template <class T> void STPModel<T>::bellmanFord(VertexRef start) {
 template <class T> void STPModel<T>::shiftZero() {
     auto it = values.find(0);
     if (it == values.end()) return;
-    T const z = it->second;
+    W const z = it->second;
     for (auto& [v, d] : values) d = d - z;
 }
 
@@ -76,8 +76,8 @@ template <class T> void STPModel<T>::createModel() {
 
 template <class T> std::unordered_map<VertexRef, T, VertexRefHash> STPModel<T>::getAllValues() const {
     std::unordered_map<VertexRef, T, VertexRefHash> out;
-    T const zero = Converter<T>::getValue(0L);
-    for (auto const& [v, d] : values) out.emplace(VertexRef{v}, zero - d);
+    W const zero = WideValue<T>::of(Converter<T>::getValue(0L));
+    for (auto const& [v, d] : values) out.emplace(VertexRef{v}, WideValue<T>::narrow(zero - d));
     return out;
 }
 

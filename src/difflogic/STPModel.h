@@ -5,11 +5,13 @@
 // the start, shifted so that the zero vertex gets 0. An edge u -> v of cost w
 // then satisfies value(u) - value(v) <= w. The start edges are appended to
 // the shared store (they are never registered or activated); the model's
-// graph is a copy of the active graph plus these edges.
+// graph is a copy of the active graph plus these edges. Distances are summed
+// in WideValue<T>, so only a final value outside the range of T can fail.
 #pragma once
 
 #include "difflogic/EdgeGraph.h"
 #include "difflogic/STPStore.h"
+#include "difflogic/WideValue.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -18,9 +20,11 @@
 namespace tallisk {
 
 template <class T> class STPModel {
+    using W = typename WideValue<T>::type;
+
     STPStore<T>& store;
     EdgeGraph graph;                        // active edges when made, then the start edges
-    std::unordered_map<uint32_t, T> values; // by vertex: distance from the start
+    std::unordered_map<uint32_t, W> values; // by vertex: distance from the start
 
 public:
     STPModel(STPStore<T>& s, EdgeGraph g) : store(s), graph(std::move(g)) {}
@@ -30,15 +34,13 @@ public:
     // A new vertex with a cost-0 edge to every vertex of vertsInGraph.
     VertexRef addStartingPoint();
     // Shortest distances from start over the model's graph into values.
-    // Throws std::overflow_error (SafeInt) when a sum leaves the range.
     void bellmanFord(VertexRef start);
-    // Moves the distances so that the zero vertex has distance 0. Throws
-    // std::underflow_error (SafeInt) when a difference leaves the range.
+    // Moves the distances so that the zero vertex has distance 0.
     void shiftZero();
     // The three steps above; nothing when the graph is empty.
     void createModel();
     // The value of every vertex with a distance: 0 minus the distance.
-    // Throws std::underflow_error (SafeInt) when that leaves the range.
+    // Throws std::overflow_error (SafeInt) when a value leaves the range.
     std::unordered_map<VertexRef, T, VertexRefHash> getAllValues() const;
 
     EdgeGraph const& getGraph() const { return graph; }

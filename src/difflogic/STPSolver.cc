@@ -111,13 +111,14 @@ template <class T> bool STPSolver<T>::assertLit(PtAsgn lit) {
     EdgeRef const set = positive ? p : n;
     EdgeRef const other = positive ? n : p;
     if (store.getEdge(set).timestamp != 0) return true;
-    if (store.getEdge(other).timestamp != 0) {
+    // The opposite edge implied: by a deduction, or by the negative cycle
+    // that activating set would close.
+    if (store.getEdge(other).timestamp != 0 || !graphMgr.activate(set, lit)) {
         inconsistencyLevel = static_cast<uint64_t>(backtrackPoints.size());
         inconsistentLit = lit;
         hasExplanation = true;
         return false;
     }
-    graphMgr.activate(set, lit);
     std::vector<EdgeRef> const consequences = graphMgr.findConsequences(set);
     PTRef const otherAtom = mapper.getEdgeTerm(other);
     if (otherAtom != PTRef::Undef) deduce(otherAtom, l_False);

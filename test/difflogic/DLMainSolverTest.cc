@@ -90,8 +90,9 @@ TEST_F(IDLMainTest, SmallProblems) {
          {logic.mkEq(y, logic.mkIte(logic.mkGt(x, c(0)), x, z)), logic.mkEq(z, c(-3)), logic.mkLt(x, c(0)),
           logic.mkEq(y, c(-3))},
          s_True},
-        {"y <= -2^63 alone: y = -2^63 does not fit after the shift, the answer is an error",
-         {logic.mkLeq(y, big("-9223372036854775808"))},
+        {"y <= -2^63 alone: y = -2^63", {logic.mkLeq(y, big("-9223372036854775808"))}, s_True},
+        {"x - y >= 2^63 - 1, y - z >= 2^63 - 1: x - z leaves the range, the answer is an error",
+         {logic.mkGeq(d(x, y), big("9223372036854775807")), logic.mkGeq(d(y, z), big("9223372036854775807"))},
          s_Error},
         {"a constant beyond 64 bits", {logic.mkLeq(d(x, y), big("100000000000000000000"))}, s_Error},
     };

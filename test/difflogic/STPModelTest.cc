@@ -100,19 +100,32 @@ TEST_F(IDLModelTest, NoModelWhileInconsistent) {
 }
 
 TEST_F(IDLModelTest, ValuesAtTheEndsOfTheRange) {
-    long const kMin = std::numeric_limits<long>::min();
-    long const kMax = std::numeric_limits<long>::max();
-    // x >= max and y <= min: both values are exactly the bounds.
+    // x >= max and y <= min: both values are exactly the bounds, although
+    // the distances are shifted by min on the way.
     PTRef const big = logic.mkIntConst(FastRational("9223372036854775807"));
     PTRef const small = logic.mkIntConst(FastRational("-9223372036854775808"));
     assertAll({pos(logic.mkGeq(x, big))});
-    EXPECT_EQ(valuesOf({x}), std::vector<PTRef>{c(kMax)});
+    EXPECT_EQ(valuesOf({x}), std::vector<PTRef>{c(std::numeric_limits<long>::max())});
     solver.clearSolver();
-    // y <= min puts the zero vertex at distance min below the start: the
-    // shift leaves the range, and the model says so rather than wrapping.
     assertAll({pos(logic.mkLeq(y, small))});
-    EXPECT_THROW(solver.computeModel(), std::underflow_error);
-    (void)kMin;
+    EXPECT_EQ(valuesOf({y}), std::vector<PTRef>{c(std::numeric_limits<long>::min())});
+    solver.clearSolver();
+    // x - y >= max and y - z >= max: x - z is beyond the range, so some value
+    // is; the solver says so instead of wrapping around.
+    std::vector<PtAsgn> const wide = {pos(logic.mkGeq(logic.mkMinus(x, y), big)),
+                                      pos(logic.mkGeq(logic.mkMinus(y, z), big))};
+    for (PtAsgn l : wide) solver.declareAtom(l.tr);
+    bool overflowed = false;
+    try {
+        for (PtAsgn l : wide) {
+            solver.pushBacktrackPoint();
+            ASSERT_TRUE(solver.assertLit(l));
+        }
+        solver.computeModel();
+    } catch (std::overflow_error const&) {
+        overflowed = true;
+    }
+    EXPECT_TRUE(overflowed);
 }
 
 class RDLModelTest : public ModelFixture<RDLSolver> {

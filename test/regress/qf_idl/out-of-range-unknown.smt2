@@ -1,13 +1,23 @@
-; A constant beyond 64 bits, and a value at the very end of the range whose
-; model needs a wider intermediate: both are answered unknown, not wrongly.
+; A value at the very end of the range is fine: y <= -2^63 alone gives
+; y = -2^63. A constant beyond 64 bits, and two constraints whose sum
+; x - z >= 2^64 - 2 leaves the range, are answered unknown, not wrongly.
+; EXPECT: sat
+; EXPECT: ((y (- 9223372036854775808)))
 ; EXPECT: unknown
 ; EXPECT: unknown
 (set-logic QF_IDL)
 (declare-fun x () Int)
 (declare-fun y () Int)
+(declare-fun z () Int)
+(push 1)
+(assert (<= y (- 9223372036854775808)))
+(check-sat)
+(get-value (y))
+(pop 1)
 (push 1)
 (assert (<= (- x y) 100000000000000000000))
 (check-sat)
 (pop 1)
-(assert (<= y (- 9223372036854775808)))
+(assert (>= (- x y) 9223372036854775807))
+(assert (>= (- y z) 9223372036854775807))
 (check-sat)
