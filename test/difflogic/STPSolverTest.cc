@@ -4,6 +4,8 @@
 // reference over the asserted constraints.
 #include "difflogic/STPSolver.h"
 
+#include "difflogic/Converter.h"
+
 #include "arith/ArithLogic.h"
 #include "config/SMTConfig.h"
 #include "foundation/Exceptions.h"
@@ -207,6 +209,50 @@ TEST_F(IDLSolverTest, PathSumsBeyondTheRangeOverflow) {
     ASSERT_TRUE(assertOnPoint(solver, pos(a1)));
     ASSERT_TRUE(assertOnPoint(solver, pos(a3)));
     EXPECT_THROW(assertOnPoint(solver, pos(a2)), std::overflow_error);
+}
+
+// The graph manager on its own: activations that skip the consequence
+// search leave implied edges undetermined, and an activation closing a
+// negative cycle must still be refused, with its negation deduced.
+TEST(STPGraphManagerTest, ActivationClosingANegativeCycleIsRefused) {
+    ArithLogic logic{Logic_t::QF_IDL};
+    STPStore<SafeInt> store;
+    STPMapper<SafeInt> mapper(logic, store);
+    STPGraphManager<SafeInt> gm(store, mapper);
+    VertexRef const u = store.newVertex(), v = store.newVertex(), w = store.newVertex();
+    auto pair = [&](VertexRef from, VertexRef to, int64_t cost) {
+        EdgeRef const p = store.newEdge(from, to, SafeInt(cost));
+        EdgeRef const n = store.newEdge(to, from, Converter<SafeInt>::negate(SafeInt(cost)));
+        store.getEdge(p).neg = n;
+        store.getEdge(n).neg = p;
+        mapper.registerEdge(p);
+        mapper.registerEdge(n);
+        return p;
+    };
+    EdgeRef const uv = pair(u, v, -2); // u - v <= -2
+    EdgeRef const vw = pair(v, w, -3); // v - w <= -3
+    EdgeRef const wu = pair(w, u, 4);  // w - u <= 4: with the others a cycle of -1
+    PTRef const t = logic.getTerm_true();
+    ASSERT_TRUE(gm.activate(uv, PtAsgn(t, l_True)));
+    ASSERT_TRUE(gm.activate(vw, PtAsgn(t, l_True)));
+    uint32_t const clock = gm.clock;
+    EXPECT_FALSE(gm.activate(wu, PtAsgn(t, l_True)));
+    EXPECT_EQ(gm.clock, clock);
+    EXPECT_EQ(gm.graph.addedEdges.size(), 2u);
+    EXPECT_EQ(store.getEdge(wu).timestamp, 0u);
+    EdgeRef const implied = store.getEdge(wu).neg; // u - w <= -5
+    EXPECT_EQ(store.getEdge(implied).timestamp, clock);
+    // The model still fits the active edges.
+    for (EdgeRef e : gm.graph.addedEdges) {
+        Edge<SafeInt> const& f = store.getEdge(e);
+        EXPECT_LE(gm.potential[f.from.x] - gm.potential[f.to.x], f.cost.value());
+    }
+    vec<PtAsgn> out;
+    gm.findExplanation(implied, out);
+    EXPECT_EQ(out.size(), 2);
+    gm.removeAfter(1);
+    EXPECT_EQ(store.getEdge(implied).timestamp, 0u);
+    EXPECT_TRUE(gm.activate(wu, PtAsgn(t, l_True)));
 }
 
 // ---- chains near the limit, every order of assertion ----
