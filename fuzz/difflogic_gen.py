@@ -5,12 +5,17 @@ Atoms are difference constraints in the shapes that scripts write them:
 with op one of <= < >= > = distinct, over Boolean structure, ite terms
 that choose between variables, let, push and pop. Integer constants are
 mostly small, sometimes beyond 2^53 (where a detour through a double would
-merge neighbours) and sometimes near the 64-bit limit, where tallisk may
-answer unknown (which the checker ignores) but must never answer wrongly.
+merge neighbours) and rarely near the 64-bit limit, where tallisk may answer
+unknown but must never answer wrongly (an unknown where a model is asked
+for shows as bad-model: answered unknown).
 """
 
-BIG_INTS = (9007199254740993, 9007199254740992, 4611686018427387904,
-            3074457345618258602, 9223372036854775807, 5000000000000000000)
+# Beyond double precision, far from the 64-bit limit.
+WIDE_INTS = (9007199254740993, 9007199254740992, 18014398509481985)
+# Near the limit: sums of two of them leave 64 bits. Rare, since the answer
+# unknown that they may cause makes the model check count a failure.
+BIG_INTS = (4611686018427387904, 3074457345618258602, 9223372036854775807,
+            5000000000000000000)
 
 
 class DiffGen:
@@ -36,8 +41,10 @@ class DiffGen:
     def constant(self):
         r = self.r
         if self.ints:
-            if self.coin(0.06):
+            if self.coin(0.015):
                 k = r.choice(BIG_INTS) - r.randint(0, 2)
+            elif self.coin(0.04):
+                k = r.choice(WIDE_INTS) + r.randint(-1, 1)
             else:
                 k = r.randint(0, 12)
             return "(- %d)" % k if k and self.coin(0.4) else str(k)
