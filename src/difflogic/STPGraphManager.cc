@@ -51,6 +51,7 @@ template <class T> void STPGraphManager<T>::fitVertices() {
     potential.resize(n, zero);
     raise.resize(n, zero);
     pred.resize(n, EdgeRef::Undef);
+    isTarget.resize(n, 0);
 }
 
 template <class T> bool STPGraphManager<T>::activate(EdgeRef e, PtAsgn a) {
@@ -178,7 +179,7 @@ template <class T> void STPGraphManager<T>::rebuildPotential() {
     for (std::size_t v = 0; v < n; v++) potential[v] = zero - d[v];
 }
 
-template <class T> void STPGraphManager<T>::dfsSearch(EdgeRef e, bool forward, DFSResult& out) {
+template <class T> void STPGraphManager<T>::dfsSearch(EdgeRef e, bool forward, DFSResult& out, bool targeted) {
     Edge<T> const& s = store.getEdge(e);
     // The competing start: paths from it that avoid e decide which vertices
     // do not need e. The vertex behind e starts the paths that use it.
@@ -206,9 +207,11 @@ template <class T> void STPGraphManager<T>::dfsSearch(EdgeRef e, bool forward, D
     out.touched.push_back(first);
     queue.push(first.x, before);
     std::size_t open = 1; // waiting vertices whose best path needs e
+    std::size_t unsettled = targets.size();
     auto const& lists = forward ? graph.outgoing : graph.incoming;
     while (open > 0 && !queue.empty()) {
         uint32_t const v = queue.pop(before);
+        if (targeted && targetBound < out.key[v]) break;
         out.state[v] = 2;
         bool const r = out.rel[v] != 0;
         if (r) {
@@ -217,6 +220,7 @@ template <class T> void STPGraphManager<T>::dfsSearch(EdgeRef e, bool forward, D
             out.order.push_back(VertexRef{v});
             if (v != first.x) out.total += mapper.vertexEdgeCount(VertexRef{v});
         }
+        if (targeted && isTarget[v] && --unsettled == 0) break;
         if (v >= lists.size()) continue;
         for (EdgeRef f : lists[v]) {
             if (f == e) continue;
@@ -252,33 +256,48 @@ template <class T> void STPGraphManager<T>::dfsSearch(EdgeRef e, bool forward, D
 template <class T> std::vector<EdgeRef> STPGraphManager<T>::findConsequences(EdgeRef e) {
     stats.searches++;
     Edge<T> const s = store.getEdge(e);
-    dfsSearch(e, false, back);
-    dfsSearch(e, true, fwd);
-    bool const scanBack = back.total < fwd.total;
-    DFSResult& scan = scanBack ? back : fwd;
-    DFSResult& other = scanBack ? fwd : back;
-    // Vertices in increasing number, so that deductions come in a fixed order.
-    std::vector<VertexRef> vertices(scan.order);
-    std::sort(vertices.begin(), vertices.end());
-
     std::vector<EdgeRef> result;
-    for (VertexRef i : vertices) {
-        // Length of the shortest active path from i through e (scanning back)
-        // or through e to i (scanning forward), summed only when needed.
+    dfsSearch(e, false, back);
+    // Vertices in increasing number, so that deductions come in a fixed order.
+    std::vector<VertexRef> vertices(back.order);
+    std::sort(vertices.begin(), vertices.end());
+    // The far ends of the undetermined edges that leave those vertices are
+    // all the forward side has to settle, and only up to the reduced length
+    // at which the shortest of them could still be implied.
+    for (VertexRef x : targets) isTarget[x.x] = 0;
+    targets.clear();
+    bool haveBound = false;
+    P const& pa = potential[s.from.x];
+    for (VertexRef u : vertices) {
+        for (EdgeRef f : mapper.edgesOf(u)) {
+            Edge<T> const& F = store.getEdge(f);
+            if (f == e || F.timestamp != 0 || F.from != u) continue;
+            P const bound = WideValue<T>::of(F.cost) - WideValue<T>::of(back.dist[u.x]) - pa + potential[F.to.x];
+            if (!haveBound || targetBound < bound) targetBound = bound;
+            haveBound = true;
+            if (!isTarget[F.to.x]) {
+                isTarget[F.to.x] = 1;
+                targets.push_back(F.to);
+            }
+        }
+    }
+    if (targets.empty()) return result;
+    dfsSearch(e, true, fwd, true);
+
+    for (VertexRef u : vertices) {
+        // Length of the shortest active path from u through e, summed only
+        // when needed.
         T near = Converter<T>::getValue(0L);
         bool haveNear = false;
-        for (EdgeRef f : mapper.edgesOf(i)) {
+        for (EdgeRef f : mapper.edgesOf(u)) {
             if (f == e) continue;
             Edge<T>& F = store.getEdge(f);
-            if (F.timestamp != 0) continue;
-            VertexRef const nearEnd = scanBack ? F.from : F.to;
-            VertexRef const farEnd = scanBack ? F.to : F.from;
-            if (nearEnd != i || !other.reached[farEnd.x]) continue;
+            if (F.timestamp != 0 || F.from != u || !fwd.reached[F.to.x]) continue;
             if (!haveNear) {
-                near = scan.dist[i.x] + s.cost;
+                near = back.dist[u.x] + s.cost;
                 haveNear = true;
             }
-            T const total = near + other.dist[farEnd.x];
+            T const total = near + fwd.dist[F.to.x];
             if (F.cost >= total) {
                 F.timestamp = clock;
                 result.push_back(f);
@@ -400,6 +419,8 @@ template <class T> void STPGraphManager<T>::clear() {
     potential.clear();
     raise.clear();
     pred.clear();
+    isTarget.clear();
+    targets.clear();
     back.reset(0);
     fwd.reset(0);
     path.reset(0);

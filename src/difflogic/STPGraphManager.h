@@ -80,13 +80,16 @@ public:
     STPGraphStats stats;
 
 private:
-    DFSResult back;                // scratch of findConsequences: paths into the new edge's target
-    DFSResult fwd;                 // scratch of findConsequences: paths out of the new edge's source
-    DFSResult path;                // scratch of the path searches
-    std::vector<EdgeRef> pred;     // by vertex: the edge of the path search that reached it
-    VertexHeap queue;              // scratch of every search
-    std::vector<P> raise;          // scratch of repairPotential: by vertex
-    std::vector<VertexRef> raised; // scratch of repairPotential: vertices to reset
+    DFSResult back;                 // scratch of findConsequences: paths into the new edge's target
+    DFSResult fwd;                  // scratch of findConsequences: paths out of the new edge's source
+    DFSResult path;                 // scratch of the path searches
+    std::vector<EdgeRef> pred;      // by vertex: the edge of the path search that reached it
+    VertexHeap queue;               // scratch of every search
+    std::vector<P> raise;           // scratch of repairPotential: by vertex
+    std::vector<VertexRef> raised;  // scratch of repairPotential: vertices to reset
+    std::vector<char> isTarget;     // scratch of findConsequences: by vertex
+    std::vector<VertexRef> targets; // scratch of findConsequences: far ends of candidate edges
+    P targetBound{};                // scratch of findConsequences: largest reduced length of use
 
     // Grows the arrays indexed by vertex to the store's vertex count.
     void fitVertices();
@@ -126,7 +129,9 @@ public:
     // vertices x whose shortest path from e's source needs e, with their
     // distances from e's target; backward, the vertices u whose shortest path
     // into e's target needs e, with their distances into e's source.
-    void dfsSearch(EdgeRef e, bool forward, DFSResult& out);
+    // Targeted, the search stops once every vertex of targets is settled or
+    // the reduced lengths pass targetBound.
+    void dfsSearch(EdgeRef e, bool forward, DFSResult& out, bool targeted = false);
 
     // Appends literals whose conjunction implies e, which must be active or
     // deduced: its own literal when active, else the literals of a shortest

@@ -194,16 +194,6 @@ template <class T> void STPSolver<T>::clearSolver() {
     store.clear();
 }
 
-template <class T> void STPSolver<T>::printStatistics(std::ostream& os) {
-    TSolver::printStatistics(os);
-    STPGraphStats const& s = graphMgr.stats;
-    os << "; Edges activated..........: " << s.activations << "\n";
-    os << "; Edges deduced............: " << s.deduced << "\n";
-    os << "; Consequence searches.....: " << s.searches << "\n";
-    os << "; Explanation searches.....: " << s.explanations << "\n";
-    os.flush();
-}
-
 template class STPSolver<SafeInt>;
 template class STPSolver<Delta>;
 

@@ -95,7 +95,6 @@ public:
     Logic& getLogic() override { return logic; }
     // True for an Int or Real <= atom.
     bool isValid(PTRef atom) override { return logic.isLeq(atom); }
-    void printStatistics(std::ostream& os) override;
 
     // ---- the graph view, for callers that inspect it ----
 

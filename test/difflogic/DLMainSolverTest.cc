@@ -139,10 +139,12 @@ TEST_F(IDLMainTest, PushPopRecheck) {
     EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
 }
 
-// Four links of 5e18: any two adjacent links already leave the range, so
-// every order of assertion ends in the error answer. After the frame goes
-// its atoms still reach the solver (the search decides them freely), so the
-// answer may stay the error; it is never unsat.
+// Four links, in every order of insertion, in a frame of their own. Upper
+// bounds of 5e18 are met by equal values: sat with an exact model, or
+// unknown where a path sum left 64 bits. Lower bounds of 2^62 force x - u >=
+// 2^64, beyond every 64-bit model: unknown. Never unsat; after the frame
+// goes its atoms still reach the solver (the search decides them freely),
+// so the answer may stay unknown, and is again never unsat.
 TEST_F(IDLMainTest, ChainsNearTheLimitInEveryOrder) {
     std::vector<PTRef> v{x, y, z, logic.mkIntVar("w"), logic.mkIntVar("u")};
     std::vector<PTRef> links;
@@ -158,13 +160,26 @@ TEST_F(IDLMainTest, ChainsNearTheLimitInEveryOrder) {
             std::vector<PTRef> base{logic.mkLeq(d(x, v[4]), c(0))};
             s.insertFormula(base[0]);
             s.push();
-            for (int i : order) s.insertFormula((*chain)[static_cast<std::size_t>(i)]);
-            EXPECT_EQ(s.check(), s_Error);
-            EXPECT_EQ(s.getStatus(), s_Undef);
-            EXPECT_TRUE(s.pop());
+            std::vector<PTRef> asserted = base;
+            for (int i : order) {
+                asserted.push_back((*chain)[static_cast<std::size_t>(i)]);
+                s.insertFormula(asserted.back());
+            }
             sstat const r = s.check();
-            ASSERT_TRUE(r == s_True || r == s_Error);
+            if (chain == &lower) {
+                EXPECT_EQ(r, s_Error);
+            } else {
+                ASSERT_TRUE(r == s_True || r == s_Error);
+            }
             if (r == s_True) {
+                EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
+            } else {
+                EXPECT_EQ(s.getStatus(), s_Undef);
+            }
+            EXPECT_TRUE(s.pop());
+            sstat const after = s.check();
+            ASSERT_TRUE(after == s_True || after == s_Error);
+            if (after == s_True) {
                 EXPECT_TRUE(test::modelSatisfiesAssertions(s, base));
             }
         } while (std::next_permutation(order.begin(), order.end()));

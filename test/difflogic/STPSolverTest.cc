@@ -257,12 +257,17 @@ TEST(STPGraphManagerTest, ActivationClosingANegativeCycleIsRefused) {
 
 // ---- chains near the limit, every order of assertion ----
 
+// Upper bounds alone are met by equal values, so a chain of them need not
+// overflow; lower bounds (or negative upper bounds) that add up beyond 64
+// bits force values that far apart, and must. Where nothing overflows the
+// model must be exact.
+
 struct ChainCase {
     char const* what;
     int64_t weight;    // each link: v[i] - v[i+1] <= weight (or >= when lower)
     bool lower;        // lower bounds instead of upper bounds
     int links;         // number of links
-    bool mustOverflow; // whether every order overflows, by the last link or in the model
+    bool mustOverflow; // the links force values beyond 64 bits: every order overflows (a link or the model)
 };
 
 class ChainOrderTest : public ::testing::TestWithParam<ChainCase> {};
@@ -326,7 +331,7 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(NearTheLimit, ChainOrderTest,
-                         ::testing::Values(ChainCase{"four links of 5e18", 5000000000000000000, false, 4, true},
+                         ::testing::Values(ChainCase{"four links of 5e18", 5000000000000000000, false, 4, false},
                                            ChainCase{"four lower links of 5e18", 5000000000000000000, true, 4, true},
                                            ChainCase{"four links of -5e18", -5000000000000000000, false, 4, true},
                                            ChainCase{"three links summing to the maximum", kMax / 3, false, 3, false},
