@@ -58,11 +58,10 @@ public:
 
 } // namespace
 
-ArraySolver::ArraySolver(Logic& l, Egraph& e, SMTConfig& c) : TSolver(arraySolverDescr, c), logic(l), egraph(e) {}
+ArraySolver::ArraySolver(Logic& l, Egraph& e, SMTConfig& c)
+    : TSolver(arraySolverDescr, c), logic(l), egraph(e), enodes(e.getEnodeStore()) {}
 
 ArraySolver::~ArraySolver() = default;
-
-ERef ArraySolver::root(ERef e) const { return egraph.getRoot(e); }
 
 ERef ArraySolver::enodeOf(PTRef t) const { return egraph.getEnodeStore().getERef(t); }
 
@@ -79,7 +78,10 @@ void ArraySolver::declareAtom(PTRef atom) {
     ArrayTermCollectorConfig cfg(logic, egraph, arrayTerms, storeTerms, selectTerms);
     TermVisitor<ArrayTermCollectorConfig>(logic, cfg).visit(atom);
     // A term arriving after the graph was built has no node yet.
-    if (cfg.added && graphBuilt) clear();
+    if (cfg.added) {
+        termListsStale = true;
+        if (graphBuilt) clear();
+    }
     if (!finiteArrays && logic.isEquality(atom)) {
         SRef const s = logic.getSortRef(logic.getPterm(atom)[0]);
         if (logic.isArraySort(s))
@@ -92,7 +94,13 @@ void ArraySolver::declareAtom(PTRef atom) {
 }
 
 void ArraySolver::clear() {
-    for (LemmaConditions& lc : lemmaConditions) lc.conditions.clear();
+    if (graphBuilt) {
+        // Kept for a check that finds the same classes again.
+        if (kept.size() == keptGraphs) kept.erase(kept.begin());
+        kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(classToNode),
+                                 std::move(lemmaConditions), std::move(selectsInfo)});
+    }
+    builtKey.clear();
     lemmaConditions.clear();
     selectsInfo.clear();
     nodes.clear();
@@ -118,7 +126,85 @@ bool ArraySolver::graphIsStale() {
 void ArraySolver::clearSolver() {
     clear();
     witnessScan = 0;
+    kept.clear();
     TSolver::clearSolver();
+}
+
+void ArraySolver::refreshTermLists() {
+    if (!termListsStale) return;
+    arrayList.assign(arrayTerms.begin(), arrayTerms.end());
+    storeList.assign(storeTerms.begin(), storeTerms.end());
+    selectList.assign(selectTerms.begin(), selectTerms.end());
+    for (std::vector<ERef> const* list : {&storeList, &selectList}) {
+        for (ERef e : *list) {
+            uint32_t const cid = enodes[e].getCid();
+            if (partsByCid.size() <= cid) partsByCid.resize(cid + 1, TermParts{ERef_Undef, ERef_Undef});
+            Pterm const& t = logic.getPterm(termOf(e));
+            partsByCid[cid] = TermParts{enodeOf(t[0]), enodeOf(t[1])};
+        }
+    }
+    storeIndexList.clear();
+    for (ERef st : storeList) storeIndexList.push_back(partsOf(st).index);
+    selectIndexList.clear();
+    for (ERef x : selectList) selectIndexList.push_back(partsOf(x).index);
+    termListsStale = false;
+}
+
+ArraySolver::TermParts ArraySolver::partsOf(ERef e) const {
+    uint32_t const cid = enodes[e].getCid();
+    if (cid < partsByCid.size() && partsByCid[cid].array != ERef_Undef) return partsByCid[cid];
+    Pterm const& t = logic.getPterm(termOf(e));
+    return TermParts{enodeOf(t[0]), enodeOf(t[1])};
+}
+
+uint64_t ArraySolver::buildKey(std::vector<uint32_t>& key) {
+    refreshTermLists();
+    key.clear();
+    uint64_t h = 0;
+    auto add = [&key, &h](ERef e) {
+        key.push_back(e.x);
+        h = (h ^ e.x) * 0x100000001b3ull;
+    };
+    for (ERef e : arrayList) add(root(e));
+    for (ERef i : storeIndexList) add(root(i));
+    for (std::size_t k = 0; k < selectList.size(); k++) {
+        add(root(selectList[k]));
+        add(root(selectIndexList[k]));
+    }
+    return h;
+}
+
+void ArraySolver::buildOrRevive() {
+    uint64_t const hash = buildKey(keyScratch);
+    // The most recently kept first: a backtrack usually returns to it.
+    std::size_t hit = kept.size();
+    for (std::size_t k = kept.size(); k-- > 0;) {
+        if (kept[k].keyHash == hash && kept[k].key == keyScratch) {
+            hit = k;
+            break;
+        }
+    }
+    if (hit != kept.size()) {
+        KeptGraph& g = kept[hit];
+        nodes = std::move(g.nodes);
+        classToNode = std::move(g.classToNode);
+        lemmaConditions = std::move(g.lemmaConditions);
+        selectsInfo = std::move(g.selectsInfo);
+        builtKey.swap(g.key);
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(hit));
+        // What a build would leave out now.
+        for (LemmaConditions& lc : lemmaConditions) {
+            lc.conditions.clear();
+            for (PTRef c : lc.candidates)
+                if (getPolarity(c) != l_False) lc.conditions.insert(c);
+        }
+        graphBuilt = true;
+        egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
+    } else {
+        buildWeakEq();
+        builtKey.swap(keyScratch);
+    }
+    builtKeyHash = hash;
 }
 
 bool ArraySolver::assertLit(PtAsgn p) {
@@ -171,7 +257,7 @@ void ArraySolver::popBacktrackPoints(unsigned int n) {
 TheoryCheckResult ArraySolver::check(bool complete) {
     emitWitnesses();
     if (graphBuilt && graphIsStale()) clear();
-    if (!graphBuilt) buildWeakEq();
+    if (!graphBuilt) buildOrRevive();
     if (lemmaConditions.empty()) {
         if (complete && checkExtensionality()) {
             tsolverStats.unsatCalls++;
@@ -304,7 +390,7 @@ void ArraySolver::emitWitnesses() {
 
 // ---- graph ----
 
-ERef ArraySolver::getIndexFromStore(ERef s) const { return enodeOf(logic.getPterm(termOf(s))[1]); }
+ERef ArraySolver::getIndexFromStore(ERef s) const { return partsOf(s).index; }
 
 NodeRef ArraySolver::getIndexedRepresentative(NodeRef n, ERef I) const {
     std::size_t const limit = 2 * static_cast<std::size_t>(nodes.size()) + 2;
@@ -323,25 +409,24 @@ NodeRef ArraySolver::getIndexedRepresentative(NodeRef n, ERef I) const {
 }
 
 void ArraySolver::buildWeakEq() {
-    for (ERef e : arrayTerms) {
+    refreshTermLists();
+    for (ERef e : arrayList) {
         ERef const r = root(e);
         if (classToNode.count(r) != 0) continue;
         classToNode.emplace(r, NodeRef{static_cast<uint32_t>(nodes.size())});
         nodes.push(ArrayNode(r));
     }
-    for (ERef s : storeTerms) merge(s);
+    for (ERef s : storeList) merge(s);
     lemmaConditions = collectLemmaConditions(logic);
     graphBuilt = true;
     egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
 }
 
 void ArraySolver::merge(ERef s) {
-    PTRef const st = termOf(s);
-    PTRef const a = logic.getPterm(st)[0];
-    PTRef const i = logic.getPterm(st)[1];
-    NodeRef const d = classToNode.at(root(enodeOf(a)));
+    TermParts const parts = partsOf(s);
+    NodeRef const d = classToNode.at(root(parts.array));
     NodeRef const e = classToNode.at(root(s));
-    ERef const k = root(enodeOf(i));
+    ERef const k = root(parts.index);
     if (d == e) return;
     makeWeakRepresentative(d);
     NodeRef top = e;
@@ -437,8 +522,8 @@ void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
 std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
     std::unordered_map<ERef, std::vector<ERef>, ERefHash> groups;
     std::vector<ERef> groupOrder;
-    for (ERef x : selectTerms) {
-        ERef const I = root(enodeOf(l.getPterm(termOf(x))[1]));
+    for (ERef x : selectList) {
+        ERef const I = root(partsOf(x).index);
         auto& g = groups[I];
         if (g.empty()) groupOrder.push_back(I);
         g.push_back(x);
@@ -456,7 +541,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         std::vector<NodeRef> indexedRep(group.size());
         for (std::size_t x = 0; x < group.size(); x++) {
             readRoot[x] = root(group[x]);
-            arrayNode[x] = classToNode.at(root(enodeOf(l.getPterm(termOf(group[x]))[0])));
+            arrayNode[x] = classToNode.at(root(partsOf(group[x]).array));
             indexedRep[x] = getIndexedRepresentative(arrayNode[x], I);
         }
         // Only reads over the same indexed representative pair up; walking
@@ -471,11 +556,13 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
                 NodeRef const B = arrayNode[hi];
                 LemmaConditions entry;
                 entry.selectEquality = l.mkBinaryEq(termOf(group[gi]), termOf(group[hi]));
-                if (keep(entry.selectEquality)) entry.conditions.insert(entry.selectEquality);
-                for (ERef j : traversal.computeStoreIndices(A, B, I)) {
-                    PTRef const eq = l.mkBinaryEq(termOf(I), termOf(j));
+                auto add = [&](PTRef eq) {
+                    if (eq == l.getTerm_false()) return;
+                    entry.candidates.push_back(eq);
                     if (keep(eq)) entry.conditions.insert(eq);
-                }
+                };
+                add(entry.selectEquality);
+                for (ERef j : traversal.computeStoreIndices(A, B, I)) add(l.mkBinaryEq(termOf(I), termOf(j)));
                 result.push_back(std::move(entry));
             }
             bucket.push_back(gi);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "euf/Enode.h"
+#include "euf/EnodeStore.h"
 #include "foundation/Vec.h"
 #include "terms/pterms/PTRef.h"
 #include "terms/pterms/PtAsgn.h"
@@ -91,6 +92,7 @@ public:
     struct LemmaConditions {
         PTRef selectEquality;                            // equality of the two reads
         std::unordered_set<PTRef, PTRefHash> conditions; // select equality and index equalities
+        std::vector<PTRef> candidates;                   // the same before the false ones were left out
     };
 
     // Questions about paths of the graph (ArraySolverPaths.cc).
@@ -145,6 +147,7 @@ public:
 private:
     Logic& logic;
     Egraph& egraph;
+    EnodeStore const& enodes;   // the Egraph's
     std::set<ERef> arrayTerms;  // enodes of the declared array-sorted terms
     std::set<ERef> storeTerms;  // enodes of the declared stores
     std::set<ERef> selectTerms; // enodes of the declared selects
@@ -163,6 +166,40 @@ private:
     int witnessScan = 0;               // assertedEqualities below this position were looked at for witnesses
     int64_t lemmasSent[3] = {0, 0, 0}; // by ArrayLemma_t
     std::size_t egraphUndoSeen = 0;    // Egraph undo entries already checked for merges
+
+    // The graph is a function of the classes of the declared terms: the
+    // roots of the array terms, of the stores' indices and of the selects
+    // and their indices (buildKey). A cleared graph is kept with its key;
+    // when the classes come back to it (a backtrack, a merge outside the
+    // arrays) the next check revives it instead of building it again.
+    // A few graphs are kept, the most recently cleared last.
+    struct KeptGraph {
+        std::vector<uint32_t> key; // buildKey() when it was built
+        uint64_t keyHash;          // its hash
+        vec<ArrayNode> nodes;
+        std::unordered_map<ERef, NodeRef, ERefHash> classToNode;
+        std::vector<LemmaConditions> lemmaConditions;
+        std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
+    };
+    static constexpr std::size_t keptGraphs = 8;
+    std::vector<KeptGraph> kept;
+    std::vector<uint32_t> builtKey;   // buildKey() of the current graph
+    uint64_t builtKeyHash = 0;        // its hash
+    std::vector<uint32_t> keyScratch; // the key of the classes at a check
+
+    // The term sets as lists, and the array and index enodes of every store
+    // and select by its class identifier, so that walks read no term.
+    struct TermParts {
+        ERef array; // enode of the array argument; ERef_Undef for other enodes
+        ERef index; // enode of the index argument
+    };
+    std::vector<ERef> arrayList;
+    std::vector<ERef> storeList;
+    std::vector<ERef> selectList;
+    std::vector<ERef> storeIndexList;  // index enode of each store of storeList
+    std::vector<ERef> selectIndexList; // index enode of each select of selectList
+    std::vector<TermParts> partsByCid;
+    bool termListsStale = true; // the lists lag behind the term sets
 
 public:
     // The solver of the "Array Solver" descriptor over an existing Egraph.
@@ -233,7 +270,7 @@ public:
     int64_t getLemmaCount(ArrayLemma_t k) const { return lemmasSent[static_cast<int>(k)]; }
 
 private:
-    ERef root(ERef e) const;
+    ERef root(ERef e) const { return enodes[e].getRoot(); }
     ERef enodeOf(PTRef t) const;
     PTRef termOf(ERef e) const;
     // Appends the lemma built from the literals, negating the true ones,
@@ -253,6 +290,17 @@ private:
     // Whether the Egraph merged classes since the graph was built or last
     // checked (merges that no asserted equality announced).
     bool graphIsStale();
+    // Brings the term lists and partsByCid up to the term sets.
+    void refreshTermLists();
+    // The parts of a store or select enode (looked up by term when the
+    // lists do not know it yet).
+    TermParts partsOf(ERef e) const;
+    // The roots the graph is built from, in the order of the term sets,
+    // into key; answers the key's hash.
+    uint64_t buildKey(std::vector<uint32_t>& key);
+    // Builds the graph, or takes back the kept one when the key is its key:
+    // the same nodes and lemmas, with the conditions false now left out.
+    void buildOrRevive();
 
     Egraph& getEgraph() const { return egraph; }
 };

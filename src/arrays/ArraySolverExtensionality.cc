@@ -39,12 +39,11 @@ struct NodeSignatureHash {
 } // namespace
 
 void ArraySolver::computeSelectsInfo() {
-    for (ERef x : selectTerms) {
-        PTRef const t = termOf(x);
-        PTRef const a = logic.getPterm(t)[0];
-        PTRef const i = logic.getPterm(t)[1];
-        ERef const I = root(enodeOf(i));
-        NodeRef const A = classToNode.at(root(enodeOf(a)));
+    refreshTermLists();
+    for (ERef x : selectList) {
+        TermParts const parts = partsOf(x);
+        ERef const I = root(parts.index);
+        NodeRef const A = classToNode.at(root(parts.array));
         NodeRef const r = getIndexedRepresentative(A, I);
         selectsInfo[r].emplace(I, x); // the first select keeps the entry
     }

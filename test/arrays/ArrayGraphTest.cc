@@ -277,6 +277,82 @@ TEST_F(ArrayGraphTest, RandomConflictsAndLemmasAreValid) {
     EXPECT_GT(lemmas, 0);
 }
 
+// Random assertions and backtracks, with a partial check after each step:
+// a graph taken back after a backtrack (or after merges that leave the
+// classes of the array terms as they were) must be the graph a build gives
+// at that point, nodes, lemma pairs and conditions alike.
+TEST_F(ArrayGraphTest, GraphsTakenBackEqualGraphsBuiltAfresh) {
+    std::vector<PTRef> indices;
+    for (int k = 0; k < 3; k++) indices.push_back(var(I, "k" + std::to_string(k)));
+    std::vector<PTRef> values;
+    for (int k = 0; k < 2; k++) values.push_back(var(E, "u" + std::to_string(k)));
+    int compared = 0;
+    for (unsigned seed = 0; seed < 30; seed++) {
+        egraph = std::make_unique<Egraph>(config, logic);
+        arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
+        std::mt19937 rng(500 + seed);
+        auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        std::string const tag = "t" + std::to_string(seed) + "_";
+        std::vector<PTRef> terms;
+        for (int k = 0; k < 3; k++) terms.push_back(var(A, tag + "c" + std::to_string(k)));
+        for (int k = 0; k < 5; k++)
+            terms.push_back(sto(terms[pick(terms.size())], indices[pick(indices.size())], values[pick(values.size())]));
+        std::vector<PTRef> atoms;
+        for (int k = 0; k < 4; k++) atoms.push_back(eq(terms[pick(terms.size())], terms[pick(terms.size())]));
+        for (int k = 0; k < 6; k++)
+            atoms.push_back(eq(sel(terms[pick(terms.size())], indices[pick(indices.size())]),
+                               sel(terms[pick(terms.size())], indices[pick(indices.size())])));
+        for (int k = 0; k < 2; k++) atoms.push_back(eq(indices[pick(indices.size())], indices[pick(indices.size())]));
+        std::vector<PTRef> live;
+        for (PTRef t : atoms)
+            if (t != logic.getTerm_true() && t != logic.getTerm_false()) live.push_back(t);
+        for (PTRef t : live) declare(t);
+        int depth = 0;
+        for (int step = 0; step < 40; step++) {
+            if (depth > 0 && rng() % 3 == 0) {
+                unsigned const k = 1 + static_cast<unsigned>(rng() % static_cast<unsigned>(depth));
+                egraph->popBacktrackPoints(k);
+                arrays->popBacktrackPoints(k);
+                depth -= static_cast<int>(k);
+            } else {
+                PTRef const t = live[pick(live.size())];
+                if (egraph->getPolarity(t) != l_Undef) continue;
+                PtAsgn const p(t, rng() % 2 == 0 ? l_True : l_False);
+                depth++;
+                if (!assertBoth(p)) {
+                    egraph->popBacktrackPoints(1);
+                    arrays->popBacktrackPoints(1);
+                    depth--;
+                    continue;
+                }
+            }
+            if (arrays->check(false) == TheoryCheckResult::Conflict) continue;
+            std::vector<ArraySolver::LemmaConditions> const used = arrays->getLemmaConditions();
+            std::vector<ArrayNode> const usedNodes(arrays->getNodes().begin(), arrays->getNodes().end());
+            arrays->clear();
+            arrays->buildWeakEq();
+            std::vector<ArraySolver::LemmaConditions> const built = arrays->getLemmaConditions();
+            ASSERT_EQ(used.size(), built.size()) << "seed " << seed << " step " << step;
+            for (std::size_t e = 0; e < used.size(); e++) {
+                EXPECT_EQ(used[e].selectEquality, built[e].selectEquality);
+                EXPECT_EQ(used[e].conditions, built[e].conditions) << "seed " << seed << " step " << step;
+            }
+            vec<ArrayNode> const& builtNodes = arrays->getNodes();
+            ASSERT_EQ(static_cast<int>(usedNodes.size()), builtNodes.size());
+            for (int n = 0; n < builtNodes.size(); n++) {
+                ArrayNode const& u = usedNodes[static_cast<std::size_t>(n)];
+                EXPECT_EQ(u.eref, builtNodes[n].eref);
+                EXPECT_EQ(u.primaryTarget, builtNodes[n].primaryTarget);
+                EXPECT_EQ(u.primaryStore, builtNodes[n].primaryStore);
+                EXPECT_EQ(u.secondaryTarget, builtNodes[n].secondaryTarget);
+                EXPECT_EQ(u.secondaryStore, builtNodes[n].secondaryStore);
+            }
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 300);
+}
+
 // The swap chain that made the secondary edges cycle: swapping i0 and i1
 // twice, then i0 and i2, all that twice, gives the original array again.
 TEST_F(ArrayGraphTest, SwapChainGivesTheArrayBack) {
