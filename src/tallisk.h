@@ -55,6 +55,7 @@
 // Solving and models.
 #include "solver/MainSolver.h"
 #include "solver/Sstat.h"
+#include "solver/cores/UnsatCore.h"
 #include "solver/model/Model.h"
 
 // SMT-LIB text.

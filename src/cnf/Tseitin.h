@@ -37,6 +37,9 @@ public:
     // OutOfMemoryException pass through.
     void cnfize(PTRef root) override;
 
+    // Whether the definition of t was emitted in that frame or in frame 0.
+    bool isDefinedIn(PTRef t, FrameIndex frame) const { return alreadyCnfized.contains(t, frame); }
+
 protected:
     // Each emits the clauses of one term's definition; the literals are
     // created in the order term, then arguments first to last.

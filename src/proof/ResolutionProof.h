@@ -111,6 +111,11 @@ public:
         printSMT2(out, [&thandler](SatVar v) { return std::string(thandler.getVarName(v)); });
     }
 
+    // Erases the empty clause's derivation (when there is one), releasing the
+    // uses it counted: the next proof of false is then recorded, where an
+    // existing one would be kept.
+    void dropEmptyClauseDerivation();
+
     // Whether clause c has a derivation.
     bool hasDerivation(ClauseRef c) const { return derivations.count(c) != 0; }
     // The derivation of c. Throws std::out_of_range for an unknown clause.
@@ -139,8 +144,6 @@ private:
     void releaseChain(ResolutionProofDer const& der);
     // Empties the current chain.
     void resetCurrentChain();
-    // Erases the empty clause's derivation, releasing the uses it counted.
-    void dropEmptyClauseDerivation();
     // The SMT-LIB text of clause c ("-" for the empty clause).
     std::string clauseText(ClauseRef c, VarNamer const& name) const;
 

@@ -334,8 +334,7 @@ void Interpret::interp(ASTNode& cmd) {
             if (cmd.token == tokens::t_get_proof)
                 getProof();
             else
-                notify_formatted(true, "Command %s is not supported yet",
-                                 tokens::tokenToName.at(static_cast<tokens::token>(cmd.token)).c_str());
+                getUnsatCore();
             break;
         }
         case tokens::t_get_value:

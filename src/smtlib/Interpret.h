@@ -218,6 +218,9 @@ private:
     // get-proof (InterpretProof.cc): the proof of the last unsat answer on
     // standard output.
     void getProof();
+    // get-unsat-core (InterpretProof.cc): the core of the last unsat answer
+    // on standard output.
+    void getUnsatCore();
 
     // check-sat-assuming and get-unsat-assumptions (InterpretAssuming.cc).
     void checkSatAssuming(ASTNode const& cmd);

@@ -1,5 +1,6 @@
-// get-proof: the resolution proof of the last unsatisfiable answer.
+// get-proof and get-unsat-core: what the last unsatisfiable answer rests on.
 #include "smtlib/Interpret.h"
+#include "solver/cores/UnsatCore.h"
 
 #include <iostream>
 
@@ -10,6 +11,11 @@ namespace tallisk {
 void Interpret::getProof() {
     mainSolver->printResolutionProofSMT2(std::cout);
     std::cout << std::flush;
+}
+
+void Interpret::getUnsatCore() {
+    std::unique_ptr<UnsatCore> core = mainSolver->getUnsatCore();
+    core->print(std::cout);
 }
 
 } // namespace tallisk

@@ -1,6 +1,7 @@
 #include "solver/MainSolver.h"
 
 #include "foundation/Exceptions.h"
+#include "proof/ResolutionProof.h"
 #include "sat/GhostSMTSolver.h"
 #include "sat/LookaheadSMTSolver.h"
 #include "solver/preprocess/ArrayTheory.h"
@@ -176,14 +177,13 @@ bool MainSolver::pop() try {
     requireUsable();
     if (frames.size() <= 1) return false;
     if (hasProof()) {
+        // The frame's own indices: the partition map keeps only the latest
+        // index of a formula asserted more than once.
         PartitionMask mask;
-        FlaPartitionMap const& fmap = pmanager.getFlaPartitionMap();
-        for (PTRef f : frames.last().formulas) {
-            int const index = fmap.getPartitionIndex(f);
-            if (index >= 0) setbit(mask, static_cast<unsigned>(index));
-        }
+        for (uint32_t index : frames.last().indices) setbit(mask, index);
         pmanager.invalidatePartitions(mask);
     }
+    if (status == s_False) answerFramePopped = true;
     frames.pop();
     preprocessor.pop();
     termNames.popScope();
@@ -210,6 +210,7 @@ void MainSolver::insertFormula(PTRef formula) try {
     frames.last().formulas.push(f);
     // Kept so that names given to the formula as written still find it.
     frames.last().asserted.push(formula);
+    frames.last().indices.push(index);
     if (firstNotSimplifiedFrame > frames.size() - 1) firstNotSimplifiedFrame = frames.size() - 1;
 } catch (...) {
     noteFailure();
@@ -245,7 +246,14 @@ sstat MainSolver::check() try {
     }
     QueryTimeGuard guard(timing ? &queryTimer : nullptr);
 
+    // Every answer is about the frames on the stack now; one given at once
+    // for a frame marked unsat rests on the search that marked it, whose
+    // frames are all still there.
+    answerFramePopped = false;
     if (frames.last().unsat) return s_False;
+    // This answer gets a proof of its own. An earlier proof of false would
+    // be kept over a new one, yet it may rest on frames popped since.
+    if (hasProof()) smtSolver->getProof()->dropEmptyClauseDerivation();
     sstat r = simplifyFormulas();
     if (config.getIntOption(SMTConfig::o_dump_query, 0) != 0) printCurrentAssertionsAsQuery();
     if (r != s_Undef) return r;
@@ -299,6 +307,8 @@ sstat MainSolver::checkAssuming(vec<PTRef> const& assumptions) try {
         throw;
     }
     pop();
+    // The answer's own frame was closed above; the rest of its frames stand.
+    answerFramePopped = false;
     return r;
 } catch (...) {
     noteFailure();

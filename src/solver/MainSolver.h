@@ -60,15 +60,17 @@ namespace tallisk {
 
 class Model;
 class ModelBuilder;
+class UnsatCore;
 
 class MainSolver {
 public:
     // One assertion frame.
     struct PushFrame {
-        vec<PTRef> formulas; // asserted formulas after ite elimination, in insertion order
-        vec<PTRef> asserted; // the same formulas as the caller gave them, position by position
-        bool unsat = false;  // the frame with those below it is known unsatisfiable
-        FrameIndex id = 0;   // never reused
+        vec<PTRef> formulas;   // asserted formulas after ite elimination, in insertion order
+        vec<PTRef> asserted;   // the same formulas as the caller gave them, position by position
+        vec<uint32_t> indices; // the partition index of each formula, position by position
+        bool unsat = false;    // the frame with those below it is known unsatisfiable
+        FrameIndex id = 0;     // never reused
 
         explicit PushFrame(FrameIndex id) : id(id) {}
         PushFrame(PushFrame&&) = default;
@@ -248,6 +250,11 @@ public:
     // The formulas of the frame at that stack position. Throws ApiException
     // "Assertion level out of range" above getAssertionLevel().
     vec<PTRef> const& getAssertionsAtLevel(std::size_t level) const { return frameAt(level).formulas; }
+    // The same formulas as the caller gave them. Throws like getAssertionsAtLevel.
+    vec<PTRef> const& getAssertedAtLevel(std::size_t level) const { return frameAt(level).asserted; }
+    // The partition index of each of those formulas. Throws like
+    // getAssertionsAtLevel.
+    vec<uint32_t> const& getPartitionIndicesAtLevel(std::size_t level) const { return frameAt(level).indices; }
 
     // Whether the frame at that stack position is marked unsat. Throws like
     // getAssertionsAtLevel.
@@ -266,11 +273,14 @@ public:
     // ---- parts ----
     Theory& getTheory() { return *theory; }
     TermMapper& getTermMapper() { return *termMapper; }
+    TermMapper const& getTermMapper() const { return *termMapper; }
     THandler& getTHandler() { return *thandler; }
     SimpSMTSolver& getSMTSolver() { return *smtSolver; }
     SimpSMTSolver const& getSMTSolver() const { return *smtSolver; }
     TermNames& getTermNames() { return termNames; }
+    TermNames const& getTermNames() const { return termNames; }
     PartitionManager& getPartitionManager() { return pmanager; }
+    PartitionManager const& getPartitionManager() const { return pmanager; }
     Preprocessor const& getPreprocessor() const { return preprocessor; }
 
     // ---- results (MainSolverResults.cc) ----
@@ -279,14 +289,23 @@ public:
     // "Producing models is not enabled" when ":produce-models" is 0 and
     // "Model cannot be created if solver is not in SAT state".
     std::unique_ptr<Model> getModel();
+    // A subset of the current assertions whose conjunction is unsatisfiable,
+    // read off the proof of the last check. Throws ApiException "Producing
+    // unsat cores is not enabled" unless ":produce-unsat-cores" is above 0,
+    // and "Unsat core cannot be extracted if solver is not in UNSAT state"
+    // unless the last check answered false and no frame it saw has been
+    // popped since. Exceptions of the minimising solver pass.
+    std::unique_ptr<UnsatCore> getUnsatCore() const;
     // Prints the resolution proof. Throws ApiException "Proofs are not
     // tracked" and "Proof cannot be created if solver is not in UNSAT state".
     void printResolutionProofSMT2(std::ostream& out) const;
     void printResolutionProofSMT2() const;
     // The value of a Boolean term in the last satisfiable search; undefined
     // for a non-Boolean term, a term without SAT variable or without value,
-    // and for PTRef::Undef. Throws ApiException for a handle past the end of
-    // the term store.
+    // and for PTRef::Undef. A Boolean connective is evaluated from its
+    // arguments (three-valued): its own variable need not be constrained,
+    // since its definition may lie in a popped frame or never have been
+    // made. Throws ApiException for a handle past the end of the term store.
     lbool getTermValue(PTRef t) const;
     // The asserted formulas (after ite elimination) of all frames, frame 0 first.
     vec<PTRef> getCurrentAssertions() const;
@@ -339,7 +358,9 @@ protected:
     PTRef rewriteMaxArity(PTRef f);
     // Clausifies f for the frame and hands the clauses to the engine; false
     // when the engine became inconsistent, else undefined.
-    sstat giveToSolver(PTRef f, FrameIndex frameId);
+    // The clauses get the mask of partitionIndex, or (when negative) of the
+    // index the partition map gives f.
+    sstat giveToSolver(PTRef f, FrameIndex frameId, int partitionIndex = -1);
 
 private:
     // The frame at that stack position; throws ApiException "Assertion level
@@ -390,6 +411,9 @@ private:
     std::size_t firstNotSimplifiedFrame = 0; // stack position of the first frame not preprocessed
     uint32_t insertedFormulasCount = 0;      // formulas accepted; the next partition index
     bool outOfMemory = false;                // memory ran out inside a call: see usable()
+    // A frame was popped since the last check answered false: its proof may
+    // rest on formulas that are gone, so no core is read off it.
+    bool answerFramePopped = false;
 };
 
 } // namespace tallisk

@@ -108,6 +108,8 @@ void MainSolver::processFramePerPartition(std::size_t position, PreprocessingCon
     // back into code that reads the frames.
     vec<PTRef> formulas;
     frames[position].formulas.copyTo(formulas);
+    vec<uint32_t> indices;
+    frames[position].indices.copyTo(indices);
     for (PTRef f : formulas) {
         PTRef const g = theory->preprocessAfterSubstitutions(f, context);
         if (g != f) transferPartition(f, g);
@@ -119,7 +121,8 @@ void MainSolver::processFramePerPartition(std::size_t position, PreprocessingCon
     if (allTrue) return;
 
     theory->afterPreprocessing(preprocessor.getPreprocessedFormulas());
-    for (PTRef g : processed) {
+    for (int j = 0; j < processed.size(); j++) {
+        PTRef g = processed[j];
         if (g == logic.getTerm_true()) continue;
         if (logic.isBooleanOperator(g)) {
             PTRef const h = rewriteMaxArity(g);
@@ -127,7 +130,11 @@ void MainSolver::processFramePerPartition(std::size_t position, PreprocessingCon
             g = h;
         }
         pmanager.propagatePartitionMask(g);
-        status = giveToSolver(g, id);
+        // The clauses carry the index of the formula they come from: looked
+        // up by term, a formula asserted twice (or preprocessed into another
+        // assertion) would take the index of the other occurrence, which a
+        // pop may take away.
+        status = giveToSolver(g, id, static_cast<int>(indices[j]));
         if (status == s_False) return;
     }
 }
@@ -204,7 +211,7 @@ public:
 
 } // namespace
 
-sstat MainSolver::giveToSolver(PTRef f, FrameIndex frameId) {
+sstat MainSolver::giveToSolver(PTRef f, FrameIndex frameId, int partitionIndex) {
     std::vector<vec<Lit>> clauses;
     {
         ClauseCollector collector(ts);
@@ -214,8 +221,7 @@ sstat MainSolver::giveToSolver(PTRef f, FrameIndex frameId) {
     bool const withFrameLit = frameId != 0;
     if (withFrameLit && !clauses.empty()) noteFrameClauses(frameId);
     Lit const frameLit = withFrameLit ? termMapper->getLit(frameTerms[static_cast<int>(frameId)]) : Lit_Undef;
-    int partitionIndex = -1;
-    if (hasProof()) partitionIndex = pmanager.getFlaPartitionMap().getPartitionIndex(f);
+    if (hasProof() && partitionIndex < 0) partitionIndex = pmanager.getFlaPartitionMap().getPartitionIndex(f);
     for (vec<Lit>& clause : clauses) {
         if (withFrameLit) clause.push(frameLit);
         pair<unsigned, unsigned> refs{~0u, ~0u};

@@ -2,6 +2,7 @@
 #include "solver/MainSolver.h"
 
 #include "foundation/Exceptions.h"
+#include "solver/cores/UnsatCoreBuilder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,8 +13,21 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tallisk {
+
+std::unique_ptr<UnsatCore> MainSolver::getUnsatCore() const {
+    requireUsable();
+    // The option may have been switched on after the engine was built
+    // without a proof.
+    if (!config.produce_unsat_cores() || !hasProof()) throw ApiException("Producing unsat cores is not enabled");
+    if (status != s_False || answerFramePopped)
+        throw ApiException("Unsat core cannot be extracted if solver is not in UNSAT state");
+    return UnsatCoreBuilder(*this).build();
+}
 
 void MainSolver::printResolutionProofSMT2(std::ostream& out) const {
     requireUsable();
@@ -24,20 +38,121 @@ void MainSolver::printResolutionProofSMT2(std::ostream& out) const {
 
 void MainSolver::printResolutionProofSMT2() const { printResolutionProofSMT2(std::cout); }
 
+namespace {
+
+// The three-valued value of a connective from the values of its arguments.
+lbool combine(Logic const& logic, PTRef t, vec<lbool> const& args) {
+    if (logic.isNot(t)) return args[0] ^ true;
+    if (logic.isAnd(t) || logic.isOr(t)) {
+        // and: false wins; or: true wins.
+        lbool const winner = logic.isAnd(t) ? l_False : l_True;
+        bool unknown = false;
+        for (lbool v : args) {
+            if (v == winner) return winner;
+            unknown = unknown || v == l_Undef;
+        }
+        return unknown ? l_Undef : winner ^ true;
+    }
+    if (logic.isImplies(t)) {
+        // Right-associative: a1 => (a2 => ... an).
+        lbool r = args[args.size() - 1];
+        for (int i = args.size() - 2; i >= 0; i--) {
+            lbool const a = args[i];
+            r = a == l_False || r == l_True ? l_True : a == l_True && r == l_False ? l_False : l_Undef;
+        }
+        return r;
+    }
+    if (logic.isIte(t)) {
+        if (args[0] == l_True) return args[1];
+        if (args[0] == l_False) return args[2];
+        return args[1] == args[2] ? args[1] : l_Undef;
+    }
+    for (lbool v : args)
+        if (v == l_Undef) return l_Undef;
+    if (logic.isXor(t)) {
+        bool odd = false;
+        for (lbool v : args) odd = odd != (v == l_True);
+        return odd ? l_True : l_False;
+    }
+    if (logic.isEquality(t)) {
+        for (lbool v : args)
+            if (v != args[0]) return l_False;
+        return l_True;
+    }
+    // distinct
+    for (int i = 0; i < args.size(); i++)
+        for (int j = i + 1; j < args.size(); j++)
+            if (args[i] == args[j]) return l_False;
+    return l_True;
+}
+
+} // namespace
+
 lbool MainSolver::getTermValue(PTRef t) const {
     requireUsable();
     if (t == PTRef::Undef) return l_Undef;
     logic.checkTerm(t, "getTermValue");
     if (logic.getSortRef(t) != logic.getSort_bool()) return l_Undef;
-    int v = -1;
-    if (!termMapper->peekVar(termMapper->toPositive(t), v)) return l_Undef;
-    Lit const l = termMapper->getLit(t);
     vec<lbool> const& model = smtSolver->model;
-    // A variable created after the last satisfiable search has no value.
-    if (var(l) >= model.size()) return l_Undef;
-    lbool const value = model[var(l)];
-    if (value == l_Undef) return l_Undef;
-    return value ^ sign(l);
+    // A term whose variable was created after the last satisfiable search
+    // has no value.
+    auto literalValue = [&](PTRef a) -> lbool {
+        int v = -1;
+        if (!termMapper->peekVar(termMapper->toPositive(a), v)) return l_Undef;
+        Lit const l = termMapper->getLit(a);
+        if (var(l) >= model.size()) return l_Undef;
+        lbool const value = model[var(l)];
+        if (value == l_Undef) return l_Undef;
+        return value ^ sign(l);
+    };
+    // A connective with Boolean arguments: not the literal of the term (a
+    // popped frame may have held its only definition) but its arguments.
+    auto isConnective = [this](PTRef a) {
+        if (logic.isTrue(a) || logic.isFalse(a)) return false;
+        Pterm const& p = logic.getPterm(a);
+        if (p.size() == 0 || !logic.isBooleanOperator(p.symb())) return false;
+        for (PTRef c : p)
+            if (logic.getSortRef(c) != logic.getSort_bool()) return false;
+        return true;
+    };
+    // Its literal stands for a connective while a definition made in a
+    // frame on the stack holds it equal to the connective.
+    auto defined = [this](PTRef a) {
+        for (std::size_t i = 0; i < frames.size(); i++)
+            if (ts.isDefinedIn(a, frames[i].id)) return true;
+        return false;
+    };
+    if (!isConnective(t)) return literalValue(t);
+
+    std::unordered_map<PTRef, lbool, PTRefHash> values;
+    std::vector<std::pair<PTRef, bool>> stack{{t, false}};
+    while (!stack.empty()) {
+        auto const [a, expanded] = stack.back();
+        stack.pop_back();
+        if (values.count(a) != 0) continue;
+        if (!isConnective(a)) {
+            values.emplace(a, literalValue(a));
+            continue;
+        }
+        if (!expanded && defined(a)) {
+            lbool const v = literalValue(a);
+            if (v != l_Undef) {
+                values.emplace(a, v);
+                continue;
+            }
+        }
+        Pterm const& p = logic.getPterm(a);
+        if (!expanded) {
+            stack.emplace_back(a, true);
+            for (PTRef c : p)
+                if (values.count(c) == 0) stack.emplace_back(c, false);
+            continue;
+        }
+        vec<lbool> args;
+        for (PTRef c : p) args.push(values.at(c));
+        values.emplace(a, combine(logic, a, args));
+    }
+    return values.at(t);
 }
 
 MainSolver::PushFrame const& MainSolver::frameAt(std::size_t level) const {

@@ -552,13 +552,18 @@ class ModelCheckTimeout(Exception):
 
 
 def instrument(commands, sat_indices):
-    """Script text that asks for models: :produce-models in front, and after
+    """Script text that asks for models: :produce-models in front (and no
+    set-option turning it off), and after
     every check-sat whose position is in sat_indices a get-model and the
     value of the named conjunction of the assertions in force."""
     points = check_points(commands)
     lines = ["(set-option :produce-models true)"]
     k = 0
     for cmd in commands:
+        # A script's own switching off of models would leave nothing to check.
+        if (command_name(cmd) == "set-option" and len(cmd) > 2 and
+                cmd[1] == ":produce-models" and cmd[2] in ("false", "0")):
+            continue
         lines.append(show(cmd))
         if command_name(cmd) in CHECK_COMMANDS:
             if k in sat_indices:

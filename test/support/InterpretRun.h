@@ -36,13 +36,13 @@ inline ScriptOutcome runScriptOn(Interpret& interp, SMTConfig const& config, std
     std::vector<char> text(script.begin(), script.end());
     text.push_back('\0');
     ScriptOutcome o;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     try {
         o.result = interp.interpFile(text.data());
     } catch (ApiException const& e) {
         o.error = e.what();
     }
-    o.out = testing::internal::GetCapturedStdout();
+    o.out = ::testing::internal::GetCapturedStdout();
     expectModelOfLastAnswer(interp, config);
     return o;
 }
