@@ -3,12 +3,14 @@
 #include "jni/JniRefs.h"
 #include "jni/JniRuntime.h"
 #include "solver/MainSolver.h"
+#include "solver/cores/UnsatCore.h"
 #include "solver/model/Model.h"
 #include "terms/LogicFactory.h"
 #include "terms/Logics.h"
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 using namespace tallisk;
 using namespace tallisk::jni;
@@ -157,6 +159,20 @@ TLSK_JNI_ENTRY(jlong, MainSolver_1getModel)(JNIEnv* env, jclass, jlong self, job
     MainSolver* s = solverArg(env, self);
     Model* m = nullptr;
     return s != nullptr && standardFamily(env, [&] { m = s->getModel().release(); }) ? toHandle(m) : 0;
+}
+
+// The core's terms in order, copied into a list the host owns; the core
+// itself is freed at once.
+TLSK_JNI_ENTRY(jlong, MainSolver_1getUnsatCore)(JNIEnv* env, jclass, jlong self, jobject) {
+    MainSolver* s = solverArg(env, self);
+    std::vector<PTRef> terms;
+    if (s == nullptr || !standardFamily(env, [&] {
+            std::unique_ptr<UnsatCore> const core = s->getUnsatCore();
+            vec<PTRef> const& coreTerms = core->getTerms();
+            terms.assign(coreTerms.begin(), coreTerms.end());
+        }))
+        return 0;
+    return newObject<std::vector<PTRef>>(env, std::move(terms));
 }
 
 TLSK_JNI_ENTRY(void, MainSolver_1stop)(JNIEnv* env, jclass, jlong self, jobject) {

@@ -105,6 +105,9 @@ TLSK_JNI_ENTRY(jlong, MainSolver_1check)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, MainSolver_1solve)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, MainSolver_1getStatus)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, MainSolver_1getModel)(JNIEnv*, jclass, H);
+TLSK_JNI_ENTRY(jlong, MainSolver_1getUnsatCore)(JNIEnv*, jclass, H);
+TLSK_JNI_ENTRY(jint, VectorPTRef_1doSize)(JNIEnv*, jclass, H);
+TLSK_JNI_ENTRY(jlong, ArithLogic_1mkLt)(JNIEnv*, jclass, H, H, H);
 TLSK_JNI_ENTRY(jlong, Model_1evaluate)(JNIEnv*, jclass, H, H);
 TLSK_JNI_ENTRY(jlong, Model_1getDefinition)(JNIEnv*, jclass, H, H);
 TLSK_JNI_ENTRY(void, delete_1Model)(JNIEnv*, jclass, jlong);
@@ -298,6 +301,42 @@ TEST_F(JniEntriesTest, LogicsSolversModelsAndAnswers) {
     TLSK_JNI_NAME(delete_1SymRef)(env, nullptr, fx);
     TLSK_JNI_NAME(delete_1TemplateFunction)(env, nullptr, def);
     TLSK_JNI_NAME(delete_1Model)(env, nullptr, m);
+    TLSK_JNI_NAME(delete_1MainSolver)(env, nullptr, s);
+    TLSK_JNI_NAME(delete_1SMTConfig)(env, nullptr, c);
+    TLSK_JNI_NAME(delete_1ArithLogic)(env, nullptr, al);
+    expectClean();
+}
+
+// The core comes as a new list the host frees; the core object behind it is
+// freed inside the entry, also when a later call is refused.
+TEST_F(JniEntriesTest, UnsatCoreListsAreHandedOver) {
+    jlong al = TLSK_JNI_NAME(LogicFactory_1getLRAInstance)(env, nullptr);
+    jlong c = TLSK_JNI_NAME(new_1SMTConfig_1_1SWIG_10)(env, nullptr);
+    jlong on = TLSK_JNI_NAME(new_1SMTOption_1_1SWIG_10)(env, nullptr, 1);
+    for (char const* option : {":produce-unsat-cores", ":print-cores-full", ":minimal-unsat-cores"})
+        TLSK_JNI_NAME(SMTConfig_1setOption)(env, nullptr, c, P, java.string(option), on, P);
+    jlong l = TLSK_JNI_NAME(ArithLogic_1SWIGUpcast)(env, nullptr, al);
+    jlong s = TLSK_JNI_NAME(new_1MainSolver_1_1SWIG_10)(env, nullptr, l, P, c, P, java.string("cores"));
+    EXPECT_EQ(0, TLSK_JNI_NAME(MainSolver_1getUnsatCore)(env, nullptr, s, P));
+    expectClean("java/lang/UnsupportedOperationException: Unsat core cannot be extracted if solver is not in UNSAT "
+                "state");
+    jlong x = TLSK_JNI_NAME(ArithLogic_1mkRealVar)(env, nullptr, al, P, java.string("x"));
+    jlong k = TLSK_JNI_NAME(ArithLogic_1mkRealConst)(env, nullptr, al, P, java.string("5/2"));
+    jlong atoms[] = {TLSK_JNI_NAME(ArithLogic_1mkLeq)(env, nullptr, al, P, k, P, x, P),
+                     TLSK_JNI_NAME(ArithLogic_1mkLt)(env, nullptr, al, P, x, P, k, P)};
+    for (jlong a : atoms) TLSK_JNI_NAME(MainSolver_1insertFormula)(env, nullptr, s, P, a, P);
+    jlong answer = TLSK_JNI_NAME(MainSolver_1check)(env, nullptr, s, P);
+    EXPECT_EQ(65535, TLSK_JNI_NAME(sstat_1getValue)(env, nullptr, answer, P));
+    jlong core = TLSK_JNI_NAME(MainSolver_1getUnsatCore)(env, nullptr, s, P);
+    ASSERT_NE(0, core);
+    EXPECT_EQ(2, TLSK_JNI_NAME(VectorPTRef_1doSize)(env, nullptr, core, P));
+    EXPECT_EQ(0, TLSK_JNI_NAME(MainSolver_1getUnsatCore)(env, nullptr, 0, P));
+    expectClean("java/lang/NullPointerException: Attempt to dereference null tallisk::MainSolver");
+
+    TLSK_JNI_NAME(delete_1VectorPTRef)(env, nullptr, core);
+    TLSK_JNI_NAME(delete_1sstat)(env, nullptr, answer);
+    for (jlong h : {x, k, atoms[0], atoms[1]}) TLSK_JNI_NAME(delete_1PTRef)(env, nullptr, h);
+    TLSK_JNI_NAME(delete_1SMTOption)(env, nullptr, on);
     TLSK_JNI_NAME(delete_1MainSolver)(env, nullptr, s);
     TLSK_JNI_NAME(delete_1SMTConfig)(env, nullptr, c);
     TLSK_JNI_NAME(delete_1ArithLogic)(env, nullptr, al);

@@ -27,11 +27,11 @@ using namespace tallisk;
 class CoreCheckingInterpret : public Interpret {
 public:
     bool minimal = false;
-    int cores = 0;           // unsat answers whose core was checked
-    int failures = 0;        // of those, cores that failed a check
+    int cores = 0;            // unsat answers whose core was checked
+    int failures = 0;         // of those, cores that failed a check
     std::size_t coreSize = 0; // assertions in all cores
-    double coreTime = 0.0;   // seconds spent building the cores
-    double checkTime = 0.0;  // seconds spent checking them
+    double coreTime = 0.0;    // seconds spent building the cores
+    double checkTime = 0.0;   // seconds spent checking them
     int nextName = 0;
 
     using Interpret::Interpret;

@@ -104,12 +104,14 @@ final class MemoryGroup {
         delete_Logic(l);
     }
 
-    /** Logics, configurations, solvers, answers and models, made and freed query by query. */
+    /** Logics, configurations, solvers, answers, models and cores, made and freed query by query. */
     static void solvers(int rounds) {
         for (int i = 0; i < rounds; i++) {
             long al = LogicFactory_getLAInstance(QF_LRA);
             long l = ArithLogic_SWIGUpcast(al);
             long cfg = new_SMTConfig__SWIG_0();
+            setOption(cfg, ":produce-unsat-cores", optionInt(1));
+            setOption(cfg, ":print-cores-full", optionInt(1));
             long cfg2 = new_SMTConfig__SWIG_1(cfg, N);
             long s = new_MainSolver__SWIG_1(new_MainSolver__SWIG_0(l, N, cfg2, N, "loop"), N);
             long x = ArithLogic_mkRealVar(al, N, "x");
@@ -123,10 +125,18 @@ final class MemoryGroup {
             check(Rational.parse(text).compareTo(Rational.of(i)) >= 0, "x >= " + i + " in round " + i);
             long sym = Logic_getSymRef(l, N, x, N);
             long def = Model_getDefinition(m, N, sym, N);
-            for (long h : new long[] {x, k, atom, v}) delete_PTRef(h);
+            MainSolver_push(s, N);
+            long below = ArithLogic_mkLt(al, N, x, N, k, N);
+            MainSolver_insertFormula(s, N, below, N);
+            long unsat = MainSolver_check(s, N);
+            long core = MainSolver_getUnsatCore(s, N);
+            checkEq(2, VectorPTRef_doSize(core, N), "the core of x >= " + i + " and x < " + i);
+            delete_VectorPTRef(core);
+            for (long h : new long[] {x, k, atom, v, below}) delete_PTRef(h);
             delete_SymRef(sym);
             delete_TemplateFunction(def);
             delete_sstat(answer);
+            delete_sstat(unsat);
             delete_Model(m);
             delete_MainSolver(s);
             delete_SMTConfig(cfg2);

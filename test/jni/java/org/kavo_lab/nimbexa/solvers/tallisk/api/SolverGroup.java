@@ -7,11 +7,14 @@ import static org.kavo_lab.nimbexa.solvers.tallisk.api.TlskNativeJNI.*;
 import java.lang.reflect.Field;
 import java.lang.reflect.Method;
 import java.nio.charset.StandardCharsets;
+import java.util.HashSet;
+import java.util.List;
 
 /**
- * The main road: factory, configuration, solver, frames, checks and models,
- * on small problems whose answers are known by hand; every sat answer has
- * its model checked against the constraints.
+ * The main road: factory, configuration, solver, frames, checks, models and
+ * unsat cores, on small problems whose answers are known by hand; every sat
+ * answer has its model checked against the constraints, every core is
+ * solved again on its own.
  */
 final class SolverGroup {
     private SolverGroup() {}
@@ -27,6 +30,7 @@ final class SolverGroup {
         frames();
         integerProblem();
         uninterpretedFunctions();
+        unsatCores();
         solverMisuse();
     }
 
@@ -251,6 +255,98 @@ final class SolverGroup {
         delete_MainSolver(s);
         delete_SMTConfig(c[0]);
         delete_Logic(l);
+    }
+
+    /** A solver whose configuration asks for unsat cores that list the formulas themselves. */
+    static long coreSolver(long logic, long[] config, boolean minimal) {
+        config[0] = new_SMTConfig__SWIG_0();
+        setOption(config[0], ":produce-unsat-cores", optionInt(1));
+        setOption(config[0], ":print-cores-full", optionInt(1));
+        if (minimal) setOption(config[0], ":minimal-unsat-cores", optionInt(1));
+        return new_MainSolver__SWIG_0(logic, N, config[0], N, "cores");
+    }
+
+    /** Whether a fresh solver finds the terms of the vector unsatisfiable together. */
+    static boolean unsatAlone(long logic, long core) {
+        long[] c = new long[1];
+        long s = solver(logic, c);
+        for (int i = 0; i < VectorPTRef_doSize(core, N); i++)
+            MainSolver_insertFormula(s, N, VectorPTRef_doGet(core, N, i), N);
+        boolean unsat = answer(MainSolver_check(s, N)) == UNSAT;
+        delete_MainSolver(s);
+        delete_SMTConfig(c[0]);
+        return unsat;
+    }
+
+    /**
+     * x < y, y < z, z < x, plus x >= 0 and y > 5 that the contradiction does
+     * not need, and in a popped frame x > y: the core is a subset of the
+     * current formulas, unsat alone, and minimised exactly the cycle.
+     */
+    static void unsatCores() {
+        long al = LogicFactory_getLAInstance(QF_LRA);
+        long l = ArithLogic_SWIGUpcast(al);
+        long x = ArithLogic_mkRealVar(al, N, "x"), y = ArithLogic_mkRealVar(al, N, "y");
+        long z = ArithLogic_mkRealVar(al, N, "z");
+        long xy = ArithLogic_mkLt(al, N, x, N, y, N), yz = ArithLogic_mkLt(al, N, y, N, z, N);
+        long zx = ArithLogic_mkLt(al, N, z, N, x, N);
+        long xPos = ArithLogic_mkGeq(al, N, x, N, ArithLogic_getTerm_RealZero(al, N), N);
+        long yBig = ArithLogic_mkGt(al, N, y, N, ArithLogic_mkRealConst(al, N, "5"), N);
+        long popped = ArithLogic_mkGt(al, N, x, N, y, N);
+        List<Long> cycle = List.of(x(xy), x(yz), x(zx));
+        for (boolean minimal : new boolean[] {false, true}) {
+            String kind = minimal ? "minimal core" : "core";
+            long[] c = new long[1];
+            long s = coreSolver(l, c, minimal);
+            MainSolver_insertFormula(s, N, xPos, N);
+            MainSolver_push(s, N);
+            MainSolver_insertFormula(s, N, popped, N);
+            MainSolver_insertFormula(s, N, xy, N);
+            checkEq(UNSAT, answer(MainSolver_check(s, N)), "x > y and x < y");
+            MainSolver_pop(s, N);
+            unsupported("Unsat core cannot be extracted if solver is not in UNSAT state",
+                        kind + ": no core once the answer's frame is popped", () -> MainSolver_getUnsatCore(s, N));
+            for (long f : new long[] {xy, yBig, yz, zx}) MainSolver_insertFormula(s, N, f, N);
+            checkEq(UNSAT, answer(MainSolver_check(s, N)), "x < y < z < x");
+            long core = MainSolver_getUnsatCore(s, N);
+            List<Long> got = values(core);
+            List<Long> current = List.of(x(xPos), x(xy), x(yBig), x(yz), x(zx));
+            check(current.containsAll(got), kind + " of current formulas only: " + got);
+            check(got.size() == new HashSet<>(got).size(), kind + " lists each formula once: " + got);
+            check(got.containsAll(cycle), kind + " holds the cycle, which every core needs: " + got);
+            if (minimal) checkEq(new HashSet<>(cycle), new HashSet<>(got), "the minimal core is the cycle");
+            check(unsatAlone(l, core), kind + " is unsat on its own");
+            long again = MainSolver_getUnsatCore(s, N);
+            checkEq(got, values(again), kind + ": a second call lists the same formulas");
+            check(again != core, kind + ": each call hands over a list of its own");
+            delete_VectorPTRef(core);
+            delete_VectorPTRef(again);
+            delete_MainSolver(s);
+            delete_SMTConfig(c[0]);
+        }
+
+        // Refusals: cores not asked for, an answer that is not unsat, a null solver.
+        long[] c = new long[1];
+        long plain = solver(l, c);
+        MainSolver_insertFormula(plain, N, xy, N);
+        MainSolver_insertFormula(plain, N, popped, N);
+        checkEq(UNSAT, answer(MainSolver_check(plain, N)), "x < y and x > y");
+        unsupported("Producing unsat cores is not enabled", "cores not asked for",
+                    () -> MainSolver_getUnsatCore(plain, N));
+        delete_MainSolver(plain);
+        delete_SMTConfig(c[0]);
+        long s = coreSolver(l, c, false);
+        unsupported("Unsat core cannot be extracted if solver is not in UNSAT state", "before any check",
+                    () -> MainSolver_getUnsatCore(s, N));
+        MainSolver_insertFormula(s, N, xy, N);
+        checkEq(SAT, answer(MainSolver_check(s, N)), "x < y alone");
+        unsupported("Unsat core cannot be extracted if solver is not in UNSAT state", "after a sat answer",
+                    () -> MainSolver_getUnsatCore(s, N));
+        npe("Attempt to dereference null tallisk::MainSolver", "the core of a null solver",
+            () -> MainSolver_getUnsatCore(0, N));
+        delete_MainSolver(s);
+        delete_SMTConfig(c[0]);
+        delete_ArithLogic(al);
     }
 
     static void solverMisuse() {
