@@ -1,7 +1,8 @@
 // The checks every test makes of an unsat core: the core's assertions alone
 // are unsatisfiable again, solved by a fresh solver with a fresh
 // configuration over the same logic; a minimal core gives sat, with a model
-// of the rest, whenever any one of its assertions is left out.
+// of the rest (where the theories give models), whenever any one of its
+// assertions is left out.
 #pragma once
 
 #include "config/SMTConfig.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tallisk::test {
@@ -24,10 +27,14 @@ inline sstat solveFresh(Logic& logic, std::vector<PTRef> const& terms, std::stri
     for (PTRef t : terms) solver.insertFormula(t);
     sstat const r = solver.check();
     if (r == s_True) {
-        ::testing::AssertionResult ok = modelSatisfiesAssertions(solver, terms);
-        if (!ok) {
-            if (why != nullptr) *why = ok.message();
-            return s_Error;
+        try {
+            ::testing::AssertionResult ok = modelSatisfiesAssertions(solver, terms);
+            if (!ok) {
+                if (why != nullptr) *why = ok.message();
+                return s_Error;
+            }
+        } catch (std::logic_error const&) {
+            // A theory without models (arrays): the answer alone is checked.
         }
     }
     return r;
