@@ -1,4 +1,4 @@
-"""Random QF_IDL and QF_RDL scripts for random-diff.py.
+"""Random QF_IDL, QF_RDL, QF_UFIDL and QF_UFRDL scripts for random-diff.py.
 
 Atoms are difference constraints in the shapes that scripts write them:
 (op (- x y) k), (op x k), (op x y), (op (+ x k) y), (op (- x k) (- y k')),
@@ -7,7 +7,10 @@ that choose between variables, let, push and pop. Integer constants are
 mostly small, sometimes beyond 2^53 (where a detour through a double would
 merge neighbours) and rarely near the 64-bit limit, where tallisk may answer
 unknown but must never answer wrongly (an unknown where a model is asked
-for shows as bad-model: answered unknown).
+for shows as bad-model: answered unknown). With functions (QF_UFIDL,
+QF_UFRDL) the variables of atoms are sometimes applications, and Bool
+atoms sometimes predicates over them. Checks are check-sat, or
+check-sat-assuming over the Bool constants.
 """
 
 # Beyond double precision, far from the 64-bit limit.
@@ -21,14 +24,17 @@ BIG_INTS = (4611686018427387904, 3074457345618258602, 9223372036854775807,
 class DiffGen:
     """One random difference-logic script; names are unique."""
 
-    def __init__(self, rng, logic, size):
+    def __init__(self, rng, logic, size, traits=None):
         self.r = rng
         self.logic = logic
-        self.ints = logic == "QF_IDL"
+        self.ints = logic in ("QF_IDL", "QF_UFIDL")
+        self.uf = bool((traits or {}).get("uf"))
         self.size = size
         self.fresh = 0
         self.nums = []
         self.bools = []
+        self.funs = []    # (name, arity) with numeric arguments and result
+        self.preds = []   # (name, arity) with numeric arguments
         self.frames = 0
 
     def name(self, prefix):
@@ -65,7 +71,14 @@ class DiffGen:
             return "(ite %s %s %s)" % (self.boolean(depth - 1),
                                        self.var(depth - 1),
                                        self.var(depth - 1))
+        if depth > 0 and self.funs and self.coin(0.3):
+            return self.app(self.r.choice(self.funs), depth)
         return self.r.choice(self.nums)
+
+    def app(self, f, depth):
+        name, arity = f
+        return "(%s %s)" % (name, " ".join(self.var(depth - 1)
+                                           for _ in range(arity)))
 
     def atom(self, depth):
         r = self.r
@@ -91,6 +104,8 @@ class DiffGen:
         if depth <= 0 or self.coin(0.25):
             if self.bools and self.coin(0.15):
                 return r.choice(self.bools)
+            if self.preds and self.coin(0.15):
+                return self.app(r.choice(self.preds), depth)
             return self.atom(depth)
         d = depth - 1
         k = r.randint(0, 7)
@@ -113,10 +128,20 @@ class DiffGen:
 
     def queries(self):
         ts = [self.r.choice(self.nums) for _ in range(self.r.randint(1, 2))]
+        if self.funs and self.coin(0.5):
+            ts.append(self.app(self.r.choice(self.funs), 1))
         if len(self.nums) > 1 and self.coin(0.5):
             a, b = self.r.sample(self.nums, 2)
             ts.append("(- %s %s)" % (a, b))
         return ["(get-value (%s))" % " ".join(ts)]
+
+    def check(self):
+        if not self.bools or self.coin(0.7):
+            return "(check-sat)"
+        lits = [b if self.coin(0.5) else "(not %s)" % b
+                for b in self.r.sample(self.bools,
+                                       self.r.randint(1, len(self.bools)))]
+        return "(check-sat-assuming (%s))" % " ".join(lits)
 
     def script(self):
         sort = "Int" if self.ints else "Real"
@@ -129,6 +154,16 @@ class DiffGen:
             n = self.name("p")
             self.bools.append(n)
             out.append("(declare-fun %s () Bool)" % n)
+        if self.uf:
+            for _ in range(self.r.randint(1, 2)):
+                n, k = self.name("f"), self.r.randint(1, 2)
+                self.funs.append((n, k))
+                out.append("(declare-fun %s (%s) %s)" %
+                           (n, " ".join([sort] * k), sort))
+            if self.coin(0.5):
+                n = self.name("q")
+                self.preds.append((n, 1))
+                out.append("(declare-fun %s (%s) Bool)" % (n, sort))
         depth = 1 + self.size // 3
         for _ in range(self.size + self.r.randint(0, 2 * self.size)):
             k = self.r.random()
@@ -141,7 +176,7 @@ class DiffGen:
                 out.append("(pop 1)")
                 self.frames -= 1
             elif k < 0.9:
-                out.append("(check-sat)")
+                out.append(self.check())
                 out += self.queries()
         out.append("(check-sat)")
         out += self.queries()
