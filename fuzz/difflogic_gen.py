@@ -149,7 +149,9 @@ class DiffGen:
         for _ in range(self.r.randint(2, 3 + self.size // 2)):
             n = self.name("x")
             self.nums.append(n)
-            out.append("(declare-fun %s () %s)" % (n, sort))
+            form = "declare-const %s" if self.coin(0.2) else \
+                "declare-fun %s ()"
+            out.append("(%s %s)" % (form % n, sort))
         for _ in range(self.r.randint(0, 2)):
             n = self.name("p")
             self.bools.append(n)

@@ -158,7 +158,9 @@ class Gen:
             for _ in range(n):
                 c = self.name({"Bool": "p", "Real": "x", "Int": "n"}.get(s, "c"))
                 self.consts[s].append(c)
-                out.append("(declare-fun %s () %s)" % (c, s))
+                form = "declare-const %s" if self.coin(0.2) else \
+                    "declare-fun %s ()"
+                out.append("(%s %s)" % (form % c, s))
         if self.uf:
             for _ in range(self.r.randint(1, 2 + self.size // 4)):
                 arity = self.r.randint(1, 3)
@@ -961,7 +963,8 @@ def shrink(commands, still_fails):
         i += 1
     # Declarations nobody uses.
     for c in list(cur):
-        if smt2check.command_name(c) in ("declare-fun", "declare-sort"):
+        if smt2check.command_name(c) in ("declare-fun", "declare-const",
+                                         "declare-sort"):
             cand = [x for x in cur if x is not c]
             if still_fails(cand):
                 cur = cand
