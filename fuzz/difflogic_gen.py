@@ -172,11 +172,13 @@ class DiffGen:
             if k < 0.55:
                 out.append("(assert %s)" % self.boolean(depth))
             elif k < 0.65:
-                out.append("(push 1)")
-                self.frames += 1
+                n = 2 if self.coin(0.15) else 1
+                out.append("(push %d)" % n)
+                self.frames += n
             elif k < 0.73 and self.frames > 0:
-                out.append("(pop 1)")
-                self.frames -= 1
+                n = 2 if self.frames > 1 and self.coin(0.3) else 1
+                out.append("(pop %d)" % n)
+                self.frames -= n
             elif k < 0.9:
                 out.append(self.check())
                 out += self.queries()

@@ -25,7 +25,8 @@ they must be unsat. Some shapes come on purpose, since they meet many
 parts of the solver at once: Bool terms (distinct of three or more
 arguments, nested distinct, equalities, connectives, Bool reads) as
 arguments of functions and as indices and elements of arrays; Bool atoms
-met again in later frames; definitions (= p t) that invite substitutions
+met again in later frames; arrays of arrays; push and pop of two
+frames; definitions (= p t) that invite substitutions
 before later checks; and declarations, after a model was printed, of the
 names that models give to the parameters of function tables.
 
@@ -192,6 +193,9 @@ class Gen:
             shapes[2:2] = [("Real", "Real"), ("Real", elem), (idx, "Real")]
         chosen = [shapes[0], shapes[1]] + self.r.sample(shapes[2:],
                                                         self.r.randint(1, 2))
+        if self.coin(0.3):
+            # Arrays of arrays: reads that are arrays, stores of stores.
+            chosen.append((idx, "(Array %s %s)" % shapes[0]))
         for i, e in chosen:
             srt = "(Array %s %s)" % (i, e)
             self.array_sorts[srt] = (i, e)
@@ -599,11 +603,13 @@ class Gen:
             elif k < 0.65:
                 out.append(self.define_fun(depth - 1))
             elif k < 0.75:
-                out.append("(push 1)")
-                self.defs.append([])
+                n = 2 if self.coin(0.15) else 1
+                out.append("(push %d)" % n)
+                self.defs += [[] for _ in range(n)]
             elif k < 0.83 and len(self.defs) > 1:
-                out.append("(pop 1)")
-                self.defs.pop()
+                n = 2 if len(self.defs) > 2 and self.coin(0.3) else 1
+                out.append("(pop %d)" % n)
+                del self.defs[-n:]
             elif k < 0.92:
                 out.append(self.check())
                 out += self.queries()
