@@ -40,10 +40,14 @@ and, with --keep DIR, saved there with the original beside it.
 
 Usage: random-diff.py --tallisk BIN [--seed N] [--count N]
                       [--logic L|all] [--size N] [--timeout S] [--keep DIR]
-                      [--shrink-max N] [--no-shrink] [--minutes M] [FILE...]
+                      [--shrink-max N] [--no-shrink] [--minutes M]
+                      [--tallisk-option OPT]... [FILE...]
 With FILEs, those scripts are checked (and shrunk) instead of random ones.
 With --minutes, no new script is started after M minutes (--count still
 bounds the run); the summary counts the scripts and answers compared.
+Each --tallisk-option OPT puts (set-option OPT) before every script that
+tallisk reads (not the reference): other searches (":ghost-vars 1",
+":pure-lookahead 1"), no substitutions, proof recording.
 """
 
 import argparse
@@ -662,16 +666,21 @@ def script_text(commands):
 
 
 class Checker:
-    def __init__(self, tallisk, timeout):
+    def __init__(self, tallisk, timeout, options=()):
         self.tallisk = tallisk
         self.timeout = timeout
+        # set-option lines that tallisk alone reads before each script.
+        self.prefix = "".join("(set-option %s)\n" % o for o in options)
         # Counts over the scripts that check() decided: scripts, check-sat
         # answers compared with the reference, sat models checked.
         self.stats = {"scripts": 0, "answers": 0, "models": 0}
         self.counting = True   # off while shrinking
 
     def tallisk_of(self, path):
-        return [self.tallisk, path]
+        if not self.prefix:
+            return [self.tallisk, path]
+        return ["sh", "-c", '{ printf "%s" "$1"; cat "$2"; } | "$0"',
+                self.tallisk, self.prefix, path]
 
     def check(self, text):
         """The failure of a script, or None (also None when the reference
@@ -1003,11 +1012,14 @@ def main():
                     help="prefix for saved file names")
     ap.add_argument("--minutes", type=float,
                     help="start no new script after this many minutes")
+    ap.add_argument("--tallisk-option", action="append", default=[],
+                    metavar="OPT", help="an option (\":ghost-vars 1\") set "
+                    "for tallisk before each script; repeatable")
     ap.add_argument("file", nargs="*",
                     help="check these scripts instead of random ones")
     a = ap.parse_args()
     logics = LOGICS if a.logic == "all" else (a.logic,)
-    checker = Checker(a.tallisk, a.timeout)
+    checker = Checker(a.tallisk, a.timeout, a.tallisk_option)
     failures = 0
     seen = {}
     started = 0
