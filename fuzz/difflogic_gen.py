@@ -24,11 +24,11 @@ BIG_INTS = (4611686018427387904, 3074457345618258602, 9223372036854775807,
 class DiffGen:
     """One random difference-logic script; names are unique."""
 
-    def __init__(self, rng, logic, size, traits=None):
+    def __init__(self, rng, logic, size):
         self.r = rng
         self.logic = logic
         self.ints = logic in ("QF_IDL", "QF_UFIDL")
-        self.uf = bool((traits or {}).get("uf"))
+        self.uf = logic in ("QF_UFIDL", "QF_UFRDL")
         self.size = size
         self.fresh = 0
         self.nums = []

@@ -1038,12 +1038,9 @@ def main():
             rng = random.Random(seed)
             logic = logics[i % len(logics)]
             size = rng.randint(2, max(2, a.size))
-            traits = LOGIC_TRAITS[logic]
-            if traits.get("difference"):
-                script = DiffGen(rng, logic, size, traits).script()
-            else:
-                script = Gen(rng, logic, size).script()
-            yield "%s-%d" % (logic, seed), script
+            gen = DiffGen if LOGIC_TRAITS[logic].get("difference") else Gen
+            yield ("%s-%d" % (logic, seed),
+                   gen(rng, logic, size).script())
 
     for label, text in cases():
         started += 1
