@@ -34,7 +34,11 @@ double meanOf(double sum, int count) { return count > 0 ? sum / count : 0.0; }
 } // namespace
 
 ProofGraph::ProofGraph(SMTConfig& config, Logic& logic, TermMapper& termMapper)
-    : config(config), logic(logic), termMapper(termMapper) {}
+    : config(config), logic(logic), termMapper(termMapper) {
+    // Seeded here too, so that transformations outside a reduction repeat
+    // from run to run as well.
+    rng.seed(static_cast<uint32_t>(config.getIntOption(SMTConfig::o_random_seed, 91648253)));
+}
 
 ProofGraph::~ProofGraph() {
     visited = 0;

@@ -18,21 +18,35 @@
 //
 // The files: ProofGraph.cc (construction and building), ProofGraphEdit.cc
 // (clause merge, filling, removal, duplication, normalisation),
-// ProofGraphCheck.cc (checks, statistics, traversal orders) and
-// ProofGraphPrint.cc (Graphviz output and clause printers).
+// ProofGraphCheck.cc (checks, statistics, traversal orders),
+// ProofGraphPrint.cc (Graphviz output and clause printers),
+// ProofGraphRules.cc (the local rules), ProofGraphTransform.cc (the rule
+// driver and its policies), ProofGraphCompress.cc (LowerUnits, RecyclePivots,
+// structural hashing), ProofGraphLift.cc (the transformations for
+// interpolation) and ProofGraphReduce.cc (the reduction driver).
+//
+// Transformations need the inner clauses (fill before, empty after), except
+// the entry points transfProofForReduction, transfProofForCNFInterpolants and
+// eliminateNoPartitionTheoryVars, which take an empty graph and leave it
+// empty. Random choices come from the graph's own generator, seeded from
+// ":random-seed" when the graph is made and again by every reduction.
 #pragma once
 
 #include "proof/ProofNode.h"
 #include "proof/ResolutionProof.h"
 #include "proof/RuleContext.h"
 #include "sat/SolverTypes.h"
+#include "theory/InterpolationTypes.h"
 
 #include <gmpxx.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +59,11 @@ class TermMapper;
 
 class ProofGraph {
 public:
+    // The answer of a policy: apply no rule, the first context or the second.
+    enum ApplicationResult : int { NONE = 0, APPLY_FIRST = 1, APPLY_SECOND = 2 };
+    // Chooses which of the two rule contexts above a node to apply.
+    using RulePolicy = std::function<ApplicationResult(RuleContext&, RuleContext&)>;
+
     // An empty graph over the solver's options, logic and term mapper, all of
     // which must outlive it; buildProofGraph fills it.
     ProofGraph(SMTConfig& config, Logic& logic, TermMapper& termMapper);
@@ -146,6 +165,132 @@ public:
     // Writes the twelve rule counters to standard error.
     void printRuleApplicationStatus() const;
 
+    // ---- local rules (ProofGraphRules.cc) ----
+    // The rules need the graph filled and a context just computed on the
+    // current graph.
+
+    // The context of the two steps above node y in which node x (an
+    // antecedent of y) plays v3 and y's other antecedent plays w. Code 10
+    // with every id all ones when w is a leaf.
+    RuleContext getRuleContext(uint32_t x, uint32_t y);
+    // Applies the rule of the context's code: returns the id of the node
+    // rule A1 makes (codes 0 and 7), 0 otherwise; code 10 changes nothing.
+    // Throws InternalException "Unexpected situation in rule application"
+    // when rule B3 meets a resolvent of v that does not use v.
+    uint32_t ruleApply(RuleContext& ctx);
+    uint32_t applyRuleA1(RuleContext& ctx);
+    void applyRuleA1Prime(RuleContext& ctx);
+    void applyRuleA2(RuleContext& ctx);
+    void applyRuleB1(RuleContext& ctx);
+    void applyRuleB2(RuleContext& ctx);
+    void applyRuleB2Prime(RuleContext& ctx);
+    void applyRuleB3(RuleContext& ctx);
+
+    // ---- rule driver and policies (ProofGraphTransform.cc) ----
+
+    // Traversals from the leaves to the sink that repair every node whose
+    // pivot is missing from an antecedent, keep inner clauses up to date and
+    // apply the rule the policy picks at every other inner node (none when
+    // applyRules is false). They repeat until traversalLimit traversals
+    // (-1: no limit), until timeLimit user CPU seconds (-1.0: no limit), or,
+    // with neither limit, until a traversal applies no rule. Needs the
+    // graph filled. Throws InternalException on a broken graph.
+    void proofTransformAndRestructure(double timeLimit, int traversalLimit, bool applyRules, RulePolicy const& policy);
+    // For a node whose pivot is in neither antecedent: true when ant1 should
+    // replace it, false for ant2.
+    bool chooseReplacingAntecedent(ProofNode* n);
+    // The compression policy and its checks.
+    ApplicationResult handleRuleApplicationForReduction(RuleContext& ctx1, RuleContext& ctx2);
+    bool allowSwapRuleForReduction(RuleContext& ctx);
+    // Throws InternalException "Unexpected situation in rule application"
+    // for a code other than 4, 5, 6.
+    bool allowCutRuleForReduction(RuleContext& ctx);
+    // The policy of the CNF-interpolant transformation and its swap check
+    // (moves a B or AB pivot below an A pivot). The check throws
+    // InternalException "Unexpected situation in rule application" for a
+    // colour other than A, B, AB.
+    ApplicationResult handleRuleApplicationForCNFinterpolant(RuleContext& ctx1, RuleContext& ctx2,
+                                                             std::function<bool(RuleContext&)> swapCheck);
+    bool allowSwapRuleForCNFinterpolant(RuleContext& ctx, std::function<icolor_t(int)> colourOf);
+    // Policies that nothing in the library uses: pushing the variable
+    // pushedVar, pushing units down, stronger or weaker interpolants. The
+    // predicate-pushing checks throw InternalException "Incorrect pivot in
+    // resolution step" when both pivots of the context are the variable.
+    ApplicationResult handleRuleApplicationForPredicatePushing(RuleContext& ctx1, RuleContext& ctx2);
+    bool allowSwapRuleForPredicatePushingDown(RuleContext& ctx, int var);
+    bool allowSwapRuleForPredicatePushingUp(RuleContext& ctx, int var);
+    bool allowCutRuleForPredicatePushing(RuleContext& ctx, int var);
+    ApplicationResult handleRuleApplicationForUnitsPushingDown(RuleContext& ctx1, RuleContext& ctx2);
+    bool allowSwapRuleForUnitsPushingDown(RuleContext& ctx);
+    ApplicationResult handleRuleApplicationForStrongerWeakerInterpolant(RuleContext& ctx1, RuleContext& ctx2,
+                                                                        std::function<bool(RuleContext&)> swapCheck);
+    bool allowSwapRuleForStrongerWeakerInterpolant(RuleContext& ctx, std::function<icolor_t(int)> colourOf,
+                                                   bool stronger);
+    void setPushedVar(int v) { pushedVar = v; }
+
+    // ---- compression passes (ProofGraphCompress.cc) ----
+    // Each needs the graph filled and leaves the derived clause the empty
+    // clause over a subset of the leaves.
+
+    // LowerUnits: detaches the resolutions with unit clauses and resolves
+    // the units in at the bottom, once each.
+    void recycleUnits();
+    // RecyclePivotsWithIntersection: drops resolution steps whose pivot
+    // literal is resolved away again on every path to the sink, then
+    // restructures. Returns the user CPU seconds it took.
+    double recyclePivotsIter();
+    // The first phase of recyclePivotsIter (safe literals, detaching).
+    void recyclePivotsIter_RecyclePhase();
+    // Merges inner nodes that resolve the same two antecedents.
+    void proofPostStructuralHashing();
+
+    // ---- transformations for interpolation (ProofGraphLift.cc) ----
+
+    // Moves every resolution on one of vars up until both its antecedents
+    // are leaves (or resolutions on vars). Needs the graph filled; may add
+    // nodes.
+    void liftVarsToLeaves(std::vector<int> const& vars);
+    // After liftVarsToLeaves: every resolution on one of vars between two
+    // leaves becomes a theory leaf. Throws InternalException "Error in
+    // post-processing in the proof: Lifting orphaned theory variables did
+    // not work properly" when a clause with one of vars is resolved on
+    // another pivot. Needs the graph filled.
+    void replaceSubproofsWithNoPartitionTheoryVars(std::vector<int> const& vars);
+    // Both, on an empty graph (filled and emptied around them); vars leave
+    // the proof variables.
+    void eliminateNoPartitionTheoryVars(std::vector<int> const& vars);
+    // Reorders pivots so that no A pivot lies below a B or AB pivot, on an
+    // empty graph; checks the result, normalises the antecedent order and
+    // writes the rule counters to standard error.
+    void transfProofForCNFInterpolants(std::function<icolor_t(int)> colourOf);
+
+    // ---- reduction (ProofGraphReduce.cc) ----
+
+    // The whole reduction of an empty graph under the reduction options
+    // (":proof-num-global-iterations", ":proof-num-graph-traversals",
+    // ":proof-reduce-expose", ":proof-lower-units", ":proof-struct-hash",
+    // ":proof-rpi", ":random-seed" and the configuration's reduction
+    // fields); leaves it empty and normalised (ant1 holds the pivot
+    // positively). Throws ApiException for contradictory settings. Returns
+    // false, after a diagnostic on standard error, when the reduced graph
+    // was to be written to "proof_reduced.dot" and could not be.
+    bool transfProofForReduction();
+    // The compression scheme on a filled graph; solvingTime is the base of
+    // the ratio budget. Returns the user CPU seconds it took. Throws
+    // ApiException "Please set either ratio or time for reduction or number
+    // of proof traversals" and "Please set number of global reduction loops
+    // to at least 1".
+    double doReduction(double solvingTime);
+
+    // The rule counters.
+    struct RuleCounters {
+        uint32_t A1, A1prime, A1B, A2, A2B, A2U, B1, B2prime, B2, B3, duplications, swap_ties;
+        bool operator==(RuleCounters const& o) const;
+    };
+    RuleCounters getRuleCounters() const;
+    // Reseeds the generator of the random choices.
+    void setRandomSeed(uint32_t seed) { rng.seed(seed); }
+
     // ---- read access ----
 
     // Entries of the graph, removed ones included (null).
@@ -192,6 +337,37 @@ private:
     // The diagnostic of a failed check: writes text to standard error and
     // throws InternalException "Unknown internal error".
     [[noreturn]] static void checkFailed(std::string const& text);
+    // proofTransformAndRestructure; with untilNoShrink, a traversal that
+    // leaves as many nodes as it found counts as one without rules. With
+    // forReduction (only for the compression policy), contexts that policy
+    // refuses in any case are not classified: they count as no rule, which
+    // leads to the same choices.
+    void transformTraversals(double timeLimit, int traversalLimit, bool applyRules, RulePolicy const& policy,
+                             bool untilNoShrink, bool forReduction);
+    // Whether the context with v3 and w (the other antecedent of their
+    // resolvent) is one the compression policy refuses whatever its code.
+    static bool cannotReduce(ProofNode const* v3, ProofNode const* w);
+    // A random choice: true or false with the parity of the next draw.
+    bool randomEven() { return (rng() & 1u) == 0; }
+    // The choice between two contexts shared by the policies.
+    ApplicationResult chooseContext(RuleContext& ctx1, RuleContext& ctx2,
+                                    std::function<bool(RuleContext&)> const& swapCheck,
+                                    std::function<bool(RuleContext&)> const& cutCheck, bool countTies,
+                                    int preferPushedVar);
+    // Replaces inner node n by its antecedent g (the other one is f, or null)
+    // in every resolvent of n, moves the sink to g when n is the sink,
+    // removes n and, unless keepOther, the tree of f when f is left without
+    // resolvents. Queues the resolvents when queue is not null. what is the
+    // text of the exception raised when a resolvent does not use n.
+    void replaceByAntecedent(ProofNode* n, ProofNode* g, ProofNode* f, std::deque<uint32_t>* queue,
+                             std::string const& what);
+    // The node of the current graph, asserted present.
+    ProofNode* node(uint32_t id) const { return graph[id].get(); }
+    // Nodes present and the sum of their resolvent counts.
+    void countNodesAndEdges(long& nodes, long& edges) const;
+    // Under ":proof-check" 2 and more: a node other than the sink without
+    // resolvents makes rule B3 fail.
+    void checkNoDetachedNode() const;
 
     int pushedVar = 0; // variable moved by the predicate-pushing policy
     SMTConfig& config;
@@ -227,6 +403,8 @@ private:
     uint32_t B3 = 0;
     uint32_t duplications = 0; // nodes copied by dupliNode
     uint32_t swap_ties = 0;    // policy ties between two swap rules
+
+    std::mt19937 rng; // random choices of the policies and the repair
 
     mpz_class visited;  // scratch marks over node ids
     mpz_class visited2; // second scratch marks over node ids

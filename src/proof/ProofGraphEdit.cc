@@ -21,41 +21,32 @@ void writeMemoryLine(char const* what) {
 
 bool ProofGraph::mergeClauses(std::vector<Lit> const& a, std::vector<Lit> const& b, std::vector<Lit>& out,
                               SatVar pivot) {
-    std::size_t const need = a.size() + b.size() >= 2 ? a.size() + b.size() - 2 : 0;
-    if (out.size() < need) out.resize(need);
-    std::size_t i = 0, j = 0, k = 0;
-    // Writing past the reserved room happens only when a pivot literal is
-    // missing; push_back then keeps it safe.
-    auto put = [&](Lit l) {
-        if (k < out.size())
-            out[k] = l;
-        else
-            out.push_back(l);
-        k++;
-    };
-    while (i < a.size() && j < b.size()) {
-        Lit const x = a[i], y = b[j];
-        if (var(x) == pivot) {
-            i++;
-        } else if (var(y) == pivot) {
-            j++;
-        } else if (x < y) {
-            put(x);
-            i++;
-        } else if (y < x) {
-            put(y);
-            j++;
+    // Room for every literal of both: the pivot's literals may be missing.
+    out.resize(a.size() + b.size());
+    Lit* o = out.data();
+    Lit const* x = a.data();
+    Lit const* const xe = x + a.size();
+    Lit const* y = b.data();
+    Lit const* const ye = y + b.size();
+    while (x != xe && y != ye) {
+        if (var(*x) == pivot) {
+            x++;
+        } else if (var(*y) == pivot) {
+            y++;
+        } else if (*x < *y) {
+            *o++ = *x++;
+        } else if (*y < *x) {
+            *o++ = *y++;
         } else {
-            put(x);
-            i++;
-            j++;
+            *o++ = *x++;
+            y++;
         }
     }
-    for (; i < a.size(); i++)
-        if (var(a[i]) != pivot) put(a[i]);
-    for (; j < b.size(); j++)
-        if (var(b[j]) != pivot) put(b[j]);
-    out.resize(k);
+    for (; x != xe; x++)
+        if (var(*x) != pivot) *o++ = *x;
+    for (; y != ye; y++)
+        if (var(*y) != pivot) *o++ = *y;
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return true;
 }
 
@@ -76,14 +67,13 @@ void ProofGraph::fillProofGraph() {
             mpz_setbit(visited.get_mpz_t(), n->id);
             stack.pop_back();
             if (!n->isLeaf()) {
-                auto clause = std::make_unique<std::vector<Lit>>();
                 // A unary node (one antecedent left by a transformation) takes
                 // its antecedent's clause.
                 static std::vector<Lit> const none;
                 std::vector<Lit> const& c1 = n->ant1->clause ? *n->ant1->clause : none;
                 std::vector<Lit> const& c2 = n->ant2 && n->ant2->clause ? *n->ant2->clause : none;
-                mergeClauses(c1, c2, *clause, n->pivot);
-                n->clause = std::move(clause);
+                n->clause.makeEmpty();
+                mergeClauses(c1, c2, *n->clause, n->pivot);
             }
         }
     }

@@ -59,18 +59,62 @@ public:
     std::vector<uint32_t> const& asVector() const { return ids; }
 };
 
+// The clause of a node, kept inside the node (one indirection less on every
+// clause access of the traversals) but used like an owning pointer: it is
+// present or null, and assigning a vector makes it present.
+class ClauseSlot {
+    std::vector<Lit> lits; // the literals while present
+    bool present = false;  // false: null
+
+public:
+    ClauseSlot() = default;
+    ClauseSlot(ClauseSlot const&) = delete;
+    ClauseSlot& operator=(ClauseSlot const&) = delete;
+    // Takes over the vector's literals; a null pointer makes the slot null.
+    ClauseSlot& operator=(std::unique_ptr<std::vector<Lit>>&& v) {
+        if (v) {
+            lits = std::move(*v);
+            present = true;
+        } else {
+            reset();
+        }
+        return *this;
+    }
+    ClauseSlot& operator=(std::nullptr_t) {
+        reset();
+        return *this;
+    }
+    // Null, with the literals' room given back.
+    void reset() {
+        std::vector<Lit>().swap(lits);
+        present = false;
+    }
+    // Present and empty, keeping the room for a new clause.
+    void makeEmpty() {
+        lits.clear();
+        present = true;
+    }
+    explicit operator bool() const { return present; }
+    std::vector<Lit>& operator*() { return lits; }
+    std::vector<Lit> const& operator*() const { return lits; }
+    std::vector<Lit>* operator->() { return &lits; }
+    std::vector<Lit> const* operator->() const { return &lits; }
+    std::vector<Lit>* get() { return present ? &lits : nullptr; }
+    std::vector<Lit> const* get() const { return present ? &lits : nullptr; }
+};
+
 struct ProofNode {
-    uint32_t id = 0;                          // index of the node in the graph
-    std::unique_ptr<std::vector<Lit>> clause; // sorted literals; null for an inner node of an empty graph
-    ClauseRef clauseRef = ClauseRef_Undef;    // a leaf's clause in the engine's arena; all ones otherwise
-    SatVar pivot = -1;                        // variable resolved upon; -1 for a leaf
-    ProofNode* ant1 = nullptr;                // antecedent holding the pivot positively; null for a leaf
-    ProofNode* ant2 = nullptr;                // antecedent holding the pivot negatively; null for a leaf
-    ResolventSet resolvents;                  // ids of the nodes resolving this one
-    clause_type type = CLA_ORIG;              // kind of the clause
+    uint32_t id = 0;                       // index of the node in the graph
+    ClauseSlot clause;                     // sorted literals; null for an inner node of an empty graph
+    ClauseRef clauseRef = ClauseRef_Undef; // a leaf's clause in the engine's arena; all ones otherwise
+    SatVar pivot = -1;                     // variable resolved upon; -1 for a leaf
+    ProofNode* ant1 = nullptr;             // antecedent holding the pivot positively; null for a leaf
+    ProofNode* ant2 = nullptr;             // antecedent holding the pivot negatively; null for a leaf
+    ResolventSet resolvents;               // ids of the nodes resolving this one
+    clause_type type = CLA_ORIG;           // kind of the clause
 
     bool isLeaf() const { return ant1 == nullptr; }
-    bool hasClause() const { return clause != nullptr; }
+    bool hasClause() const { return static_cast<bool>(clause); }
     // The number of literals; 0 without a clause.
     std::size_t getClauseSize() const { return clause ? clause->size() : 0; }
 
