@@ -119,7 +119,7 @@ struct ReductionSettings {
             break;
         case time:
             set(":proof-num-graph-traversals", 0);
-            config.proof_reduction_time = 0.05;
+            config.proof_reduction_time = 0.002;
             break;
         }
     }

@@ -78,7 +78,10 @@ private:
                 SMTConfig c;
                 settings.apply(c);
                 setInt(c, ":proof-check", 1);
-                if (std::getenv("TRACE_SETTINGS")) std::cerr << settings.name() << std::endl;
+                if (std::getenv("TRACE_SETTINGS")) {
+                    std::cerr << settings.name() << std::endl;
+                    setInt(c, ":verbosity", 2);
+                }
                 auto g = graphOf(s, c);
                 LeafClauses const leaves = leafClauses(*g);
                 g->transfProofForReduction();

@@ -59,7 +59,8 @@ def run_one(bench, a, deadline):
     bad = smt2check.unsupported_commands(commands)
     if bad:
         return "unsupported", "uses " + ", ".join(bad), 0.0
-    r = smt2check.run([a.checker, path], a.timeout, memory_mb=a.memory_mb)
+    r = smt2check.run([a.checker] + a.checker_arg + [path], a.timeout,
+                      memory_mb=a.memory_mb)
     answers = smt2check.answers_of(r.out)
     for i, got in enumerate(answers):
         want = expected[i] if i < len(expected) else None
@@ -85,6 +86,8 @@ def run_one(bench, a, deadline):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--checker", required=True, help="the proof-check program")
+    ap.add_argument("--checker-arg", action="append", default=[],
+                    help="an argument for the checker, before the file")
     ap.add_argument("--manifest", required=True)
     ap.add_argument("--logic", required=True, action="append")
     ap.add_argument("--speed", choices=("fast", "slow", "all"), default="all")
