@@ -1,5 +1,6 @@
 #include "euf/Egraph.h"
 
+#include "euf/InterpolatingExplainer.h"
 #include "foundation/Exceptions.h"
 #include "terms/Logic.h"
 
@@ -10,15 +11,19 @@ namespace tallisk {
 Egraph::Egraph(SMTConfig& c, Logic& l, ExplainerType type)
     : TSolver(ufSolverDescr, c), logic(l), forbidAllocator(ELAllocator::initialCapacity), enodeStore(l) {
     ensureUseVectorFor(enodeStore.getEnode_false());
-    // The interpolating explainer records a congruence graph; until that
-    // graph exists, both kinds explain alike.
-    (void)type;
-    explainer = std::make_unique<Explainer>(enodeStore);
+    if (type == ExplainerType::Interpolating)
+        explainer = std::make_unique<InterpolatingExplainer>(enodeStore);
+    else
+        explainer = std::make_unique<Explainer>(enodeStore);
 }
 
 Egraph::~Egraph() = default;
 
 InterpolatingEgraph::~InterpolatingEgraph() = default;
+
+InterpolatingExplainer& InterpolatingEgraph::getInterpolatingExplainer() {
+    return static_cast<InterpolatingExplainer&>(*explainer);
+}
 
 void Egraph::clearSolver() { clearModel(); }
 

@@ -74,6 +74,7 @@
 
 namespace tallisk {
 
+class InterpolatingExplainer;
 class Logic;
 class ModelBuilder;
 
@@ -281,13 +282,14 @@ protected:
     void relocAll(ELAllocator& to);
 };
 
-// The Egraph of interpolation mode (explainer kind 1). Its explainer is the
-// plain one until the congruence graph that the interpolating kind records
-// is available.
+// The Egraph of interpolation mode (explainer kind 1): its explainer records
+// the congruence graph of every explanation, for EUF interpolation.
 class InterpolatingEgraph : public Egraph {
 public:
     InterpolatingEgraph(SMTConfig& c, Logic& l) : Egraph(c, l, ExplainerType::Interpolating) {}
     ~InterpolatingEgraph() override;
+    // The explainer, of the interpolating kind.
+    InterpolatingExplainer& getInterpolatingExplainer();
 };
 
 } // namespace tallisk

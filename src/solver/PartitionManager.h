@@ -74,6 +74,11 @@ public:
     PartitionMask& getIPartitions(SymRef s) { return symMasks[s]; }
     // Whether the term has a mask entry.
     bool hasIPartitions(PTRef t) const { return termMasks.count(t) != 0; }
+    // The mask of the term, or null when it has none (nothing is inserted).
+    PartitionMask const* findIPartitions(PTRef t) const {
+        auto it = termMasks.find(t);
+        return it == termMasks.end() ? nullptr : &it->second;
+    }
     // Ors mask into the entry of the term or symbol (created empty first).
     void addIPartitions(PTRef t, PartitionMask const& mask) { termMasks[t] |= mask; }
     void addIPartitions(SymRef s, PartitionMask const& mask) { symMasks[s] |= mask; }

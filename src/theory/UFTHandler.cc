@@ -1,7 +1,11 @@
 #include "theory/UFTHandler.h"
 
 #include "euf/Egraph.h"
+#include "euf/InterpolatingExplainer.h"
+#include "euf/UFInterpolator.h"
 #include "foundation/Exceptions.h"
+
+#include <memory>
 
 namespace tallisk {
 
@@ -19,8 +23,14 @@ UFTHandler::UFTHandler(SMTConfig& c, Logic& l) : TSolverHandler(c), logic(l), eg
 
 UFTHandler::~UFTHandler() = default;
 
-PTRef UFTHandler::getInterpolant(PartitionMask const&, std::map<PTRef, icolor_t>*, PartitionManager&) {
-    throw InternalException("EUF interpolation is not available yet");
+PTRef UFTHandler::getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
+                                 PartitionManager& pmanager) {
+    auto* ie = dynamic_cast<InterpolatingEgraph*>(egraph);
+    if (ie == nullptr) throw InternalException("EUF interpolation needs the option :produce-interpolants");
+    std::unique_ptr<CGraph> graph = ie->getInterpolatingExplainer().takeCGraph();
+    if (graph == nullptr) throw InternalException("EUF interpolation without a conflict");
+    UFInterpolator interpolator(config, logic, *graph);
+    return interpolator.getInterpolant(mask, labels, pmanager);
 }
 
 lbool UFTHandler::getPolaritySuggestion(PTRef atom) const {

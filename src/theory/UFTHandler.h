@@ -21,7 +21,10 @@ public:
     Logic& getLogic() override { return logic; }
     Logic const& getLogic() const override { return logic; }
 
-    // Not available yet: throws InternalException.
+    // The EUF interpolant of the Egraph's last conflict (the congruence graph
+    // its explainer recorded is used up). Throws InternalException without
+    // the interpolating Egraph or without a recorded conflict, and the
+    // errors of UFInterpolator::getInterpolant.
     PTRef getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
                          PartitionManager& pmanager) override;
 
