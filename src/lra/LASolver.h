@@ -39,9 +39,11 @@
 #include "lra/LAVarMapper.h"
 #include "lra/LAVarStore.h"
 #include "lra/Simplex.h"
+#include "theory/InterpolationTypes.h"
 #include "theory/TSolver.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <unordered_set>
@@ -49,6 +51,8 @@
 #include <vector>
 
 namespace tallisk {
+
+class FarkasInterpolator;
 
 class LASolver : public TSolver {
 public:
@@ -218,6 +222,22 @@ public:
     TheoryCheckResult cutFromProof();
     // A pseudo-random element of list (non-empty); advances the seed.
     LVRef splitOnRandom(vec<LVRef> const& list);
+
+    // ---- interpolation of the last conflict ----
+
+    // The interpolant over the rationals for the A partitions of mask;
+    // labels (may be null) colour the explanation's atoms, the partition
+    // masks every other term.
+    PTRef getRealInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels, PartitionManager& pm);
+    // The interpolant over the integers, from the integer-strengthened
+    // explanation; labels must colour every explanation atom.
+    PTRef getIntegerInterpolant(std::map<PTRef, icolor_t> const& labels);
+    // The engine of ":interpolation-lra-algorithm" run on fi: 2 dual Farkas,
+    // 3 flexible with the factor ":interpolation-lra-factor" (default 1/2),
+    // 4 decomposed, 5 dual decomposed, any other value Farkas. Throws
+    // ApiException for a factor text that is no rational number and the
+    // engines' errors.
+    PTRef interpolateUsingEngine(FarkasInterpolator& fi) const;
 
     // ---- queries after a check ----
 

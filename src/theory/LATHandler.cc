@@ -19,13 +19,14 @@ Logic& LATHandler::getLogic() { return logic; }
 
 Logic const& LATHandler::getLogic() const { return logic; }
 
-PTRef LATHandler::getInterpolant(PartitionMask const&, std::map<PTRef, icolor_t>* labels, PartitionManager&) {
+PTRef LATHandler::getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
+                                 PartitionManager& pmanager) {
     LogicProperty const& props = QFLogicToProperties.at(logic.getLogic());
-    if (props.hasReals && !props.hasIntegers) throw InternalException("LRA interpolation is not available yet");
+    if (props.hasReals && !props.hasIntegers) return lasolver->getRealInterpolant(mask, labels, pmanager);
     if (props.hasIntegers && !props.hasReals) {
         if (labels == nullptr)
             throw InternalException("LIA interpolation requires partitioning map, but no map was provided");
-        throw InternalException("LIA interpolation is not available yet");
+        return lasolver->getIntegerInterpolant(*labels);
     }
     throw InternalException("Mixed arithmetic interpolation not supported yet");
 }

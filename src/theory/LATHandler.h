@@ -21,10 +21,12 @@ public:
     Logic& getLogic() override;
     Logic const& getLogic() const override;
 
-    // Not available yet: throws InternalException ("LIA interpolation
-    // requires partitioning map, but no map was provided" for an integer
-    // logic without labels, "Mixed arithmetic interpolation not supported
-    // yet" for a logic with both or neither sort).
+    // The interpolant of the LA solver's last conflict: the real one in a
+    // logic of reals, the integer one in a logic of integers. Throws
+    // InternalException "LIA interpolation requires partitioning map, but no
+    // map was provided" for an integer logic without labels, "Mixed
+    // arithmetic interpolation not supported yet" for a logic with both or
+    // neither sort, and the engines' errors.
     PTRef getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
                          PartitionManager& pmanager) override;
 
