@@ -97,13 +97,15 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--budget", type=float, default=None)
     ap.add_argument("--only", metavar="TEXT")
+    ap.add_argument("--title", default="proofs",
+                    help="what the checker checks, for the summary line")
     a = ap.parse_args()
 
     if not os.path.isfile(a.manifest):
         print("no benchmark manifest at %s: skipped" % a.manifest)
         return SKIP
     if not os.access(a.checker, os.X_OK):
-        print("proof-check not found at %s: skipped" % a.checker)
+        print("checker not found at %s: skipped" % a.checker)
         return SKIP
 
     def fast(b):
@@ -117,7 +119,7 @@ def main():
         benches = [b for b in benches if not fast(b)]
     if a.only:
         benches = [b for b in benches if a.only in b[0]]
-    title = "proofs of %s (%s)" % ("+".join(a.logic), a.speed)
+    title = "%s of %s (%s)" % (a.title, "+".join(a.logic), a.speed)
     if not benches:
         print("%s: no benchmarks: skipped" % title)
         return SKIP
