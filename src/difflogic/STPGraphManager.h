@@ -18,8 +18,11 @@
 // consequence search of a new edge a -> b follows only the vertices whose
 // shortest path from a (forward) or into b (backward) needs the new edge:
 // an edge between two other vertices was implied before, so it carries a
-// timestamp already. Scratch arrays are indexed by vertex and reset through
-// the list of vertices a search touched.
+// timestamp already. The backward side is searched first; the forward side
+// then only until the far ends of the undetermined edges that leave the
+// backward side's vertices are settled, or its lengths pass the longest at
+// which one of them could still be implied. Scratch arrays are indexed by
+// vertex and reset through the list of vertices a search touched.
 #pragma once
 
 #include "difflogic/EdgeGraph.h"
