@@ -5,18 +5,19 @@ Atoms are difference constraints in the shapes that scripts write them:
 with op one of <= < >= > = distinct, over Boolean structure, ite terms
 that choose between variables, let, push and pop. Integer constants are
 mostly small, sometimes beyond 2^53 (where a detour through a double would
-merge neighbours) and rarely near the 64-bit limit, where tallisk may answer
-unknown but must never answer wrongly (an unknown where a model is asked
-for shows as bad-model: answered unknown). With functions (QF_UFIDL,
-QF_UFRDL) the variables of atoms are sometimes applications, and Bool
-atoms sometimes predicates over them. Checks are check-sat, or
-check-sat-assuming over the Bool constants.
+merge neighbours) and sometimes near the 64-bit limit, where path lengths
+and values leave 64 bits and must stay exact. tallisk answers unknown only
+when a constant of the normal form leaves 64 bits (k - k' of two of them,
+say); where a model is asked for, that shows as bad-model: answered
+unknown. With functions (QF_UFIDL, QF_UFRDL) the variables of atoms are
+sometimes applications, and Bool atoms sometimes predicates over them.
+Checks are check-sat, or check-sat-assuming over the Bool constants.
 """
 
 # Beyond double precision, far from the 64-bit limit.
 WIDE_INTS = (9007199254740993, 9007199254740992, 18014398509481985)
-# Near the limit: sums of two of them leave 64 bits. Rare, since the answer
-# unknown that they may cause makes the model check count a failure.
+# Near the limit: sums of two of them leave 64 bits. Not too common, since a
+# constant folded from two of them may leave 64 bits itself.
 BIG_INTS = (4611686018427387904, 3074457345618258602, 9223372036854775807,
             5000000000000000000)
 
@@ -47,7 +48,7 @@ class DiffGen:
     def constant(self):
         r = self.r
         if self.ints:
-            if self.coin(0.015):
+            if self.coin(0.03):
                 k = r.choice(BIG_INTS) - r.randint(0, 2)
             elif self.coin(0.04):
                 k = r.choice(WIDE_INTS) + r.randint(-1, 1)

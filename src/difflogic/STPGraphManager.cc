@@ -35,12 +35,12 @@ template <class T> void STPGraphManager<T>::DFSResult::reset(std::size_t n) {
     order.clear();
     total = 0;
     if (reached.size() < n) {
-        T const zero = Converter<T>::getValue(0L);
+        P const zero = WideValue<T>::of(Converter<T>::getValue(0L));
         reached.resize(n, 0);
         state.resize(n, 0);
         rel.resize(n, 0);
         dist.resize(n, zero);
-        key.resize(n, WideValue<T>::of(zero));
+        key.resize(n, zero);
     }
 }
 
@@ -203,7 +203,7 @@ template <class T> void STPGraphManager<T>::dfsSearch(EdgeRef e, bool forward, D
     out.state[first.x] = 1;
     out.key[first.x] = reducedCost(s);
     out.rel[first.x] = 1;
-    out.dist[first.x] = zero;
+    out.dist[first.x] = WideValue<T>::of(zero);
     out.touched.push_back(first);
     queue.push(first.x, before);
     std::size_t open = 1; // waiting vertices whose best path needs e
@@ -245,7 +245,7 @@ template <class T> void STPGraphManager<T>::dfsSearch(EdgeRef e, bool forward, D
             out.key[y] = std::move(nk);
             out.rel[y] = r;
             if (r) {
-                out.dist[y] = out.dist[v] + F.cost;
+                out.dist[y] = out.dist[v] + WideValue<T>::of(F.cost);
                 open++;
             }
             queue.push(y, before);
@@ -272,7 +272,7 @@ template <class T> std::vector<EdgeRef> STPGraphManager<T>::findConsequences(Edg
         for (EdgeRef f : mapper.edgesOf(u)) {
             Edge<T> const& F = store.getEdge(f);
             if (f == e || F.timestamp != 0 || F.from != u) continue;
-            P const bound = WideValue<T>::of(F.cost) - WideValue<T>::of(back.dist[u.x]) - pa + potential[F.to.x];
+            P const bound = WideValue<T>::of(F.cost) - back.dist[u.x] - pa + potential[F.to.x];
             if (!haveBound || targetBound < bound) targetBound = bound;
             haveBound = true;
             if (!isTarget[F.to.x]) {
@@ -287,18 +287,18 @@ template <class T> std::vector<EdgeRef> STPGraphManager<T>::findConsequences(Edg
     for (VertexRef u : vertices) {
         // Length of the shortest active path from u through e, summed only
         // when needed.
-        T near = Converter<T>::getValue(0L);
+        P near{};
         bool haveNear = false;
         for (EdgeRef f : mapper.edgesOf(u)) {
             if (f == e) continue;
             Edge<T>& F = store.getEdge(f);
             if (F.timestamp != 0 || F.from != u || !fwd.reached[F.to.x]) continue;
             if (!haveNear) {
-                near = back.dist[u.x] + s.cost;
+                near = back.dist[u.x] + WideValue<T>::of(s.cost);
                 haveNear = true;
             }
-            T const total = near + fwd.dist[F.to.x];
-            if (F.cost >= total) {
+            P const total = near + fwd.dist[F.to.x];
+            if (total <= WideValue<T>::of(F.cost)) {
                 F.timestamp = clock;
                 result.push_back(f);
                 deducedEdges.push_back(f);
@@ -320,7 +320,7 @@ template <class T> bool STPGraphManager<T>::searchPath(EdgeRef e, uint32_t newes
     P const bound = reducedCost(s);
     path.state[s.from.x] = 1;
     path.key[s.from.x] = WideValue<T>::of(zero);
-    path.dist[s.from.x] = zero;
+    path.dist[s.from.x] = WideValue<T>::of(zero);
     pred[s.from.x] = EdgeRef::Undef;
     path.touched.push_back(s.from);
     queue.push(s.from.x, before);
@@ -328,7 +328,7 @@ template <class T> bool STPGraphManager<T>::searchPath(EdgeRef e, uint32_t newes
         uint32_t const g = queue.pop(before);
         if (bound < path.key[g]) return false;
         path.state[g] = 2;
-        if (g == s.to.x) return path.dist[g] <= s.cost;
+        if (g == s.to.x) return path.dist[g] <= WideValue<T>::of(s.cost);
         if (g >= graph.outgoing.size()) continue;
         for (EdgeRef f : graph.outgoing[g]) {
             if (f == e) continue;
@@ -344,7 +344,7 @@ template <class T> bool STPGraphManager<T>::searchPath(EdgeRef e, uint32_t newes
                 continue;
             }
             path.key[w] = std::move(nk);
-            path.dist[w] = path.dist[g] + F.cost;
+            path.dist[w] = path.dist[g] + WideValue<T>::of(F.cost);
             pred[w] = f;
             queue.push(w, before);
         }

@@ -60,7 +60,7 @@ public:
     // through the new edge is shorter than every path without it.
     struct DFSResult {
         std::vector<char> reached;      // by vertex: such a vertex, its distance final
-        std::vector<T> dist;            // by vertex: shortest length from b / into a (where reached)
+        std::vector<P> dist;            // by vertex: shortest length from b / into a (where reached)
         uint64_t total = 0;             // declared edges at the reached vertices other than the start
         std::vector<VertexRef> order;   // the reached vertices in order of reaching
         std::vector<P> key;             // by vertex: reduced length of the best path so far
@@ -124,8 +124,7 @@ public:
 
     // The edges newly implied by the active edges now that e (just
     // activated) is among them; each gets e's timestamp and is appended to
-    // deducedEdges. Throws std::overflow_error (SafeInt) when a path length
-    // leaves the 64-bit range; the deductions made before stay.
+    // deducedEdges. Path lengths are summed wide: no range to leave.
     std::vector<EdgeRef> findConsequences(EdgeRef e);
 
     // One side of findConsequences for the just activated e: forward, the
@@ -139,8 +138,7 @@ public:
     // Appends literals whose conjunction implies e, which must be active or
     // deduced: its own literal when active, else the literals of a shortest
     // active path from e's source to its target, using only edges not newer
-    // than e, from the edge entering the target backwards. Throws
-    // std::overflow_error (SafeInt) like findConsequences.
+    // than e, from the edge entering the target backwards.
     void findExplanation(EdgeRef e, vec<PtAsgn>& out);
 
     // For an edge declared while edges are active: gives it a timestamp, as

@@ -74,10 +74,11 @@ template <class T> void STPModel<T>::createModel() {
     shiftZero();
 }
 
-template <class T> std::unordered_map<VertexRef, T, VertexRefHash> STPModel<T>::getAllValues() const {
-    std::unordered_map<VertexRef, T, VertexRefHash> out;
+template <class T>
+std::unordered_map<VertexRef, typename WideValue<T>::type, VertexRefHash> STPModel<T>::getAllValues() const {
+    std::unordered_map<VertexRef, W, VertexRefHash> out;
     W const zero = WideValue<T>::of(Converter<T>::getValue(0L));
-    for (auto const& [v, d] : values) out.emplace(VertexRef{v}, WideValue<T>::narrow(zero - d));
+    for (auto const& [v, d] : values) out.emplace(VertexRef{v}, zero - d);
     return out;
 }
 

@@ -5,8 +5,8 @@
 // the start, shifted so that the zero vertex gets 0. An edge u -> v of cost w
 // then satisfies value(u) - value(v) <= w. The start edges are appended to
 // the shared store (they are never registered or activated); the model's
-// graph is a copy of the active graph plus these edges. Distances are summed
-// in WideValue<T>, so only a final value outside the range of T can fail.
+// graph is a copy of the active graph plus these edges. Distances and
+// values are WideValue<T>: exact, also where they leave the range of T.
 #pragma once
 
 #include "difflogic/EdgeGraph.h"
@@ -40,8 +40,7 @@ public:
     // The three steps above; nothing when the graph is empty.
     void createModel();
     // The value of every vertex with a distance: 0 minus the distance.
-    // Throws std::overflow_error (SafeInt) when a value leaves the range.
-    std::unordered_map<VertexRef, T, VertexRefHash> getAllValues() const;
+    std::unordered_map<VertexRef, W, VertexRefHash> getAllValues() const;
 
     EdgeGraph const& getGraph() const { return graph; }
 };

@@ -47,10 +47,10 @@ protected:
     STPStore<T> store;
     STPMapper<T> mapper;
     STPGraphManager<T> graphMgr;
-    uint64_t inconsistencyLevel = ~uint64_t(0);                  // backtrack points when the inconsistency was found
-    PtAsgn inconsistentLit = PtAsgn_Undef;                       // the literal that found it; undefined when none
-    std::unique_ptr<STPModel<T>> model;                          // the last model; null when none
-    std::unordered_map<VertexRef, T, VertexRefHash> modelValues; // the model's values, read once
+    uint64_t inconsistencyLevel = ~uint64_t(0); // backtrack points when the inconsistency was found
+    PtAsgn inconsistentLit = PtAsgn_Undef;      // the literal that found it; undefined when none
+    std::unique_ptr<STPModel<T>> model;         // the last model; null when none
+    std::unordered_map<VertexRef, typename WideValue<T>::type, VertexRefHash> modelValues; // the model's values
 
     bool isNumVar(PTRef t) const;
     // The variable of a product -1·v, or Undef when t is not one.
@@ -69,8 +69,8 @@ public:
     void clearSolver() override;
     // Asserts a literal of a declared atom. Returns false when the opposite
     // edge is active or deduced (the conflict is then available), or when an
-    // inconsistency is already recorded. Throws std::overflow_error (SafeInt)
-    // when a path length leaves the 64-bit range.
+    // inconsistency is already recorded. Path lengths are summed wide, so no
+    // constant of 64 bits makes a search overflow.
     bool assertLit(PtAsgn lit) override;
     void pushBacktrackPoint() override;
     void popBacktrackPoint() override;
@@ -81,8 +81,8 @@ public:
     // Puts the value of every variable with an active edge into mb. Needs a
     // computeModel without inconsistency before.
     void fillTheoryFunctions(ModelBuilder& mb) const override;
-    // Makes the model of the active edges (none while inconsistent). Throws
-    // std::overflow_error (SafeInt) when a value leaves the 64-bit range.
+    // Makes the model of the active edges (none while inconsistent). Values
+    // are exact, also beyond 64 bits.
     void computeModel() override;
     // Appends the recorded inconsistent literal, then the literals of the
     // path that implies its opposite edge; nothing without an inconsistency.
@@ -106,7 +106,9 @@ public:
     // Whether an inconsistency is recorded.
     bool isInconsistent() const { return inconsistentLit.tr != PTRef::Undef; }
     // The values of the last model by vertex (empty when none).
-    std::unordered_map<VertexRef, T, VertexRefHash> const& getModelValues() const { return modelValues; }
+    std::unordered_map<VertexRef, typename WideValue<T>::type, VertexRefHash> const& getModelValues() const {
+        return modelValues;
+    }
 };
 
 // Integer values become Int numerals; real values r + d·δ become numerals

@@ -16,8 +16,6 @@ template <class T> void STPSolver<T>::computeModel() {
     }
     model = std::make_unique<STPModel<T>>(store, graphMgr.graph);
     model->createModel();
-    // Read here, inside the check, so that a value out of range ends the
-    // check instead of a later model request.
     modelValues = model->getAllValues();
 }
 
@@ -28,7 +26,7 @@ template <> void STPSolver<SafeInt>::fillTheoryFunctions(ModelBuilder& mb) const
     for (auto const& [v, x] : modelValues) {
         PTRef const term = mapper.getVertTerm(v);
         if (term == PTRef::Undef) continue;
-        mb.addVarValue(term, logic.mkIntConst(FastRational(static_cast<long>(x.value()))));
+        mb.addVarValue(term, logic.mkIntConst(WideValue<SafeInt>::rational(x)));
     }
 }
 

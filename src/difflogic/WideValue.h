@@ -1,33 +1,37 @@
 // WideValue<T>: the type in which sums of difference-logic costs are kept
-// where their range must not matter (model values, reduced lengths): exact
-// and far wider than the constants. For Delta that is Delta itself, for
-// SafeInt a 128-bit integer, which sums of 2^64 costs of 64 bits cannot
-// leave.
+// (path lengths, reduced lengths, model values): exact and far wider than
+// the constants. For Delta that is Delta itself, for SafeInt a 128-bit
+// integer: a sum of 2^32 costs of 64 bits cannot leave it.
 #pragma once
 
 #include "foundation/Delta.h"
+#include "foundation/FastRational.h"
 #include "foundation/SafeInt.h"
 
 #include <cstdint>
-#include <limits>
-#include <stdexcept>
+#include <string>
 
 namespace tallisk {
 
 template <class T> struct WideValue {
     using type = T;
     static type of(T const& v) { return v; }
-    static T narrow(type const& v) { return v; }
 };
 
 template <> struct WideValue<SafeInt> {
     using type = __int128;
     static type of(SafeInt v) { return v.value(); }
-    // Throws std::overflow_error when v lies outside the signed 64-bit range.
-    static SafeInt narrow(type v) {
-        if (v > std::numeric_limits<int64_t>::max() || v < std::numeric_limits<int64_t>::min())
-            throw std::overflow_error("Difference-logic value outside the 64-bit range");
-        return SafeInt(static_cast<int64_t>(v));
+    // The exact value, also beyond 64 bits.
+    static FastRational rational(type v) {
+        bool const negative = v < 0;
+        unsigned __int128 m = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+            m /= 10;
+        } while (m != 0);
+        if (negative) digits.insert(digits.begin(), '-');
+        return FastRational(digits.c_str());
     }
 };
 

@@ -91,10 +91,17 @@ TEST_F(IDLMainTest, SmallProblems) {
           logic.mkEq(y, c(-3))},
          s_True},
         {"y <= -2^63 alone: y = -2^63", {logic.mkLeq(y, big("-9223372036854775808"))}, s_True},
-        {"x - y >= 2^63 - 1, y - z >= 2^63 - 1: x - z leaves the range, the answer is an error",
+        {"x - y >= 2^63 - 1, y - z >= 2^63 - 1: x = 2^64 - 2, beyond 64 bits, exactly",
          {logic.mkGeq(d(x, y), big("9223372036854775807")), logic.mkGeq(d(y, z), big("9223372036854775807"))},
-         s_Error},
+         s_True},
+        {"the same with x - z <= 2^63 - 1: the cycle's length needs 65 bits",
+         {logic.mkGeq(d(x, y), big("9223372036854775807")), logic.mkGeq(d(y, z), big("9223372036854775807")),
+          logic.mkLeq(d(x, z), big("9223372036854775807"))},
+         s_False},
         {"a constant beyond 64 bits", {logic.mkLeq(d(x, y), big("100000000000000000000"))}, s_Error},
+        {"x - y >= -2^63: its negation's constant is beyond 64 bits",
+         {logic.mkGeq(d(x, y), big("-9223372036854775808"))},
+         s_Error},
     };
     for (Case const& k : cases) {
         MainSolver s(logic, config, "idl");
@@ -139,12 +146,12 @@ TEST_F(IDLMainTest, PushPopRecheck) {
     EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
 }
 
-// Four links, in every order of insertion, in a frame of their own. Upper
-// bounds of 5e18 are met by equal values: sat with an exact model, or
-// unknown where a path sum left 64 bits. Lower bounds of 2^62 force x - u >=
-// 2^64, beyond every 64-bit model: unknown. Never unsat; after the frame
-// goes its atoms still reach the solver (the search decides them freely),
-// so the answer may stay unknown, and is again never unsat.
+// Four links, in every order of insertion, in a frame of their own over the
+// base x - u <= 0 or none. Upper bounds of 5e18 are met by equal values: sat
+// with an exact model, although path sums leave 64 bits. Lower bounds of
+// 2^62 force x - u >= 2^64: unsat against the base, by a cycle whose length
+// needs 65 bits; without it sat with values beyond 64 bits. After the frame
+// goes its atoms still reach the solver, decided freely: sat.
 TEST_F(IDLMainTest, ChainsNearTheLimitInEveryOrder) {
     std::vector<PTRef> v{x, y, z, logic.mkIntVar("w"), logic.mkIntVar("u")};
     std::vector<PTRef> links;
@@ -156,39 +163,33 @@ TEST_F(IDLMainTest, ChainsNearTheLimitInEveryOrder) {
     for (auto const* chain : {&links, &lower}) {
         std::vector<int> order{0, 1, 2, 3};
         do {
-            MainSolver s(logic, config, "idl");
-            std::vector<PTRef> base{logic.mkLeq(d(x, v[4]), c(0))};
-            s.insertFormula(base[0]);
-            s.push();
-            std::vector<PTRef> asserted = base;
-            for (int i : order) {
-                asserted.push_back((*chain)[static_cast<std::size_t>(i)]);
-                s.insertFormula(asserted.back());
-            }
-            sstat const r = s.check();
-            if (chain == &lower) {
-                EXPECT_EQ(r, s_Error);
-            } else {
-                ASSERT_TRUE(r == s_True || r == s_Error);
-            }
-            if (r == s_True) {
-                EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
-            } else {
-                EXPECT_EQ(s.getStatus(), s_Undef);
-            }
-            EXPECT_TRUE(s.pop());
-            sstat const after = s.check();
-            ASSERT_TRUE(after == s_True || after == s_Error);
-            if (after == s_True) {
+            for (bool withBase : {true, false}) {
+                MainSolver s(logic, config, "idl");
+                std::vector<PTRef> base;
+                if (withBase) base.push_back(logic.mkLeq(d(x, v[4]), c(0)));
+                for (PTRef f : base) s.insertFormula(f);
+                s.push();
+                std::vector<PTRef> asserted = base;
+                for (int i : order) {
+                    asserted.push_back((*chain)[static_cast<std::size_t>(i)]);
+                    s.insertFormula(asserted.back());
+                }
+                sstat const r = s.check();
+                ASSERT_EQ(r, chain == &lower && withBase ? s_False : s_True) << "base " << withBase;
+                if (r == s_True) {
+                    EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
+                }
+                EXPECT_TRUE(s.pop());
+                ASSERT_EQ(s.check(), s_True);
                 EXPECT_TRUE(test::modelSatisfiesAssertions(s, base));
             }
         } while (std::next_permutation(order.begin(), order.end()));
     }
 }
 
-// Three links whose sum is exactly the largest value, in every order of
+// Three links whose sum is one below the largest value, in every order of
 // insertion, each followed by a check: every answer is sat with an exact
-// model (or the error answer, never a wrong one).
+// model; one more unit closes a negative cycle: unsat.
 TEST_F(IDLMainTest, ChainsAtTheLimitStayExact) {
     long const third = 3074457345618258602; // 3 * third = 2^63 - 2
     std::vector<PTRef> v{x, y, z, logic.mkIntVar("w")};
@@ -201,16 +202,11 @@ TEST_F(IDLMainTest, ChainsAtTheLimitStayExact) {
         for (int i : order) {
             asserted.push_back(links[static_cast<std::size_t>(i)]);
             s.insertFormula(asserted.back());
-            sstat const r = s.check();
-            ASSERT_TRUE(r == s_True || r == s_Error);
-            if (r == s_True) {
-                EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
-            }
+            ASSERT_EQ(s.check(), s_True);
+            EXPECT_TRUE(test::modelSatisfiesAssertions(s, asserted));
         }
-        // One more unit above the sum closes a negative cycle: unsat or error.
         s.insertFormula(logic.mkLeq(d(x, v[3]), c(3 * third - 1)));
-        sstat const r = s.check();
-        EXPECT_TRUE(r == s_False || r == s_Error);
+        EXPECT_EQ(s.check(), s_False);
     } while (std::next_permutation(order.begin(), order.end()));
 }
 

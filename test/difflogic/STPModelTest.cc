@@ -110,22 +110,14 @@ TEST_F(IDLModelTest, ValuesAtTheEndsOfTheRange) {
     assertAll({pos(logic.mkLeq(y, small))});
     EXPECT_EQ(valuesOf({y}), std::vector<PTRef>{c(std::numeric_limits<long>::min())});
     solver.clearSolver();
-    // x - y >= max and y - z >= max: x - z is beyond the range, so some value
-    // is; the solver says so instead of wrapping around.
-    std::vector<PtAsgn> const wide = {pos(logic.mkGeq(logic.mkMinus(x, y), big)),
-                                      pos(logic.mkGeq(logic.mkMinus(y, z), big))};
-    for (PtAsgn l : wide) solver.declareAtom(l.tr);
-    bool overflowed = false;
-    try {
-        for (PtAsgn l : wide) {
-            solver.pushBacktrackPoint();
-            ASSERT_TRUE(solver.assertLit(l));
-        }
-        solver.computeModel();
-    } catch (std::overflow_error const&) {
-        overflowed = true;
-    }
-    EXPECT_TRUE(overflowed);
+    // x - y >= max and y - z >= max: values beyond 64 bits, exactly; and
+    // below: y <= min and x - y <= -max put x at min - max.
+    assertAll({pos(logic.mkGeq(logic.mkMinus(x, y), big)), pos(logic.mkGeq(logic.mkMinus(y, z), big))});
+    auto n = [&](char const* text) { return logic.mkIntConst(FastRational(text)); };
+    EXPECT_EQ(valuesOf({x, y, z}), (std::vector<PTRef>{n("18446744073709551614"), big, c(0)}));
+    solver.clearSolver();
+    assertAll({pos(logic.mkLeq(y, small)), pos(logic.mkLeq(logic.mkMinus(x, y), n("-9223372036854775807")))});
+    EXPECT_EQ(valuesOf({x, y}), (std::vector<PTRef>{n("-18446744073709551615"), small}));
 }
 
 class RDLModelTest : public ModelFixture<RDLSolver> {

@@ -197,18 +197,32 @@ TEST_F(IDLSolverTest, AtomDeclaredLateSeesTheActiveEdges) {
     EXPECT_TRUE(assertOnPoint(solver, pos(late)));
 }
 
-TEST_F(IDLSolverTest, PathSumsBeyondTheRangeOverflow) {
+// Paths longer than 64 bits are summed exactly: x - w >= 0 (and not x - w
+// <= 2^63 - 1) closes the path x, y, z, w of length 3 * big, and the last
+// edge then closes a negative cycle whose length needs 65 bits. The model's
+// values are 3 * big apart, exactly.
+TEST_F(IDLSolverTest, PathSumsBeyondTheRangeAreExact) {
     int64_t const big = std::numeric_limits<int64_t>::max() / 2 + 1;
     PTRef const w = logic.mkIntVar("w");
     PTRef const a1 = declared(geq(x, y, big));
     PTRef const a2 = declared(geq(y, z, big));
     PTRef const a3 = declared(geq(z, w, big));
-    // Only paths that end at a declared edge are summed in full: x - w >= 0
-    // closes the path x, y, z, w of length 3 * big.
-    declared(geq(x, w, 0));
+    PTRef const zero = declared(geq(x, w, 0));
+    PTRef const max = declared(logic.mkLeq(logic.mkMinus(x, w), c(std::numeric_limits<int64_t>::max())));
     ASSERT_TRUE(assertOnPoint(solver, pos(a1)));
     ASSERT_TRUE(assertOnPoint(solver, pos(a3)));
-    EXPECT_THROW(assertOnPoint(solver, pos(a2)), std::overflow_error);
+    ASSERT_TRUE(assertOnPoint(solver, pos(a2)));
+    std::vector<PtAsgn> const d = drainDeductions(solver);
+    EXPECT_TRUE(contains(d, pos(zero)));
+    EXPECT_TRUE(contains(d, neg(max)));
+    solver.computeModel();
+    auto const& values = solver.getModelValues();
+    auto value = [&](PTRef t) { return values.at(solver.getMapper().getVertRef(t)); };
+    EXPECT_GE(value(x) - value(w), 3 * static_cast<__int128>(big));
+    EXPECT_FALSE(assertOnPoint(solver, pos(max)));
+    vec<PtAsgn> conflict;
+    solver.getConflict(conflict);
+    EXPECT_EQ(conflict.size(), 4);
 }
 
 // The graph manager on its own: activations that skip the consequence
@@ -257,72 +271,77 @@ TEST(STPGraphManagerTest, ActivationClosingANegativeCycleIsRefused) {
 
 // ---- chains near the limit, every order of assertion ----
 
-// Upper bounds alone are met by equal values, so a chain of them need not
-// overflow; lower bounds (or negative upper bounds) that add up beyond 64
-// bits force values that far apart, and must. Where nothing overflows the
-// model must be exact.
+// A chain of links v[i] - v[i+1] <= w (or >= w) and a closing atom v[0] -
+// v[n] >= close (or <= close), asserted in every order. Path lengths and
+// values are exact beyond 64 bits: the last atom conflicts exactly when the
+// chain's length n * w contradicts the closing atom, the conflict names all
+// n + 1 literals, and otherwise the model meets every atom exactly.
 
 struct ChainCase {
     char const* what;
-    int64_t weight;    // each link: v[i] - v[i+1] <= weight (or >= when lower)
-    bool lower;        // lower bounds instead of upper bounds
-    int links;         // number of links
-    bool mustOverflow; // the links force values beyond 64 bits: every order overflows (a link or the model)
+    int64_t weight; // each link: v[i] - v[i+1] <= weight (or >= when lower)
+    bool lower;     // lower bounds instead of upper bounds
+    int links;      // number of links
+    int64_t close;  // v[0] - v[n] >= close (<= when lower)
 };
 
 class ChainOrderTest : public ::testing::TestWithParam<ChainCase> {};
 
-TEST_P(ChainOrderTest, EveryOrderIsSafe) {
+TEST_P(ChainOrderTest, EveryOrderIsExact) {
     ChainCase const k = GetParam();
-    std::vector<int> order(static_cast<std::size_t>(k.links));
-    for (int i = 0; i < k.links; i++) order[static_cast<std::size_t>(i)] = i;
+    __int128 const length = static_cast<__int128>(k.weight) * k.links;
+    bool const conflict = k.lower ? length > k.close : length < k.close;
+    std::vector<int> order(static_cast<std::size_t>(k.links) + 1);
+    for (std::size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
     do {
         SMTConfig config;
         ArithLogic logic{Logic_t::QF_IDL};
         IDLSolver solver{config, logic};
         std::vector<PTRef> v;
         for (int i = 0; i <= k.links; i++) v.push_back(logic.mkIntVar(("v" + std::to_string(i)).c_str()));
-        std::vector<PTRef> links;
-        PTRef const w = logic.mkIntConst(FastRational(static_cast<long>(k.weight)));
-        for (int i = 0; i < k.links; i++) {
-            PTRef const d = logic.mkMinus(v[static_cast<std::size_t>(i)], v[static_cast<std::size_t>(i) + 1]);
-            links.push_back(k.lower ? logic.mkGeq(d, w) : logic.mkLeq(d, w));
-            solver.declareAtom(links.back());
+        auto cst = [&](int64_t n) { return logic.mkIntConst(FastRational(static_cast<long>(n))); };
+        // atoms[i] for i < links is a link, atoms[links] the closing atom;
+        // each as (a, b, bound, lower): a - b <= bound, or >= when lower.
+        struct Atom {
+            PTRef term;
+            std::size_t a, b;
+            int64_t bound;
+            bool lower;
+        };
+        std::vector<Atom> atoms;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(k.links); i++) {
+            PTRef const d = logic.mkMinus(v[i], v[i + 1]);
+            atoms.push_back(
+                {k.lower ? logic.mkGeq(d, cst(k.weight)) : logic.mkLeq(d, cst(k.weight)), i, i + 1, k.weight, k.lower});
         }
-        bool overflowed = false;
-        for (int i : order) {
-            try {
-                ASSERT_TRUE(assertOnPoint(solver, pos(links[static_cast<std::size_t>(i)])));
-            } catch (std::overflow_error const&) {
-                overflowed = true;
-                break;
-            }
+        PTRef const span = logic.mkMinus(v.front(), v.back());
+        atoms.push_back({k.lower ? logic.mkLeq(span, cst(k.close)) : logic.mkGeq(span, cst(k.close)), 0, v.size() - 1,
+                         k.close, !k.lower});
+        for (Atom const& a : atoms) solver.declareAtom(a.term);
+        for (std::size_t n = 0; n < order.size(); n++) {
+            bool const ok = assertOnPoint(solver, pos(atoms[static_cast<std::size_t>(order[n])].term));
+            bool const last = n + 1 == order.size();
+            ASSERT_EQ(ok, !(last && conflict)) << k.what;
         }
-        if (!overflowed) {
-            try {
-                solver.computeModel();
-            } catch (std::overflow_error const&) {
-                overflowed = true;
-            } catch (std::underflow_error const&) {
-                overflowed = true;
-            }
+        if (conflict) {
+            vec<PtAsgn> out;
+            solver.getConflict(out);
+            std::vector<PtAsgn> const c = toVector(out);
+            EXPECT_EQ(c.size(), atoms.size()) << k.what;
+            for (Atom const& a : atoms) EXPECT_TRUE(contains(c, pos(a.term))) << k.what;
+            continue;
         }
-        if (k.mustOverflow) {
-            EXPECT_TRUE(overflowed) << k.what;
-        }
-        if (overflowed) continue; // refusing to answer is safe
-        // Without overflow the model must be exact.
+        solver.computeModel();
         auto const& values = solver.getModelValues();
-        for (int i = 0; i < k.links; i++) {
-            auto const a = values.find(solver.getMapper().getVertRef(v[static_cast<std::size_t>(i)]));
-            auto const b = values.find(solver.getMapper().getVertRef(v[static_cast<std::size_t>(i) + 1]));
-            ASSERT_TRUE(a != values.end() && b != values.end());
-            // The exact difference, computed without wrapping.
-            __int128 const diff = static_cast<__int128>(a->second.value()) - b->second.value();
-            if (k.lower)
-                EXPECT_GE(diff, k.weight) << k.what;
+        for (Atom const& a : atoms) {
+            auto const x = values.find(solver.getMapper().getVertRef(v[a.a]));
+            auto const y = values.find(solver.getMapper().getVertRef(v[a.b]));
+            ASSERT_TRUE(x != values.end() && y != values.end());
+            __int128 const diff = x->second - y->second;
+            if (a.lower)
+                EXPECT_GE(diff, a.bound) << k.what;
             else
-                EXPECT_LE(diff, k.weight) << k.what;
+                EXPECT_LE(diff, a.bound) << k.what;
         }
     } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -330,18 +349,20 @@ TEST_P(ChainOrderTest, EveryOrderIsSafe) {
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(NearTheLimit, ChainOrderTest,
-                         ::testing::Values(ChainCase{"four links of 5e18", 5000000000000000000, false, 4, false},
-                                           ChainCase{"four lower links of 5e18", 5000000000000000000, true, 4, true},
-                                           ChainCase{"four links of -5e18", -5000000000000000000, false, 4, true},
-                                           ChainCase{"three links summing to the maximum", kMax / 3, false, 3, false},
-                                           ChainCase{"three lower links summing to the maximum", kMax / 3, true, 3,
-                                                     false},
-                                           ChainCase{"five links of a fifth", kMax / 5, false, 5, false},
-                                           ChainCase{"five lower links of a fifth", kMax / 5, true, 5, false},
-                                           ChainCase{"three links of the minimum", kMin, false, 3, true},
-                                           ChainCase{"two links of the maximum", kMax, false, 2, false},
-                                           ChainCase{"two lower links of the maximum", kMax, true, 2, false}));
+INSTANTIATE_TEST_SUITE_P(
+    NearTheLimit, ChainOrderTest,
+    ::testing::Values(
+        ChainCase{"four links of 5e18, closed at the maximum", 5000000000000000000, false, 4, kMax},
+        ChainCase{"four lower links of 5e18, closed at the maximum", 5000000000000000000, true, 4, kMax},
+        ChainCase{"four links of -5e18, closed above the minimum", -5000000000000000000, false, 4, kMin + 1},
+        ChainCase{"three links summing to one below the maximum, closed at the maximum", kMax / 3, false, 3, kMax},
+        ChainCase{"three lower links summing to one below the maximum, closed there", kMax / 3, true, 3, kMax / 3 * 3},
+        ChainCase{"three lower links summing to one below the maximum, closed one lower", kMax / 3, true, 3,
+                  kMax / 3 * 3 - 1},
+        ChainCase{"five links of a fifth, closed at zero", kMax / 5, false, 5, 0},
+        ChainCase{"three links of the minimum, closed above it", kMin, false, 3, kMin + 1},
+        ChainCase{"two links of the maximum, closed at the maximum", kMax, false, 2, kMax},
+        ChainCase{"two lower links of the maximum, closed at the maximum", kMax, true, 2, kMax}));
 
 // ---- random sequences against a reference ----
 
