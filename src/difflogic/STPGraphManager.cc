@@ -268,10 +268,12 @@ template <class T> std::vector<EdgeRef> STPGraphManager<T>::findConsequences(Edg
     targets.clear();
     bool haveBound = false;
     P const& pa = potential[s.from.x];
+    candidates.clear();
     for (VertexRef u : vertices) {
-        for (EdgeRef f : mapper.edgesOf(u)) {
+        for (EdgeRef f : mapper.outEdgesOf(u)) {
             Edge<T> const& F = store.getEdge(f);
-            if (f == e || F.timestamp != 0 || F.from != u) continue;
+            if (f == e || F.timestamp != 0) continue;
+            candidates.push_back(f);
             P const bound = WideValue<T>::of(F.cost) - back.dist[u.x] - pa + potential[F.to.x];
             if (!haveBound || targetBound < bound) targetBound = bound;
             haveBound = true;
@@ -284,26 +286,17 @@ template <class T> std::vector<EdgeRef> STPGraphManager<T>::findConsequences(Edg
     if (targets.empty()) return result;
     dfsSearch(e, true, fwd, true);
 
-    for (VertexRef u : vertices) {
-        // Length of the shortest active path from u through e, summed only
-        // when needed.
-        P near{};
-        bool haveNear = false;
-        for (EdgeRef f : mapper.edgesOf(u)) {
-            if (f == e) continue;
-            Edge<T>& F = store.getEdge(f);
-            if (F.timestamp != 0 || F.from != u || !fwd.reached[F.to.x]) continue;
-            if (!haveNear) {
-                near = back.dist[u.x] + WideValue<T>::of(s.cost);
-                haveNear = true;
-            }
-            P const total = near + fwd.dist[F.to.x];
-            if (total <= WideValue<T>::of(F.cost)) {
-                F.timestamp = clock;
-                result.push_back(f);
-                deducedEdges.push_back(f);
-                stats.deduced++;
-            }
+    P const cost = WideValue<T>::of(s.cost);
+    for (EdgeRef f : candidates) {
+        Edge<T>& F = store.getEdge(f);
+        if (!fwd.reached[F.to.x]) continue;
+        // The shortest active path from F's source through e to its target.
+        P const total = back.dist[F.from.x] + cost + fwd.dist[F.to.x];
+        if (total <= WideValue<T>::of(F.cost)) {
+            F.timestamp = clock;
+            result.push_back(f);
+            deducedEdges.push_back(f);
+            stats.deduced++;
         }
     }
     return result;
@@ -421,6 +414,7 @@ template <class T> void STPGraphManager<T>::clear() {
     pred.clear();
     isTarget.clear();
     targets.clear();
+    candidates.clear();
     back.reset(0);
     fwd.reset(0);
     path.reset(0);

@@ -83,16 +83,17 @@ public:
     STPGraphStats stats;
 
 private:
-    DFSResult back;                 // scratch of findConsequences: paths into the new edge's target
-    DFSResult fwd;                  // scratch of findConsequences: paths out of the new edge's source
-    DFSResult path;                 // scratch of the path searches
-    std::vector<EdgeRef> pred;      // by vertex: the edge of the path search that reached it
-    VertexHeap queue;               // scratch of every search
-    std::vector<P> raise;           // scratch of repairPotential: by vertex
-    std::vector<VertexRef> raised;  // scratch of repairPotential: vertices to reset
-    std::vector<char> isTarget;     // scratch of findConsequences: by vertex
-    std::vector<VertexRef> targets; // scratch of findConsequences: far ends of candidate edges
-    P targetBound{};                // scratch of findConsequences: largest reduced length of use
+    DFSResult back;                  // scratch of findConsequences: paths into the new edge's target
+    DFSResult fwd;                   // scratch of findConsequences: paths out of the new edge's source
+    DFSResult path;                  // scratch of the path searches
+    std::vector<EdgeRef> pred;       // by vertex: the edge of the path search that reached it
+    VertexHeap queue;                // scratch of every search
+    std::vector<P> raise;            // scratch of repairPotential: by vertex
+    std::vector<VertexRef> raised;   // scratch of repairPotential: vertices to reset
+    std::vector<char> isTarget;      // scratch of findConsequences: by vertex
+    std::vector<VertexRef> targets;  // scratch of findConsequences: far ends of candidate edges
+    std::vector<EdgeRef> candidates; // scratch of findConsequences: undetermined edges leaving the backward side
+    P targetBound{};                 // scratch of findConsequences: largest reduced length of use
 
     // Grows the arrays indexed by vertex to the store's vertex count.
     void fitVertices();

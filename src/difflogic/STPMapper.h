@@ -6,7 +6,8 @@
 // termToEdge / edgeToTerm link atoms and their positive edges (an edge maps
 // back to the last atom mapped onto it); edgeAsgn holds the literal whose
 // assertion activated an edge; vertEdges lists, per vertex, every declared
-// edge that starts or ends there, in declaration order. Every vector grows on
+// edge that starts or ends there, in declaration order, and outEdges the
+// ones among them that start there. Every vector grows on
 // demand with undefined fill values, and lookups past the end answer the
 // undefined value without growing anything.
 #pragma once
@@ -31,6 +32,7 @@ template <class T> class STPMapper {
     std::vector<PTRef> edgeToTerm;               // by edge: the atom of a positive edge
     std::vector<PtAsgn> edgeAsgn;                // by edge: the literal that activated it
     std::vector<std::vector<EdgeRef>> vertEdges; // by vertex: declared edges at it
+    std::vector<std::vector<EdgeRef>> outEdges;  // by vertex: declared edges leaving it
 
     uint32_t idOf(PTRef t) const { return logic.getPterm(t).getId(); }
 
@@ -60,9 +62,13 @@ public:
     void registerEdge(EdgeRef e) {
         Edge<T> const& edge = store.getEdge(e);
         std::size_t const top = std::max(edge.from.x, edge.to.x);
-        if (top >= vertEdges.size()) vertEdges.resize(top + 1);
+        if (top >= vertEdges.size()) {
+            vertEdges.resize(top + 1);
+            outEdges.resize(top + 1);
+        }
         vertEdges[edge.from.x].push_back(e);
         vertEdges[edge.to.x].push_back(e);
+        outEdges[edge.from.x].push_back(e);
     }
     void setAsgn(EdgeRef e, PtAsgn a) { put(edgeAsgn, e.x, a, PtAsgn_Undef); }
     void clearAsgn(EdgeRef e) {
@@ -79,6 +85,11 @@ public:
         static std::vector<EdgeRef> const none;
         return v.x < vertEdges.size() ? vertEdges[v.x] : none;
     }
+    // The declared edges leaving v, in declaration order.
+    std::vector<EdgeRef> const& outEdgesOf(VertexRef v) const {
+        static std::vector<EdgeRef> const none;
+        return v.x < outEdges.size() ? outEdges[v.x] : none;
+    }
     std::size_t vertexEdgeCount(VertexRef v) const { return v.x < vertEdges.size() ? vertEdges[v.x].size() : 0; }
     // Number of vertices that have a slot in vertToTerm.
     std::size_t termVertexSlots() const { return vertToTerm.size(); }
@@ -91,6 +102,7 @@ public:
         edgeToTerm.clear();
         edgeAsgn.clear();
         vertEdges.clear();
+        outEdges.clear();
     }
 };
 
