@@ -7,8 +7,8 @@ that choose between variables, let, push and pop. Integer constants are
 mostly small, sometimes beyond 2^53 (where a detour through a double would
 merge neighbours) and sometimes near the 64-bit limit, where path lengths
 and values leave 64 bits and must stay exact. tallisk answers unknown only
-when a constant of the normal form leaves 64 bits (k - k' of two of them,
-say); where a model is asked for, that shows as bad-model: answered
+when a constant of the normal form leaves 64 bits (one folded from two of
+them, say); where a model is asked for, that shows as bad-model: answered
 unknown. With functions (QF_UFIDL, QF_UFRDL) the variables of atoms are
 sometimes applications, and Bool atoms sometimes predicates over them.
 Checks are check-sat, or check-sat-assuming over the Bool constants.
@@ -17,8 +17,10 @@ Checks are check-sat, or check-sat-assuming over the Bool constants.
 # Beyond double precision, far from the 64-bit limit.
 WIDE_INTS = (9007199254740993, 9007199254740992, 18014398509481985)
 # Near the limit: sums of two of them leave 64 bits. Not too common, since a
-# constant folded from two of them may leave 64 bits itself.
-BIG_INTS = (4611686018427387904, 3074457345618258602, 9223372036854775807,
+# constant folded from two of them (by substitution, say) may leave 64 bits
+# itself; and a little below the limit, so that small constants folded in
+# stay inside.
+BIG_INTS = (4611686018427387904, 3074457345618258602, 9223372036854771711,
             5000000000000000000)
 
 
