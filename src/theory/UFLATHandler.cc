@@ -56,14 +56,18 @@ lbool UFLATHandler::getPolaritySuggestion(PTRef atom) const {
         lbool const s = egraph->getPolaritySuggestion(atom);
         if (s != l_Undef) return s;
     }
-    // An interface equality the classes leave open follows the arithmetic
-    // values: deciding it against them would only make the simplex move
-    // terms apart (or together) that the next check then proposes again.
+    // An interface equality the classes leave open is decided true when its
+    // sides have one arithmetic value: deciding it false would only make the
+    // simplex move them apart for the next check to propose them again.
+    // Values that differ say less: unconstrained terms move at every check,
+    // and deciding each such equality false made the simplex keep pulling
+    // apart terms that the search had joined before; the saved phase does
+    // better there.
     if (knownEqualities.count(atom) == 0) return l_Undef;
     Pterm const& eq = logic.getPterm(atom);
     Delta x, y;
     if (eq.size() != 2 || !lasolver->getTermValue(eq[0], x) || !lasolver->getTermValue(eq[1], y)) return l_Undef;
-    return x == y ? l_True : l_False;
+    return x == y ? l_True : l_Undef;
 }
 
 TheoryCheckResult UFLATHandler::check(bool complete) {

@@ -11,8 +11,8 @@
 //   (e or not(x <= y) or not(y <= x)), (not e or x <= y), (not e or y <= x),
 // and the solvers then agree on it. knownEqualities records every equality
 // already sent; it only grows, so each one costs its clauses once. When the
-// classes leave such an equality open, the search is told to decide it as
-// the arithmetic values have it.
+// classes leave such an equality open and its sides have one arithmetic
+// value, the search is told to decide it true.
 //
 // Besides the interface terms the checks compare every numeric variable or
 // numeral that both solvers hold: the solvers keep the terms of popped
@@ -70,8 +70,8 @@ public:
                          PartitionManager& pmanager) override;
 
     // The LASolver's suggestion for its atoms, the Egraph's for its atoms;
-    // for an interface equality that leaves undefined, whether the LASolver
-    // gives its two sides one value; else undefined.
+    // for an interface equality that leaves undefined, true when the
+    // LASolver gives its two sides one value; else undefined.
     lbool getPolaritySuggestion(PTRef atom) const override;
 
     // The base check; a consistent complete check without pending splits

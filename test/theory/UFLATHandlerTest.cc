@@ -90,14 +90,32 @@ TEST_F(UFLATHandlerCombinationTest, EqualTermsCostOneEqualityEachAndFollowTheirV
     EXPECT_EQ(sides, (std::set<PTRef>{x, y, u}));
     vec<PTRef> const clauses = h.getSplitClauses();
     EXPECT_EQ(clauses.size(), 6);
-    // Their atoms are decided as the values have them; an equality between
-    // terms of different values the other way.
+    // Their atoms are decided true, as the values have them.
     for (PTRef e : got) {
         h.declareAtom(e);
         EXPECT_EQ(h.getPolaritySuggestion(e), l_True) << logic.pp(e);
     }
     EXPECT_EQ(h.check(true), TheoryCheckResult::Consistent);
     EXPECT_EQ(h.getSplitClauses().size(), 0);
+}
+
+TEST_F(UFLATHandlerCombinationTest, OnlyOneValueSuggestsAnOpenInterfaceEquality) {
+    // Unconstrained, x and y share the value 0 and are proposed; once a bound
+    // pulls them apart the equality is left to the search.
+    h.setInterfaceVars(vec<PTRef>{x, y});
+    ASSERT_TRUE(assertTrue(logic.mkLeq(x, c(5))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(y, c(5))));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    std::vector<PTRef> const got = pending();
+    ASSERT_EQ(got.size(), 1u);
+    PTRef const e = got[0];
+    EXPECT_EQ(h.getSplitClauses().size(), 3);
+    h.declareAtom(e);
+    EXPECT_EQ(h.getPolaritySuggestion(e), l_True);
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(1), x)));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(y, c(0))));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_EQ(h.getPolaritySuggestion(e), l_Undef);
 }
 
 TEST_F(UFLATHandlerCombinationTest, ModelValuesOfNumericClasses) {
