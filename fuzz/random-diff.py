@@ -26,9 +26,10 @@ parts of the solver at once: Bool terms (distinct of three or more
 arguments, nested distinct, equalities, connectives, Bool reads) as
 arguments of functions and as indices and elements of arrays; Bool atoms
 met again in later frames; arrays of arrays; push and pop of two
-frames; definitions (= p t) that invite substitutions
-before later checks; and declarations, after a model was printed, of the
-names that models give to the parameters of function tables.
+frames; numerals at and beyond 64 bits; definitions (= p t) that invite
+substitutions before later checks; and declarations, after a model was
+printed, of the names that models give to the parameters of function
+tables.
 
 Checks come as check-sat and as check-sat-assuming over Bool constants and
 their negations. Logics without models (QF_AX and the other array logics)
@@ -97,6 +98,10 @@ QUERIES = ("get-value", "get-assignment")
 # Names that models give to the parameters of function tables, and the
 # ones get-model renames them to; a script may declare them afterwards.
 FORMAL_NAMES = ("x0", "x1", "x2", "x3", "r0", "r1", "x!0", "x!1", "y!0")
+
+
+# Magnitudes around the 64-bit limit and past it.
+BIG_NUMERALS = (2 ** 62 + 1, 2 ** 63 - 1, 2 ** 63, 2 ** 64 + 3, 10 ** 20 + 7)
 
 
 def is_array(sort):
@@ -253,10 +258,17 @@ class Gen:
             return self.integer()
         return self.r.choice(opts)
 
+    def small(self):
+        """A small magnitude, rarely one at or beyond 64 bits, where
+        machine-word arithmetic must give way to big numbers."""
+        if self.coin(0.02):
+            return self.r.choice(BIG_NUMERALS)
+        return self.r.choice([0, 1, 1, 2, 3, 5, 7, 10, 100])
+
     def constant(self, nonzero=False, decimal=False):
         # With Int in the logic too, a plain numeral would be an Int.
         decimal = decimal or self.int
-        k = self.r.choice([0, 1, 1, 2, 3, 5, 7, 10, 100])
+        k = self.small()
         if nonzero and k == 0:
             k = 2
         form = self.r.randint(1 if decimal else 0, 3)
@@ -275,7 +287,7 @@ class Gen:
         return t
 
     def integer(self, nonzero=False):
-        k = self.r.choice([0, 1, 1, 2, 3, 5, 7, 10, 100])
+        k = self.small()
         if nonzero and k == 0:
             k = 3
         return "(- %d)" % k if k and self.coin(0.3) else str(k)
