@@ -768,9 +768,11 @@ class Checker:
                 collect_names(c[1], named)
                 frames[-1] |= set(named) - before
             if name == "push":
-                frames.append(set())
-            if name == "pop" and len(frames) > 1:
-                frames.pop()
+                frames += [set() for _ in range(smt2check._count(c))]
+            if name == "pop":
+                for _ in range(smt2check._count(c)):
+                    if len(frames) > 1:
+                        frames.pop()
             if name in QUERIES and not keep:
                 continue
             lines.append(show(c))
