@@ -26,7 +26,7 @@ parts of the solver at once: Bool terms (distinct of three or more
 arguments, nested distinct, equalities, connectives, Bool reads) as
 arguments of functions and as indices and elements of arrays; Bool atoms
 met again in later frames; arrays of arrays; push and pop of two
-frames; numerals at and beyond 64 bits; definitions (= p t) that invite
+frames; definitions that outlive pop (:global-declarations); numerals at and beyond 64 bits; definitions (= p t) that invite
 substitutions before later checks; and declarations, after a model was
 printed, of the names that models give to the parameters of function
 tables.
@@ -127,6 +127,7 @@ class Gen:
         self.consts = {}      # sort -> [names]
         self.funs = []        # (name, [arg sorts], result sort)
         self.defs = [[]]      # per frame: (name, [arg sorts], result sort)
+        self.global_decls = False  # definitions survive pop
         self.sorts = ["Bool"]
         self.array_sorts = {}  # array sort -> (index sort, element sort)
         self.fresh = 0
@@ -147,6 +148,9 @@ class Gen:
     def declarations(self):
         out = ["(set-logic %s)" % ("QF_UF" if self.logic == "QF_BOOL"
                                    else self.logic)]
+        if self.coin(0.1):
+            self.global_decls = True
+            out.insert(0, "(set-option :global-declarations true)")
         if self.uf:
             for i in range(self.r.randint(1, 2)):
                 s = "U%d" % i
@@ -560,7 +564,8 @@ class Gen:
         res = self.r.choice(self.sorts)
         name = self.name("d")
         body = self.term(res, params, depth)
-        self.defs[-1].append((name, [s for _, s in params], res))
+        frame = self.defs[0] if self.global_decls else self.defs[-1]
+        frame.append((name, [s for _, s in params], res))
         return "(define-fun %s (%s) %s %s)" % (
             name, " ".join("(%s %s)" % p for p in params), res, body)
 
