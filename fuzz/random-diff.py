@@ -25,11 +25,11 @@ they must be unsat. Some shapes come on purpose, since they meet many
 parts of the solver at once: Bool terms (distinct of three or more
 arguments, nested distinct, equalities, connectives, Bool reads) as
 arguments of functions and as indices and elements of arrays; Bool atoms
-met again in later frames; arrays of arrays; push and pop of two
-frames; definitions that outlive pop (:global-declarations); numerals at and beyond 64 bits; definitions (= p t) that invite
-substitutions before later checks; and declarations, after a model was
-printed, of the names that models give to the parameters of function
-tables.
+met again in later frames; arrays of arrays; push and pop of two frames;
+definitions that outlive pop (:global-declarations); numerals at and
+beyond 64 bits; definitions (= p t) that invite substitutions before
+later checks; and declarations, after a model was printed, of the names
+that models give to the parameters of function tables.
 
 Checks come as check-sat and as check-sat-assuming over Bool constants and
 their negations. Logics without models (QF_AX and the other array logics)
