@@ -31,8 +31,8 @@ beyond 64 bits; definitions (= p t) that invite substitutions before
 later checks; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
 
-Checks come as check-sat and as check-sat-assuming over Bool constants and
-their negations. Logics without models (QF_AX and the other array logics)
+Checks come as check-sat and as check-sat-assuming over Bool constants
+(declared or defined, true, false) and their negations. Logics without models (QF_AX and the other array logics)
 are compared on their answers alone.
 
 Unknown answers and timeouts are ignored. Each failing script is shrunk
@@ -600,9 +600,13 @@ class Gen:
         return out
 
     def check(self):
-        """check-sat, or check-sat-assuming over Bool constants and their
-        negations (the literals hold for that check alone)."""
-        ps = self.consts.get("Bool", [])
+        """check-sat, or check-sat-assuming over Bool constants, defined
+        Bool constants, true and false, and their negations (the literals
+        hold for that check alone)."""
+        ps = list(self.consts.get("Bool", []))
+        ps += [d[0] for d in self.callables("Bool") if not d[1]]
+        if self.coin(0.1):
+            ps.append(self.r.choice(["true", "false"]))
         if not ps or self.coin(0.7):
             return "(check-sat)"
         lits = [p if self.coin(0.5) else "(not %s)" % p
