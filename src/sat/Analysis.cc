@@ -6,6 +6,8 @@
 #include "proof/ResolutionProof.h"
 #include "theory/THandler.h"
 
+#include <utility>
+
 namespace tallisk {
 
 void CoreSMTSolver::varBumpActivity(SatVar v, double inc) {
@@ -107,8 +109,7 @@ void CoreSMTSolver::analyze(ClauseRef confl, vec<Lit>& out, int& btlevel) {
         for (i = 1; i < out.size(); i++) abstractLevels |= 1u << (static_cast<unsigned>(level(var(out[i]))) & 31u);
         for (i = j = 1; i < out.size(); i++)
             if (reason(var(out[i])) == ClauseRef_Undef || !litRedundant(out[i], abstractLevels)) out[j++] = out[i];
-    } else if (ccminMode == 1 && !proof) {
-        // Literals dropped here have no resolution steps, so not with a proof.
+    } else if (ccminMode == 1) {
         for (i = j = 1; i < out.size(); i++) {
             SatVar const x = var(out[i]);
             ClauseRef const r = reason(x);
@@ -127,6 +128,7 @@ void CoreSMTSolver::analyze(ClauseRef confl, vec<Lit>& out, int& btlevel) {
         i = j = out.size();
     }
     out.shrink(i - j);
+    if (proof && i != j) logMinimisationSteps(out);
 
     // The literal of the highest level among the rest goes to position 1.
     if (out.size() > 1) {
@@ -146,16 +148,58 @@ void CoreSMTSolver::analyze(ClauseRef confl, vec<Lit>& out, int& btlevel) {
     tmpTheoryClauses.clear();
 }
 
+void CoreSMTSolver::logMinimisationSteps(vec<Lit> const& out) {
+    // Marks: 1 dropped (or brought in by a dropped literal's reason), 2 kept,
+    // 3 ordered. Every marked variable but the kept ones has a clause reason
+    // whose literals above level 0 are marked too.
+    for (Lit l : out) seen[var(l)] = 2;
+    // Depth-first post-order over the reasons; reversed, each variable comes
+    // before the (earlier) variables of its reason.
+    vec<SatVar> order;
+    vec<std::pair<SatVar, int>> stack;
+    for (Lit root : marksToClear) {
+        if (seen[var(root)] != 1) continue;
+        seen[var(root)] = 3;
+        stack.push({var(root), 1});
+        while (stack.size() > 0) {
+            SatVar const x = stack.last().first;
+            int const k = stack.last().second;
+            Clause const& c = clauseArena[reason(x)];
+            if (k < c.size()) {
+                stack.last().second++;
+                SatVar const w = var(c[k]);
+                if (seen[w] == 1) {
+                    seen[w] = 3;
+                    stack.push({w, 1});
+                }
+            } else {
+                order.push(x);
+                stack.pop();
+            }
+        }
+    }
+    for (int n = order.size() - 1; n >= 0; n--) {
+        SatVar const x = order[n];
+        proof->addResolutionStep(reason(x), x);
+        Clause const& c = clauseArena[reason(x)];
+        for (int k = 1; k < c.size(); k++)
+            if (level(var(c[k])) == 0) proof->addResolutionStep(reason(var(c[k])), var(c[k]));
+        seen[x] = 1;
+    }
+    for (Lit l : out) seen[var(l)] = 1;
+}
+
 bool CoreSMTSolver::litRedundant(Lit p, unsigned int abstractLevels) {
     int const mode = config.reason_minimising_mode;
-    if (proof || mode <= 0) return false;
+    if (mode <= 0) return false;
     minimiseStack.clear();
     minimiseStack.push(p);
     int const top = marksToClear.size();
     while (minimiseStack.size() > 0) {
         Lit const q = minimiseStack.last();
         if (reason(var(q)) == ClauseRef_Lazy) {
-            if (mode < 2) goto fail;
+            // A theory reason made here would be a proof leaf of its own.
+            if (mode < 2 || proof) goto fail;
             cancelUntilVarTempInit(var(q));
             reasonLits.clear();
             theoryHandler.getReason(q, reasonLits);

@@ -306,6 +306,9 @@ protected:
     // literal first) and btlevel the level to jump back to.
     void analyze(ClauseRef confl, vec<Lit>& out, int& btlevel);
     bool litRedundant(Lit p, unsigned int abstractLevels);
+    // With a proof: the steps that resolve away the literals minimisation
+    // dropped from the learnt clause out, and those their reasons bring in.
+    void logMinimisationSteps(vec<Lit> const& out);
     // The final conflict over the assumptions for the failed assumption ~p.
     void analyzeFinal(Lit p, vec<Lit>& out);
     // conflictFrame from the final conflict: 1 + the highest ordinal of a
