@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -218,6 +219,20 @@ TEST_F(ProofReduceTest, OneSeedOneResult) {
     EXPECT_EQ(stats[0], stats[1]);
 }
 
+// The random choices come from the graph's own generator: the process's
+// rand() sequence goes on as if no reduction had run.
+TEST_F(ProofReduceTest, HostRandomSequenceIsLeftAlone) {
+    richProof(*this);
+    std::srand(12345);
+    int const first = std::rand();
+    int const expected = std::rand();
+    std::srand(12345);
+    EXPECT_EQ(std::rand(), first);
+    auto g = build();
+    g->transfProofForReduction();
+    EXPECT_EQ(std::rand(), expected);
+}
+
 // The leaves a reduction must keep refuting and the proofs of random problems.
 struct RandomScript {
     std::mt19937 rng;
@@ -262,7 +277,7 @@ struct RandomScript {
 class ReducingInterpret : public Interpret {
 public:
     int unsat = 0;
-    std::vector<ReductionSettings> const table = settingsTable();
+    std::vector<ReductionSettings> table = settingsTable();
 
     using Interpret::Interpret;
 
@@ -315,6 +330,30 @@ TEST_P(ProofReduceRandomTest, EverySettingKeepsTheProof) {
         }
     }
     EXPECT_GE(unsat, 12); // the generator must give proofs
+}
+
+// ReduceAndExpose without a traversal limit: the swaps of the compression
+// policy can undo each other from one traversal to the next, so the runs stop
+// at the first traversal that leaves the graph no smaller.
+TEST(ProofReduceFixpointTest, ReduceAndExposeToAFixpointStops) {
+    ReductionSettings fixpoint;
+    fixpoint.budget = ReductionSettings::fixpoint;
+    fixpoint.iterations = 3;
+    int unsat = 0;
+    for (unsigned seed = 1; seed <= 3; seed++) {
+        RandomScript gen{std::mt19937(seed * 7717u), false};
+        std::string const script = gen.script();
+        SMTConfig config;
+        ReducingInterpret interp(config);
+        interp.table = {fixpoint};
+        std::vector<char> text(script.begin(), script.end());
+        text.push_back('\0');
+        ::testing::internal::CaptureStdout();
+        interp.interpFile(text.data());
+        ::testing::internal::GetCapturedStdout();
+        unsat += interp.unsat;
+    }
+    EXPECT_GE(unsat, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logics, ProofReduceRandomTest, ::testing::Values(false, true),
