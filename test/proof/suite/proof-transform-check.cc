@@ -6,8 +6,11 @@
 // - each compression pass and ten traversals of the rule driver on their
 //   own;
 // - the default reduction twice with one seed: the same graph and counters;
-// - the lifting of the variables that occur in theory lemmas only: no pivot
-//   on them is left, and every new leaf is a valid theory lemma.
+// - the lifting of the first four variables that occur in theory lemmas
+//   only (LIFT_CAP=n in the environment lifts n): no pivot on them is left,
+//   and every new leaf is a valid theory lemma. Lifting copies the shared
+//   steps it moves through, so the graph can grow by orders of magnitude
+//   with the number of variables.
 //
 // Usage: proof-transform-check [--quick] FILE. Responses go to standard
 // output as from the tallisk command; one summary line and every failed
@@ -139,6 +142,7 @@ private:
     static std::string checkLifting(MainSolver& s) {
         SMTConfig c;
         setInt(c, ":proof-check", 1);
+        if (std::getenv("TRACE_SETTINGS")) setInt(c, ":verbosity", 1);
         auto g = graphOf(s, c);
         std::set<int> inputVars, lemmaVars;
         for (uint32_t id : g->getLeavesIds()) {
@@ -147,7 +151,7 @@ private:
             for (Lit l : *n->clause) (lemma ? lemmaVars : inputVars).insert(var(l));
         }
         std::vector<int> vars;
-        int const cap = std::getenv("LIFT_CAP") ? std::atoi(std::getenv("LIFT_CAP")) : 1000000;
+        int const cap = std::getenv("LIFT_CAP") ? std::atoi(std::getenv("LIFT_CAP")) : 4;
         for (int v : lemmaVars)
             if (inputVars.count(v) == 0 && static_cast<int>(vars.size()) < cap) vars.push_back(v);
         if (std::getenv("TRACE_SETTINGS"))
