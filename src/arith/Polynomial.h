@@ -8,7 +8,9 @@
 // Invariant: each variable occurs at most once and no coefficient is zero.
 // merge keeps both; addTerm trusts its caller (one term per variable, with a
 // non-zero coefficient). Coefficients are moved, never copied, when terms
-// change places.
+// change places. Every term carries a 32-bit tag for its owner's bookkeeping
+// (it fills what would be padding): the polynomial moves it with its term
+// and never reads it.
 #pragma once
 
 #include "foundation/Exceptions.h"
@@ -47,6 +49,7 @@ public:
     // One summand: coeff * var.
     struct Term {
         T var;              // the variable
+        uint32_t tag = 0;   // the owner's; 0 for a new term
         FastRational coeff; // its coefficient
 
         Term(T var, FastRational&& coeff) : var(var), coeff(std::move(coeff)) {}
@@ -66,8 +69,9 @@ public:
     FastRational removeVar(T var);
     // this becomes this + coeff * other. added(v) / removed(v) are called,
     // in variable order, for each variable that enters / leaves this
-    // polynomial. storage is the caller's scratch vector; its contents carry
-    // no meaning before or after.
+    // polynomial; a callback that takes a Term& gets the term instead (the
+    // new one, whose tag it may set, or the cancelled one). storage is the
+    // caller's scratch vector; its contents carry no meaning before or after.
     template <class ADD = void (*)(T), class REM = void (*)(T)>
     void merge(PolynomialT const& other, FastRational const& coeff, std::vector<Term>& storage,
                ADD added = &PolynomialT::noChange, REM removed = &PolynomialT::noChange);
@@ -89,6 +93,12 @@ private:
     std::vector<Term> poly;
 
     static bool less(T a, T b) { return polynomial_detail::key(a) < polynomial_detail::key(b); }
+    template <class F> static void notify(F& f, Term& t) {
+        if constexpr (std::is_invocable_v<F&, Term&>)
+            f(t);
+        else
+            f(t.var);
+    }
 };
 
 template <class T> void PolynomialT<T>::addTerm(T var, FastRational coeff) {
@@ -130,15 +140,16 @@ void PolynomialT<T>::merge(PolynomialT const& other, FastRational const& coeff, 
             ++mine;
         } else if (less(theirs->var, mine->var)) {
             storage[i].var = theirs->var;
+            storage[i].tag = 0;
             multiplication(storage[i].coeff, theirs->coeff, coeff);
-            added(theirs->var);
+            notify(added, storage[i]);
             i++;
             ++theirs;
         } else {
             FastRational product = theirs->coeff * coeff;
             additionAssign(mine->coeff, product);
             if (mine->coeff.isZero())
-                removed(mine->var);
+                notify(removed, *mine);
             else
                 storage[i++] = std::move(*mine);
             ++mine;
@@ -148,8 +159,9 @@ void PolynomialT<T>::merge(PolynomialT const& other, FastRational const& coeff, 
     for (; mine != poly.end(); ++mine) storage[i++] = std::move(*mine);
     for (; theirs != other.poly.end(); ++theirs) {
         storage[i].var = theirs->var;
+        storage[i].tag = 0;
         multiplication(storage[i].coeff, theirs->coeff, coeff);
-        added(theirs->var);
+        notify(added, storage[i]);
         i++;
     }
 

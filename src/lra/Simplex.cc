@@ -41,6 +41,16 @@ void Simplex::clear() {
 
 // ---- helpers ----
 
+namespace {
+
+// Makes room for one more element, growing geometrically: reserving just one
+// more each time would copy the whole vector on every append.
+template <class V> void roomForOneMore(V& v) {
+    if (v.size() == v.capacity()) v.reserve(v.capacity() < 8 ? 16 : 2 * v.capacity());
+}
+
+} // namespace
+
 Delta Simplex::rowValue(LVRef v) const {
     Delta sum;
     Delta term;
@@ -77,8 +87,8 @@ Simplex::Explanation Simplex::assertBound(LABoundRef b) {
     activationCounts[v.x]++;
     if (!model->boundTriviallySatisfied(v, b)) {
         // Room first, so that a failed allocation leaves nothing half done.
-        activatedBounds.reserve(activatedBounds.size() + 1);
-        boundedSinceCommit.reserve(boundedSinceCommit.size() + 1);
+        roomForOneMore(activatedBounds);
+        roomForOneMore(boundedSinceCommit);
         model->pushBound(b);
         activatedBounds.emplace_back(v, b);
         boundedSinceCommit.push_back(v);

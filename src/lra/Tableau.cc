@@ -110,14 +110,14 @@ void Tableau::normalizeRow(LVRef v) {
 void Tableau::quasiToBasic(LVRef v) {
     assert(isQuasiBasic(v));
     normalizeRow(v);
-    for (auto const& term : *rows[v.x]) cols[term.var.x]->addRow(v);
+    for (auto& term : *rows[v.x]) list(v, term);
     varTypes[v.x] = VarType::BASIC;
 }
 
 void Tableau::basicToQuasi(LVRef v) {
     assert(isBasic(v));
     varTypes[v.x] = VarType::QUASIBASIC;
-    for (auto const& term : *rows[v.x]) cols[term.var.x]->removeRow(v);
+    for (auto const& term : *rows[v.x]) unlist(term);
 }
 
 void Tableau::pivot(LVRef bv, LVRef nv) {
@@ -127,6 +127,7 @@ void Tableau::pivot(LVRef bv, LVRef nv) {
 
     // Solve bv's row for nv: nv = (1/c)·bv − Σ (a/c)·x.
     Polynomial& row = *rows[bv.x];
+    uint32_t const bvPos = termOf(bv, nv).tag; // bv's place in nv's column
     FastRational const c = row.removeVar(nv);
     assert(!c.isZero());
     FastRational inv = c.inverse();
@@ -140,8 +141,19 @@ void Tableau::pivot(LVRef bv, LVRef nv) {
     moveRowFromTo(bv, nv);
     moveColFromTo(nv, bv);
 
+    // In every column of nv's row, nv takes bv's entry. The tags of the old
+    // row still give bv's places; the bv term's is bv's place in nv's former
+    // column, whose rows still carry their term of nv.
     Polynomial& nvRow = *rows[nv.x];
-    for (auto const& term : nvRow) cols[term.var.x]->replaceRow(bv, nv);
+    for (auto& term : nvRow) {
+        LVRef const x = term.var;
+        if (x == bv) term.tag = bvPos;
+        Column& col = *cols[x.x];
+        uint32_t const p = term.tag;
+        LVRef const moved = col.replaceAt(p, nv);
+        term.tag = static_cast<uint32_t>(col.size() - 1);
+        if (moved != LVRef::Undef) termOf(moved, x == bv ? nv : x).tag = p;
+    }
 
     // Substitute nv out of every other basic row that mentioned it. During
     // the substitutions nv's row carries the extra term (nv, -1): merging k
@@ -158,11 +170,15 @@ void Tableau::pivot(LVRef bv, LVRef nv) {
             FastRational const k = getCoeff(r, nv); // a copy: the merge rewrites rRow
             rRow.merge(
                 nvRow, k, mergeBuffer,
-                [this, r, bv](LVRef x) {
-                    if (x != bv) cols[x.x]->addRow(r);
+                [this, r, bv, i](Polynomial::Term& t) {
+                    // r already sits in bv's column, at i.
+                    if (t.var == bv)
+                        t.tag = static_cast<uint32_t>(i);
+                    else
+                        list(r, t);
                 },
-                [this, r, nv](LVRef x) {
-                    if (x != nv) cols[x.x]->removeRow(r); // nv is basic now: no column
+                [this, nv](Polynomial::Term& t) {
+                    if (t.var != nv) unlist(t); // nv is basic now: no column
                 });
         }
     } catch (...) {
@@ -177,6 +193,17 @@ void Tableau::clear() {
     rows.clear();
     varTypes.clear();
     normMark.clear();
+}
+
+bool Tableau::checkColumnPositions() const {
+    for (uint32_t i = 0; i < rows.size(); i++) {
+        if (!rows[i] || varTypes[i] != VarType::BASIC) continue;
+        for (auto const& term : *rows[i]) {
+            Column const* col = term.var.x < cols.size() ? cols[term.var.x].get() : nullptr;
+            if (col == nullptr || term.tag >= col->size() || (*col)[term.tag] != LVRef{i}) return false;
+        }
+    }
+    return true;
 }
 
 bool Tableau::checkConsistency() const {

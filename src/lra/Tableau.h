@@ -45,7 +45,9 @@ public:
 
     // The basic variables whose rows mention one non-basic variable. Order
     // carries no meaning: entries are appended, and removed by overwriting
-    // them with the last entry.
+    // them with the last entry. The term of the column's variable in each
+    // listed basic row keeps, in its tag, the row's position in the column,
+    // so that no edit has to search (the tableau keeps the tags right).
     class Column {
         std::vector<LVRef> rows; // basic variables mentioning the column's variable
 
@@ -55,31 +57,31 @@ public:
         LVRef operator[](std::size_t i) const { return rows[i]; }
         std::vector<LVRef>::const_iterator begin() const { return rows.begin(); }
         std::vector<LVRef>::const_iterator end() const { return rows.end(); }
-        // Appends r at the end.
-        void addRow(LVRef r) { rows.push_back(r); }
-        // Removes r, searching from the back; r must be present. (Inline,
-        // like the other per-term helpers of the pivot: they run for every
-        // term a pivot adds, cancels or moves.)
-        void removeRow(LVRef r) {
-            // Recently appended entries are the likeliest to go.
-            for (std::size_t i = rows.size(); i-- > 0;) {
-                if (rows[i] != r) continue;
-                rows[i] = rows.back();
-                rows.pop_back();
-                return;
-            }
-            assert(false && "removing a row that the column does not list");
+        // Appends r at the end; answers its position.
+        uint32_t addRow(LVRef r) {
+            rows.push_back(r);
+            return static_cast<uint32_t>(rows.size() - 1);
         }
-        // removeRow(old) then addRow(r), with one search and no change of
-        // size: the last entry fills old's place and r becomes the last.
-        void replaceRow(LVRef old, LVRef r) {
-            for (std::size_t i = rows.size(); i-- > 0;) {
-                if (rows[i] != old) continue;
-                rows[i] = rows.back();
-                rows.back() = r;
-                return;
-            }
-            assert(false && "replacing a row that the column does not list");
+        // Removes the entry at position p: the last entry fills its place.
+        // Answers the entry that moved to p, or LVRef::Undef when p was last.
+        LVRef removeAt(uint32_t p) {
+            assert(p < rows.size());
+            LVRef const last = rows.back();
+            rows.pop_back();
+            if (p == rows.size()) return LVRef::Undef;
+            rows[p] = last;
+            return last;
+        }
+        // Removes the entry at p and appends r, with no change of size: the
+        // last entry fills p's place and r becomes the last. Answers the
+        // entry that moved to p, or LVRef::Undef when p was last.
+        LVRef replaceAt(uint32_t p, LVRef r) {
+            assert(p < rows.size());
+            LVRef const last = rows.back();
+            rows.back() = r;
+            if (p + 1 == rows.size()) return LVRef::Undef;
+            rows[p] = last;
+            return last;
         }
         // True when r is listed (linear search).
         bool contains(LVRef r) const;
@@ -101,6 +103,23 @@ private:
     // Substitutes the basic and quasi-basic variables out of v's row, whose
     // quasi-basic variables are already normalised.
     void substituteRow(LVRef v);
+    // The term of x in v's row, which must contain it.
+    Polynomial::Term& termOf(LVRef v, LVRef x) {
+        Polynomial& row = *rows[v.x];
+        auto it = std::lower_bound(row.begin(), row.end(), x,
+                                   [](Polynomial::Term const& t, LVRef y) { return t.var.x < y.x; });
+        assert(it != row.end() && it->var == x);
+        return *it;
+    }
+    // Column x lost the entry at p, and moved (when defined) took its place:
+    // moved's term of x learns its new position.
+    void movedInColumn(LVRef x, LVRef moved, uint32_t p) {
+        if (moved != LVRef::Undef) termOf(moved, x).tag = p;
+    }
+    // Takes the row whose term t (of variable x) is listed out of column x.
+    void unlist(Polynomial::Term const& t) { movedInColumn(t.var, cols[t.var.x]->removeAt(t.tag), t.tag); }
+    // Lists row r in the column of its term t.
+    void list(LVRef r, Polynomial::Term& t) { t.tag = cols[t.var.x]->addRow(r); }
 
 public:
     Tableau() = default;
@@ -190,6 +209,9 @@ public:
     void print() const;
     // Tests the column/row invariants above; prints nothing.
     bool checkConsistency() const;
+    // True when the tag of every term of every basic row is the row's
+    // position in the column of the term's variable.
+    bool checkColumnPositions() const;
 };
 
 } // namespace tallisk

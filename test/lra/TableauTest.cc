@@ -261,6 +261,7 @@ TEST(TableauTest, RandomPivotsPreserveEquations) {
             LVRef nv = row[rng() % row.size()].var;
             t.pivot(bv, nv);
             ASSERT_TRUE(t.checkConsistency());
+            ASSERT_TRUE(t.checkColumnPositions());
             if (rng() % 5 == 0) {
                 for (uint32_t v = 0; v < nx + nr; v++)
                     if (t.isQuasiBasic(LVRef{v})) {
@@ -319,6 +320,7 @@ TEST(TableauTest, PivotsWithCancellationsKeepColumnsExact) {
             LVRef const nv = row[rng() % row.size()].var;
             t.pivot(bv, nv);
             ASSERT_TRUE(t.checkConsistency());
+            ASSERT_TRUE(t.checkColumnPositions());
             ASSERT_TRUE(t.isBasic(nv) && t.isNonBasic(bv));
             for (uint32_t x = 0; x < n; x++) {
                 if (!t.isNonBasic(LVRef{x})) continue;
@@ -380,6 +382,7 @@ TEST(TableauTest, PivotKeepsTheColumnOrderOfRemoveThenAppend) {
     EXPECT_EQ(rowOf(t, 3), (RowMap{{1, FastRational(-2)}, {2, FastRational(1)}}));
     EXPECT_EQ(rowOf(t, 4), (RowMap{{1, FastRational(-1)}, {2, FastRational(2)}}));
     EXPECT_TRUE(t.checkConsistency());
+    EXPECT_TRUE(t.checkColumnPositions());
 }
 
 } // namespace
