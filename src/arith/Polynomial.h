@@ -146,8 +146,7 @@ void PolynomialT<T>::merge(PolynomialT const& other, FastRational const& coeff, 
             i++;
             ++theirs;
         } else {
-            FastRational product = theirs->coeff * coeff;
-            additionAssign(mine->coeff, product);
+            addMultiplied(mine->coeff, theirs->coeff, coeff);
             if (mine->coeff.isZero())
                 notify(removed, *mine);
             else

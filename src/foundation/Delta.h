@@ -61,6 +61,11 @@ public:
         d -= b.d;
         return *this;
     }
+    // this += c · x, part by part, without temporaries.
+    void addMultiplied(FastRational const& c, Delta const& x) {
+        tallisk::addMultiplied(r, c, x.r);
+        tallisk::addMultiplied(d, c, x.d);
+    }
     // Scales both parts by c.
     Delta& operator*=(FastRational const& c) {
         r *= c;

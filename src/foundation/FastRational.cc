@@ -136,6 +136,56 @@ void FastRational::gmpOp(void (*op)(mpq_ptr, mpq_srcptr, mpq_srcptr), FastRation
     dst.demote();
 }
 
+bool FastRational::addWide(int32_t an, uint32_t ad, uint64_t pm, uint64_t pd, bool negative, int32_t& rn,
+                           uint32_t& rd) {
+    using u128 = unsigned __int128;
+    // The product alone does not fit, so neither does the sum with 0.
+    if (an == 0) return false;
+    // With g = gcd(ad, pd): an/ad + p/pd = (an·(pd/g) ± pm·(ad/g)) / (ad·(pd/g)),
+    // and only factors of g can divide both (the fractions are reduced).
+    uint64_t const g = gcdWide(pd, ad);
+    uint64_t const pdg = pd / g, adg = ad / g;
+    u128 const left = u128(magnitude(an)) * pdg; // below 2^95
+    u128 const right = u128(pm) * adg;           // below 2^94
+    bool const leftNegative = an < 0;
+    u128 m;
+    bool resultNegative;
+    if (leftNegative == negative) {
+        m = left + right;
+        resultNegative = negative;
+    } else if (left >= right) {
+        m = left - right;
+        resultNegative = leftNegative;
+    } else {
+        m = right - left;
+        resultNegative = negative;
+    }
+    if (m == 0) return store(0, 1, rn, rd);
+    u128 d = u128(adg) * pd; // ad·pd/g, below 2^96
+    if (g != 1) {
+        uint64_t const h = gcd32(static_cast<uint32_t>(g), static_cast<uint32_t>(m % g));
+        if (h != 1) {
+            m /= h;
+            d /= h;
+        }
+    }
+    if (d > UINT32_MAX || m > u128(INT32_MAX) + (resultNegative ? 1 : 0)) return false;
+    rn = resultNegative ? static_cast<int32_t>(-static_cast<int64_t>(m)) : static_cast<int32_t>(m);
+    rd = static_cast<uint32_t>(d);
+    return true;
+}
+
+void FastRational::addMulBig(FastRational& a, FastRational const& b, FastRational const& c) {
+    static thread_local mpq_class product;
+    b.ensure_mpq_valid();
+    c.ensure_mpq_valid();
+    a.ensure_mpq_valid();
+    mpq_mul(product.get_mpq_t(), b.mpq, c.mpq);
+    mpq_add(a.mpq, a.mpq, product.get_mpq_t());
+    a.state = mpqAttached | mpqValid;
+    a.demote();
+}
+
 void FastRational::negateBig(FastRational& r) const {
     ensure_mpq_valid();
     r.attach();

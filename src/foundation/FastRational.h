@@ -268,6 +268,19 @@ public:
         gmpOp(mpq_div, a, a, b);
     }
 
+    // a += b * c in one step: the product need not fit the word form when the
+    // sum does, and a GMP product goes to a per-thread scratch rational, not
+    // to a pooled temporary. a may be b or c.
+    friend void addMultiplied(FastRational& a, FastRational const& b, FastRational const& c) {
+        if (b.isZero() || c.isZero()) return;
+        if (a.wordPartValid() && b.wordPartValid() && c.wordPartValid()) {
+            int32_t n;
+            uint32_t d;
+            if (addMulWord(a.num, a.den, b.num, b.den, c.num, c.den, n, d)) return a.setWord(n, d);
+        }
+        addMulBig(a, b, c);
+    }
+
     FastRational& operator+=(FastRational const& b) {
         additionAssign(*this, b);
         return *this;
@@ -475,6 +488,30 @@ private:
         return storeSigned(uint64_t(ma) * bd, uint64_t(mb) * ad, (an < 0) != (bn < 0), strict, rn, rd);
     }
 
+    // rn/rd = an/ad + (bn/bd)·(cn/cd) for non-zero b and c, when the reduced
+    // result fits. The product is exact in 64 bits; when it does not fit the
+    // word form itself the sum is formed in 128 bits.
+    static bool addMulWord(int32_t an, uint32_t ad, int32_t bn, uint32_t bd, int32_t cn, uint32_t cd, int32_t& rn,
+                           uint32_t& rd) {
+        uint32_t mb = magnitude(bn), mc = magnitude(cn);
+        if (cd != 1) {
+            uint32_t g = gcd32(mb, cd);
+            if (g != 1) mb /= g, cd /= g;
+        }
+        if (bd != 1) {
+            uint32_t g = gcd32(mc, bd);
+            if (g != 1) mc /= g, bd /= g;
+        }
+        uint64_t const pm = uint64_t(mb) * mc, pd = uint64_t(bd) * cd;
+        bool const negative = (bn < 0) != (cn < 0);
+        if (pm <= uint64_t(INT32_MAX) && pd <= UINT32_MAX)
+            return addWord(an, ad, negative ? -int64_t(pm) : int64_t(pm), uint32_t(pd), rn, rd);
+        return addWide(an, ad, pm, pd, negative, rn, rd);
+    }
+    // rn/rd = an/ad + (-1 if negative)·pm/pd, both fractions reduced, when the
+    // reduced sum fits.
+    static bool addWide(int32_t an, uint32_t ad, uint64_t pm, uint64_t pd, bool negative, int32_t& rn, uint32_t& rd);
+
     // A word-form result; an attached rational stays attached, now stale.
     void setWord(int32_t n, uint32_t d) {
         num = n;
@@ -494,6 +531,8 @@ private:
     static void gmpOp(void (*op)(mpq_ptr, mpq_srcptr, mpq_srcptr), FastRational& dst, FastRational const& a,
                       FastRational const& b);
     void negateBig(FastRational& r) const;
+    // a += b * c in GMP.
+    static void addMulBig(FastRational& a, FastRational const& b, FastRational const& c);
     int compareBig(FastRational const& b) const;
     uint32_t hashBig() const;
     [[noreturn]] static void divisionByZero();
@@ -507,5 +546,6 @@ void additionAssign(FastRational& a, FastRational const& b);
 void multiplication(FastRational& dst, FastRational const& a, FastRational const& b);
 void multiplicationAssign(FastRational& a, FastRational const& b);
 void divisionAssign(FastRational& a, FastRational const& b);
+void addMultiplied(FastRational& a, FastRational const& b, FastRational const& c);
 
 } // namespace tallisk

@@ -53,13 +53,9 @@ template <class V> void roomForOneMore(V& v) {
 
 Delta Simplex::rowValue(LVRef v) const {
     Delta sum;
-    Delta term;
     for (auto const& t : tableau.getRowPoly(v)) {
         Delta const& xv = value(t.var);
-        // term = coeff · value(x), computed in place to spare temporaries.
-        term = xv;
-        term *= t.coeff;
-        sum += term;
+        sum.addMultiplied(t.coeff, xv);
     }
     return sum;
 }
@@ -127,9 +123,8 @@ void Simplex::changeValueBy(LVRef v, Delta const& delta) {
     Delta step;
     for (LVRef r : col) {
         if (!tableau.isBasic(r)) continue;
-        step = delta;
-        step *= tableau.getCoeff(r, v);
-        step += value(r);
+        step = value(r);
+        step.addMultiplied(tableau.getCoeff(r, v), delta);
         model->write(r, std::move(step));
         updateCandidate(r);
     }

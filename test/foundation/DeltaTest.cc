@@ -129,6 +129,9 @@ TEST(DeltaTest, ArithmeticAndOrderAgainstMpqPairs) {
         EXPECT_EQ(DeltaHash()(acc), DeltaHash()(a.x));
         acc *= c;
         EXPECT_TRUE(deltaIs(acc, {cq * a.ref.r, cq * a.ref.d}));
+        Delta fused = a.x;
+        fused.addMultiplied(c, b.x);
+        EXPECT_TRUE(deltaIs(fused, {a.ref.r + cq * b.ref.r, a.ref.d + cq * b.ref.d}));
         if (cq != 0) {
             Delta quot = a.x;
             quot /= c;

@@ -526,6 +526,70 @@ TEST(FastRationalTest, WideNumeratorSumsReduceExactly) {
     }
 }
 
+// a += b * c against GMP, in every representation of the three operands,
+// and with a aliasing b or c.
+void checkAddMultiplied(mpq_class const& qa, mpq_class const& qb, mpq_class const& qc, int va, int vb, int vc) {
+    SCOPED_TRACE(qa.get_str() + " + " + qb.get_str() + " * " + qc.get_str());
+    FastRational a = make(qa, va);
+    FastRational const b = make(qb, vb), c = make(qc, vc);
+    addMultiplied(a, b, c);
+    EXPECT_TRUE(matches(a, qa + qb * qc));
+    EXPECT_TRUE(matches(b, qb));
+    EXPECT_TRUE(matches(c, qc));
+    FastRational x = make(qb, vb);
+    addMultiplied(x, x, c);
+    EXPECT_TRUE(matches(x, qb + qb * qc));
+    x = make(qc, vc);
+    addMultiplied(x, b, x);
+    EXPECT_TRUE(matches(x, qc + qb * qc));
+}
+
+TEST(FastRationalTest, AddMultipliedAgreesWithGmp) {
+    auto values = rattest::boundaryValues();
+    std::mt19937_64 rng(20261227);
+    for (auto const& qa : values)
+        for (auto const& qb : values)
+            for (int i = 0; i < 4; ++i)
+                checkAddMultiplied(qa, qb, values[rng() % values.size()], int(rng() % 3), int(rng() % 3),
+                                   int(rng() % 3));
+    for (int i = 0; i < 6000 && !HasFailure(); ++i)
+        checkAddMultiplied(rattest::randomValue(rng), rattest::randomValue(rng), rattest::randomValue(rng),
+                           int(rng() % 3), int(rng() % 3), int(rng() % 3));
+}
+
+// Products past the word form whose sums fit it again (the cancellations of
+// a row merge): the result must come back in word form, exactly.
+TEST(FastRationalTest, AddMultipliedWithWideProductsAndSmallSums) {
+    struct Case {
+        char const *a, *b, *c, *result;
+    };
+    Case const cases[] = {
+        {"-2147483647", "65536", "32768", "1"},
+        {"2147483647", "-65536", "32768", "-1"},
+        {"-2147483648", "65536", "32768", "0"},
+        {"1/3", "4294967295/2", "2/4294967295", "4/3"},
+        {"-1/6", "3037000499/10", "5/3037000499", "1/3"},
+        {"2147483647/65536", "-65536", "2147483647/4294967296", "0"},
+        {"-1", "2147483647/2147483646", "2147483646/2147483647", "0"},
+        {"-2147483648/3", "-65536", "32768", "-8589934592/3"},
+    };
+    for (auto const& k : cases) {
+        FastRational a(k.a);
+        addMultiplied(a, FastRational(k.b), FastRational(k.c));
+        EXPECT_TRUE(matches(a, mpq_class(k.result))) << k.a << " + " << k.b << " * " << k.c;
+    }
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000 && !HasFailure(); ++i) {
+        // a = s - b·c for a small s, whenever that a fits the word form.
+        mpq_class const qb = rattest::randomValue(rng), qc = rattest::randomValue(rng);
+        mpq_class const qs(static_cast<long>(rng() % 2001) - 1000, static_cast<unsigned long>(1 + rng() % 12));
+        mpq_class qa = qs - qb * qc;
+        qa.canonicalize();
+        if (!rattest::fitsWord(qa)) continue;
+        checkAddMultiplied(qa, qb, qc, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+    }
+}
+
 // Moving between the representations: the target takes the value, the
 // source stays a valid value, and no pooled rational is lost or shared.
 TEST(FastRationalTest, MoveAssignmentAcrossForms) {
