@@ -58,6 +58,10 @@
 #include "solver/cores/UnsatCore.h"
 #include "solver/model/Model.h"
 
+// Interpolation.
+#include "interpolation/InterpolationContext.h"
+#include "interpolation/SingleInterpolationComputationContext.h"
+
 // SMT-LIB text.
 #include "smtlib/ASTNode.h"
 #include "smtlib/Interpret.h"

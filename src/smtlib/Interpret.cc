@@ -366,7 +366,7 @@ void Interpret::interp(ASTNode& cmd) {
             if (!config.produce_inter())
                 notify_formatted(true, "Option to produce interpolants has not been set, skipping this command ...");
             requireLogic("Illegal command before set-logic: get-interpolants");
-            notify_formatted(true, "Command %s is not supported yet", "get-interpolants");
+            getInterpolants(cmd);
             break;
         case tokens::t_simplify:
             requireLogic("Illegal command before set-logic: simplify");
@@ -449,6 +449,7 @@ void Interpret::pop(int n) {
     if (n < 0) notify_formatted(true, "Incorrect pop command, value is negative.");
     for (int i = 0; i < n; ++i) {
         if (!mainSolver->pop()) notify_formatted(true, "Attempt to pop beyond the top of the stack");
+        notePop();
         definedFunctions.popScope();
     }
     notify_success();

@@ -164,6 +164,12 @@ private:
     bool exitFlag = false;
     bool ownsLogic = false;
     vec<PTRef> assertions;
+    // Per position of the assertion list: the solver's partition index of
+    // the assertion (check-sat-assuming uses indices too, so positions and
+    // indices can differ), its assertion level, and whether it was popped.
+    std::vector<uint32_t> assertionPartitions;
+    std::vector<std::size_t> assertionLevels;
+    std::vector<bool> assertionPopped;
     vec<SymRef> declarations;
     DefinedFunctions definedFunctions;
     std::vector<std::string> termNameOrder; // :named names in the order given
@@ -221,6 +227,18 @@ private:
     // get-unsat-core (InterpretProof.cc): the core of the last unsat answer
     // on standard output.
     void getUnsatCore();
+
+    // get-interpolants (InterpretInterpolants.cc): the interpolants of the
+    // partitions named by the command's terms, one cumulative mask per term.
+    void getInterpolants(ASTNode const& cmd);
+    // The first position in the assertion list at which t is asserted and
+    // not popped since, or -1.
+    int get_assertion_index(PTRef t) const;
+    bool is_top_level_assertion(PTRef t) const { return get_assertion_index(t) >= 0; }
+    // Records an accepted assertion; marks those of the frames that pop
+    // closed as popped.
+    void noteAssertion(PTRef t);
+    void notePop();
 
     // check-sat-assuming and get-unsat-assumptions (InterpretAssuming.cc).
     void checkSatAssuming(ASTNode const& cmd);

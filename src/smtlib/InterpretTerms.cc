@@ -485,7 +485,7 @@ void Interpret::assertCmd(ASTNode const& cmd) {
     // Only a formula the solver accepted joins the list, so the list stays in
     // step with the solver's assertions.
     mainSolver->insertFormula(t);
-    assertions.push(t);
+    noteAssertion(t);
     notify_success();
 }
 

@@ -58,6 +58,7 @@
 
 namespace tallisk {
 
+class InterpolationContext;
 class Model;
 class ModelBuilder;
 class UnsatCore;
@@ -296,6 +297,14 @@ public:
     // unless the last check answered false and no frame it saw has been
     // popped since. Exceptions of the minimising solver pass.
     std::unique_ptr<UnsatCore> getUnsatCore() const;
+    // The interpolation context of the last unsatisfiable check, over this
+    // solver's configuration, theory, term mapper, proof and partitions
+    // (which must outlive it). Throws ApiException "Producing interpolants
+    // is not enabled" unless ":produce-interpolants" is above 0, and
+    // "Interpolation context cannot be created if solver is not in UNSAT
+    // state" unless the last check answered false and no frame it saw has
+    // been popped since; what building the context throws passes.
+    std::unique_ptr<InterpolationContext> getInterpolationContext();
     // Prints the resolution proof. Throws ApiException "Proofs are not
     // tracked" and "Proof cannot be created if solver is not in UNSAT state".
     void printResolutionProofSMT2(std::ostream& out) const;

@@ -3,6 +3,7 @@
 
 #include "foundation/Exceptions.h"
 #include "solver/cores/UnsatCoreBuilder.h"
+#include "interpolation/InterpolationContext.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +28,16 @@ std::unique_ptr<UnsatCore> MainSolver::getUnsatCore() const {
     if (status != s_False || answerFramePopped)
         throw ApiException("Unsat core cannot be extracted if solver is not in UNSAT state");
     return UnsatCoreBuilder(*this).build();
+}
+
+std::unique_ptr<InterpolationContext> MainSolver::getInterpolationContext() try {
+    requireUsable();
+    if (!config.produce_inter()) throw ApiException("Producing interpolants is not enabled");
+    if (status != s_False || answerFramePopped || !hasProof())
+        throw ApiException("Interpolation context cannot be created if solver is not in UNSAT state");
+    return std::make_unique<InterpolationContext>(config, *theory, *termMapper, *smtSolver->getProof(), pmanager);
+} catch (...) {
+    noteFailure();
 }
 
 void MainSolver::printResolutionProofSMT2(std::ostream& out) const {

@@ -38,6 +38,20 @@ void FlaPartitionMap::transferPartitionMembership(PTRef old, PTRef newF) {
     }
 }
 
+bool FlaPartitionMap::isRetired(uint32_t index) const {
+    return mpz_tstbit(retired.get_mpz_t(), static_cast<mp_bitcnt_t>(index)) != 0;
+}
+
+bool FlaPartitionMap::liesOnSide(PTRef f, PartitionMask const& mask, bool inside) const {
+    auto it = allIndices.find(f);
+    if (it == allIndices.end()) return false;
+    for (uint32_t i : it->second) {
+        if (isRetired(i)) continue;
+        if ((mpz_tstbit(mask.get_mpz_t(), static_cast<mp_bitcnt_t>(i)) != 0) == inside) return true;
+    }
+    return false;
+}
+
 void PartitionInfo::assignTopLevelPartitionIndex(uint32_t index, PTRef f) {
     flaPartitionMap.store_top_level_fla_index(f, index);
     setbit(termMasks[f], index);
@@ -65,10 +79,8 @@ vec<PTRef> PartitionManager::getPartitions(PartitionMask const& mask) const {
     vec<PTRef> res;
     FlaPartitionMap const& fmap = getFlaPartitionMap();
     vec<PTRef> const flas = fmap.get_top_level_flas();
-    for (PTRef f : flas) {
-        int const i = fmap.getPartitionIndex(f);
-        if (i >= 0 && mpz_tstbit(mask.get_mpz_t(), static_cast<mp_bitcnt_t>(i))) res.push(f);
-    }
+    for (PTRef f : flas)
+        if (fmap.liesOnSide(f, mask, true)) res.push(f);
     return res;
 }
 
@@ -79,8 +91,7 @@ PTRef PartitionManager::getPartition(PartitionMask const& mask, part side) {
     for (PTRef f : flas) {
         int const i = fmap.getPartitionIndex(f);
         if (i < 0) throw InternalException("Internal error in partition bookkeeping");
-        bool const inA = mpz_tstbit(mask.get_mpz_t(), static_cast<mp_bitcnt_t>(i)) != 0;
-        if ((side == part::A) == inA) taken.push(f);
+        if (fmap.liesOnSide(f, mask, side == part::A)) taken.push(f);
     }
     return logic.mkAnd(std::move(taken));
 }

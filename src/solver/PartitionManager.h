@@ -13,7 +13,9 @@
 // masks stay valid while other entries are inserted.
 // Invariants: masks only grow, except through invalidatePartitions; the terms
 // true and false carry the all-ones mask (every partition); formulas stay in
-// the FlaPartitionMap for the solver's lifetime, also after a pop.
+// the FlaPartitionMap for the solver's lifetime, also after a pop, but the
+// indices that invalidatePartitions was given are retired: the sides of a
+// mask (getPartition, getPartitions) are made of the formulas still asserted.
 #pragma once
 
 #include "foundation/Vec.h"
@@ -24,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 namespace tallisk {
 
@@ -37,6 +40,10 @@ void setbit(PartitionMask& mask, unsigned i);
 class FlaPartitionMap {
     std::map<PTRef, uint32_t> topLevelFlas; // top-level formula -> its index
     std::map<PTRef, uint32_t> derivedFlas;  // derived formula -> its origin's index
+    // Every index a top-level formula was asserted with (a formula asserted
+    // twice has two, and its clauses carry either), and the retired ones.
+    std::map<PTRef, std::vector<uint32_t>> allIndices;
+    PartitionMask retired;
 
 public:
     FlaPartitionMap() = default;
@@ -45,7 +52,17 @@ public:
 
     // Records f as a top-level formula with this index (a later index of f
     // replaces the earlier).
-    void store_top_level_fla_index(PTRef f, uint32_t index) { topLevelFlas[f] = index; }
+    void store_top_level_fla_index(PTRef f, uint32_t index) {
+        topLevelFlas[f] = index;
+        allIndices[f].push_back(index);
+    }
+    // Marks the indices of mask as those of assertions no longer asserted.
+    void retireIndices(PartitionMask const& mask) { retired |= mask; }
+    bool isRetired(uint32_t index) const;
+    PartitionMask const& getRetired() const { return retired; }
+    // Whether the top-level formula f, by an index not retired, lies inside
+    // mask (inside true) or outside it (inside false).
+    bool liesOnSide(PTRef f, PartitionMask const& mask, bool inside) const;
     // The index of a top-level formula, else of a derived formula, else -1.
     int getPartitionIndex(PTRef f) const;
     // The top-level formulas in ascending PTRef order.
@@ -117,13 +134,21 @@ public:
     void addClauseClassMask(uint32_t clause, PartitionMask const& mask) {
         partitionInfo.addClausePartition(clause, mask);
     }
-    // See PartitionInfo::invalidatePartitions.
-    void invalidatePartitions(PartitionMask const& mask) { partitionInfo.invalidatePartitions(mask); }
+    // See PartitionInfo::invalidatePartitions; the indices of mask are
+    // retired as well (their formulas were popped).
+    void invalidatePartitions(PartitionMask const& mask) {
+        partitionInfo.invalidatePartitions(mask);
+        partitionInfo.getFlaPartitionMap().retireIndices(mask);
+    }
     // The top-level formulas (ascending PTRef order) whose bit is set in mask.
+    // Only indices not retired count: a popped formula is in no partition.
     vec<PTRef> getPartitions(PartitionMask const& mask) const;
     // The conjunction of the top-level formulas (ascending PTRef order) on
-    // the requested side of mask; true when none. Throws InternalException
-    // "Internal error in partition bookkeeping" for a formula without index.
+    // the requested side of mask; true when none. A formula lies on a side
+    // when one of its indices that is not retired does, so a formula asserted
+    // twice can lie on both and a popped one lies on neither. Throws
+    // InternalException "Internal error in partition bookkeeping" for a
+    // formula without index.
     PTRef getPartition(PartitionMask const& mask, part side);
     // Gives every subterm of root, and every uninterpreted symbol applied
     // below it, root's mask.

@@ -1,0 +1,79 @@
+// Test support for interpolation: the three conditions of a Craig
+// interpolant, each decided independently of the code under test.
+//
+// isCraigInterpolant(logic, A, B, I): A implies I and I and B are
+// unsatisfiable together, both decided by a fresh solver over the same logic
+// with the default configuration, and every variable and uninterpreted
+// function symbol of I occurs in A and in B (read off the terms by a walk of
+// their own).
+#pragma once
+
+#include "config/SMTConfig.h"
+#include "solver/MainSolver.h"
+#include "terms/Logic.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace tallisk::itp_test {
+
+// The variables and uninterpreted function symbols below the roots.
+inline std::set<SymRef> symbolsBelow(Logic& logic, std::vector<PTRef> const& roots) {
+    std::set<SymRef> out;
+    std::set<PTRef> seen;
+    std::vector<PTRef> todo(roots.begin(), roots.end());
+    while (!todo.empty()) {
+        PTRef const t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (logic.isVar(t) || logic.isUF(t) || logic.isUP(t)) out.insert(logic.getSymRef(t));
+        for (PTRef a : logic.getPterm(t)) todo.push_back(a);
+    }
+    return out;
+}
+
+// Whether the conjunction of fs is unsatisfiable, by a fresh solver.
+inline bool jointlyUnsat(Logic& logic, std::vector<PTRef> const& fs) {
+    SMTConfig config;
+    MainSolver solver(logic, config, "interpolant check");
+    for (PTRef f : fs) solver.insertFormula(f);
+    return solver.check() == s_False;
+}
+
+inline bool entails(Logic& logic, std::vector<PTRef> const& premises, PTRef conclusion) {
+    std::vector<PTRef> fs(premises);
+    fs.push_back(logic.mkNot(conclusion));
+    return jointlyUnsat(logic, fs);
+}
+
+inline ::testing::AssertionResult isCraigInterpolant(Logic& logic, std::vector<PTRef> const& A,
+                                                     std::vector<PTRef> const& B, PTRef itp) {
+    if (itp == PTRef::Undef) return ::testing::AssertionFailure() << "no interpolant";
+    std::string const text = logic.printTerm_(itp, false, false);
+    if (!entails(logic, A, itp)) return ::testing::AssertionFailure() << "A does not imply " << text;
+    std::vector<PTRef> withB(B);
+    withB.push_back(itp);
+    if (!jointlyUnsat(logic, withB)) return ::testing::AssertionFailure() << text << " is consistent with B";
+    std::set<SymRef> const inA = symbolsBelow(logic, A);
+    std::set<SymRef> const inB = symbolsBelow(logic, B);
+    for (SymRef s : symbolsBelow(logic, {itp}))
+        if (inA.count(s) == 0 || inB.count(s) == 0)
+            return ::testing::AssertionFailure() << text << " uses " << logic.printSym(s) << ", not shared by A and B";
+    return ::testing::AssertionSuccess();
+}
+
+// For path interpolants I_0 .. I_n-1 of cumulative partitions: I_k and the
+// formulas added at step k+1 imply I_k+1.
+inline ::testing::AssertionResult isPathStep(Logic& logic, PTRef prev, std::vector<PTRef> const& added, PTRef next) {
+    std::vector<PTRef> premises(added);
+    premises.push_back(prev);
+    if (!entails(logic, premises, next))
+        return ::testing::AssertionFailure()
+               << logic.printTerm_(prev, false, false) << " and the added formulas do not imply "
+               << logic.printTerm_(next, false, false);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace tallisk::itp_test
