@@ -2,8 +2,8 @@
 #include "solver/MainSolver.h"
 
 #include "foundation/Exceptions.h"
-#include "solver/cores/UnsatCoreBuilder.h"
 #include "interpolation/InterpolationContext.h"
+#include "solver/cores/UnsatCoreBuilder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

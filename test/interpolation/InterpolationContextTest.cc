@@ -328,13 +328,15 @@ TEST_F(InterpolationContextTest, AnswerOfPoppedFrameIsNotInterpolated) {
     } catch (ApiException const& e) {
         EXPECT_STREQ(e.what(), "Interpolation context cannot be created if solver is not in UNSAT state");
     }
-    // An answer that needs no popped frame still stands.
+    // A new check answers for the frames left.
     MainSolver other(logic, config, "kept");
     other.insertFormula(logic.mkAnd(b, logic.mkNot(b)));
     other.push();
     other.insertFormula(c);
     ASSERT_EQ(other.check(), s_False);
     other.pop();
+    EXPECT_THROW(other.getInterpolationContext(), ApiException);
+    ASSERT_EQ(other.check(), s_False);
     vec<PTRef> out;
     other.getInterpolationContext()->getSingleInterpolant(out, firstBits(1));
     EXPECT_EQ(out[0], logic.getTerm_false());

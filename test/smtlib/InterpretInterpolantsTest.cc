@@ -83,6 +83,11 @@ TEST(InterpretInterpolantsTest, ErrorResponses) {
          "Option to produce interpolants has not been set, skipping this command ..."},
         {"(set-option :produce-interpolants 1)(get-interpolants a)", "",
          "Illegal command before set-logic: get-interpolants"},
+        // The answer rests on formulas no longer asserted.
+        {header + "(assert a)(push 1)(assert (not a))(check-sat)(pop 1)(get-interpolants a)", "unsat\n",
+         "Interpolation context cannot be created if solver is not in UNSAT state"},
+        {header + "(assert (or a b))(check-sat-assuming ((not a) (not b)))(get-interpolants (or a b))", "unsat\n",
+         "Interpolation context cannot be created if solver is not in UNSAT state"},
         {header + "(set-option :interpolation-bool-algorithm 6)" + unsat + "(get-interpolants (and a b))", "unsat\n",
          "Please choose 0/1/2/3/4/5 as values for itp_bool_algo"},
     };
