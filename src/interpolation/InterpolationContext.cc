@@ -71,6 +71,10 @@ void InterpolationContext::reduceProofGraph() { throw ApiException("Proof reduct
 
 void InterpolationContext::transformProofForCNFInterpolants() { throw std::logic_error("Not supported at the moment"); }
 
+uint32_t InterpolationContext::getPartitionLimit() const {
+    return partitionManager.getFlaPartitionMap().getIndexLimit();
+}
+
 void InterpolationContext::printProofDotty() { proofGraph->printProofGraph(); }
 
 void InterpolationContext::getSingleInterpolant(vec<PTRef>& out, PartitionMask const& mask) {

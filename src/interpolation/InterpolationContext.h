@@ -20,6 +20,7 @@
 #include "terms/pterms/PTRef.h"
 #include "theory/InterpolationTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,8 @@ public:
     void ensureNoLiteralsWithoutPartition();
 
     ProofGraph const& getProofGraph() const { return *proofGraph; }
+    // One more than the largest partition index the solver gave a formula.
+    uint32_t getPartitionLimit() const;
 
 private:
     // Throws ApiException "Interpolation context cannot be created if solver

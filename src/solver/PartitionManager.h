@@ -44,6 +44,7 @@ class FlaPartitionMap {
     // twice has two, and its clauses carry either), and the retired ones.
     std::map<PTRef, std::vector<uint32_t>> allIndices;
     PartitionMask retired;
+    uint32_t indexLimit = 0;
 
 public:
     FlaPartitionMap() = default;
@@ -55,7 +56,10 @@ public:
     void store_top_level_fla_index(PTRef f, uint32_t index) {
         topLevelFlas[f] = index;
         allIndices[f].push_back(index);
+        if (index >= indexLimit) indexLimit = index + 1;
     }
+    // One more than the largest index given, 0 when none.
+    uint32_t getIndexLimit() const { return indexLimit; }
     // Marks the indices of mask as those of assertions no longer asserted.
     void retireIndices(PartitionMask const& mask) { retired |= mask; }
     bool isRetired(uint32_t index) const;

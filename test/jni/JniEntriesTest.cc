@@ -84,6 +84,7 @@ TLSK_JNI_ENTRY(jlong, ArithLogic_1getSort_1real)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, ArithLogic_1mkLeq)(JNIEnv*, jclass, H, H, H);
 TLSK_JNI_ENTRY(jstring, ArithLogic_1getNumConst)(JNIEnv*, jclass, H, H);
 TLSK_JNI_ENTRY(jlong, Logic_1mkBoolVar)(JNIEnv*, jclass, H, jstring);
+TLSK_JNI_ENTRY(jlong, Logic_1mkNot)(JNIEnv*, jclass, H, H);
 TLSK_JNI_ENTRY(jlong, Logic_1mkVar_1_1SWIG_11)(JNIEnv*, jclass, H, H, jstring);
 TLSK_JNI_ENTRY(jlong, Logic_1declareUninterpretedSort)(JNIEnv*, jclass, H, jstring);
 TLSK_JNI_ENTRY(jlong, Logic_1declareFun)(JNIEnv*, jclass, H, jstring, H, H);
@@ -106,6 +107,10 @@ TLSK_JNI_ENTRY(jlong, MainSolver_1solve)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, MainSolver_1getStatus)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, MainSolver_1getModel)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, MainSolver_1getUnsatCore)(JNIEnv*, jclass, H);
+TLSK_JNI_ENTRY(jlong, MainSolver_1getInterpolationContext)(JNIEnv*, jclass, H);
+TLSK_JNI_ENTRY(jlong, InterpolationContext_1getSingleInterpolant)(JNIEnv*, jclass, H, H);
+TLSK_JNI_ENTRY(jlong, InterpolationContext_1getPathInterpolants)(JNIEnv*, jclass, H, H);
+TLSK_JNI_ENTRY(void, delete_1InterpolationContext)(JNIEnv*, jclass, jlong);
 TLSK_JNI_ENTRY(jint, VectorPTRef_1doSize)(JNIEnv*, jclass, H);
 TLSK_JNI_ENTRY(jlong, ArithLogic_1mkLt)(JNIEnv*, jclass, H, H, H);
 TLSK_JNI_ENTRY(jlong, Model_1evaluate)(JNIEnv*, jclass, H, H);
@@ -371,6 +376,51 @@ TEST_F(JniEntriesTest, TextsOnFailurePaths) {
     java.failFetch = false;
     TLSK_JNI_NAME(delete_1SRef)(env, nullptr, real);
     TLSK_JNI_NAME(delete_1ArithLogic)(env, nullptr, al);
+    expectClean();
+}
+
+// The context is handed over and freed by the host; its interpolants come as
+// new cells and lists; refused partition lists hand over nothing.
+TEST_F(JniEntriesTest, InterpolationContextsAreHandedOver) {
+    jlong l = TLSK_JNI_NAME(LogicFactory_1getInstance)(env, nullptr, QF_UF);
+    jlong c = TLSK_JNI_NAME(new_1SMTConfig_1_1SWIG_10)(env, nullptr);
+    jlong on = TLSK_JNI_NAME(new_1SMTOption_1_1SWIG_10)(env, nullptr, 1);
+    TLSK_JNI_NAME(SMTConfig_1setOption)(env, nullptr, c, P, java.string(":produce-interpolants"), on, P);
+    jlong s = TLSK_JNI_NAME(new_1MainSolver_1_1SWIG_10)(env, nullptr, l, P, c, P, java.string("itp"));
+    jlong a = TLSK_JNI_NAME(Logic_1mkBoolVar)(env, nullptr, l, P, java.string("a"));
+    jlong notA = TLSK_JNI_NAME(Logic_1mkNot)(env, nullptr, l, P, a, P);
+    for (jlong f : {a, notA}) TLSK_JNI_NAME(MainSolver_1insertFormula)(env, nullptr, s, P, f, P);
+    jlong answer = TLSK_JNI_NAME(MainSolver_1check)(env, nullptr, s, P);
+    jlong ctx = TLSK_JNI_NAME(MainSolver_1getInterpolationContext)(env, nullptr, s, P);
+    ASSERT_NE(0, ctx);
+    jlong list = TLSK_JNI_NAME(new_1VectorInt_1_1SWIG_10)(env, nullptr);
+    TLSK_JNI_NAME(VectorInt_1doAdd_1_1SWIG_10)(env, nullptr, list, P, 0);
+    jlong itp = TLSK_JNI_NAME(InterpolationContext_1getSingleInterpolant)(env, nullptr, ctx, P, list, P);
+    ASSERT_NE(0, itp);
+    jlong path = TLSK_JNI_NAME(new_1VectorVectorInt_1_1SWIG_10)(env, nullptr);
+    TLSK_JNI_NAME(VectorVectorInt_1doAdd_1_1SWIG_10)(env, nullptr, path, P, list, P);
+    jlong itps = TLSK_JNI_NAME(InterpolationContext_1getPathInterpolants)(env, nullptr, ctx, P, path, P);
+    EXPECT_EQ(1, TLSK_JNI_NAME(VectorPTRef_1doSize)(env, nullptr, itps, P));
+    expectClean();
+    TLSK_JNI_NAME(VectorInt_1doAdd_1_1SWIG_10)(env, nullptr, list, P, -1);
+    EXPECT_EQ(0, TLSK_JNI_NAME(InterpolationContext_1getSingleInterpolant)(env, nullptr, ctx, P, list, P));
+    expectClean("java/lang/IllegalArgumentException: Partition index -1 out of range [0, 2)");
+    TLSK_JNI_NAME(VectorVectorInt_1doAdd_1_1SWIG_10)(env, nullptr, path, P, list, P);
+    EXPECT_EQ(0, TLSK_JNI_NAME(InterpolationContext_1getPathInterpolants)(env, nullptr, ctx, P, path, P));
+    expectClean("java/lang/IllegalArgumentException: Partition index -1 out of range [0, 2)");
+    EXPECT_EQ(0, TLSK_JNI_NAME(InterpolationContext_1getSingleInterpolant)(env, nullptr, 0, P, list, P));
+    expectClean("java/lang/NullPointerException: Attempt to dereference null tallisk::InterpolationContext");
+
+    TLSK_JNI_NAME(delete_1VectorPTRef)(env, nullptr, itps);
+    TLSK_JNI_NAME(delete_1VectorVectorInt)(env, nullptr, path);
+    TLSK_JNI_NAME(delete_1VectorInt)(env, nullptr, list);
+    TLSK_JNI_NAME(delete_1InterpolationContext)(env, nullptr, ctx);
+    TLSK_JNI_NAME(delete_1sstat)(env, nullptr, answer);
+    for (jlong h : {a, notA, itp}) TLSK_JNI_NAME(delete_1PTRef)(env, nullptr, h);
+    TLSK_JNI_NAME(delete_1SMTOption)(env, nullptr, on);
+    TLSK_JNI_NAME(delete_1MainSolver)(env, nullptr, s);
+    TLSK_JNI_NAME(delete_1SMTConfig)(env, nullptr, c);
+    TLSK_JNI_NAME(delete_1Logic)(env, nullptr, l);
     expectClean();
 }
 

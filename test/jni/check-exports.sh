@@ -9,7 +9,7 @@ prefix=Java_org_kavo_1lab_nimbexa_solvers_tallisk_api_TlskNativeJNI_
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-names() { grep -v '^#' "$1" | awk 'NF { print $1 }'; }
+names() { { grep -v '^#' "$1" || true; } | awk 'NF { print $1 }'; }
 names "$table" | sort >"$work/table"
 names "$pending" | sort >"$work/pending"
 if ! comm -13 "$work/table" "$work/pending" | diff /dev/null - >/dev/null; then

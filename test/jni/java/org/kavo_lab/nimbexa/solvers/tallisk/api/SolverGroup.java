@@ -12,9 +12,9 @@ import java.util.List;
 
 /**
  * The main road: factory, configuration, solver, frames, checks, models and
- * unsat cores, on small problems whose answers are known by hand; every sat
- * answer has its model checked against the constraints, every core is
- * solved again on its own.
+ * unsat cores and interpolants, on small problems whose answers are known by
+ * hand; every sat answer has its model checked against the constraints,
+ * every core is solved again on its own.
  */
 final class SolverGroup {
     private SolverGroup() {}
@@ -31,6 +31,7 @@ final class SolverGroup {
         integerProblem();
         uninterpretedFunctions();
         unsatCores();
+        interpolants();
         solverMisuse();
     }
 
@@ -347,6 +348,95 @@ final class SolverGroup {
         delete_MainSolver(s);
         delete_SMTConfig(c[0]);
         delete_ArithLogic(al);
+    }
+
+    /** A new VectorInt of the values. */
+    static long ints(int... values) {
+        long v = new_VectorInt__SWIG_0();
+        for (int i : values) VectorInt_doAdd__SWIG_0(v, N, i);
+        return v;
+    }
+
+    /** The interpolant of the partition list, freed; its term value returned. */
+    static long single(long ctx, int... partitions) {
+        long list = ints(partitions);
+        long itp = InterpolationContext_getSingleInterpolant(ctx, N, list, N);
+        delete_VectorInt(list);
+        long value = x(itp);
+        delete_PTRef(itp);
+        return value;
+    }
+
+    static void interpolants() {
+        long l = logicOf(QF_UF);
+        long a = Logic_mkBoolVar(l, N, "a"), b = Logic_mkBoolVar(l, N, "b"), c = Logic_mkBoolVar(l, N, "c");
+        long notC = Logic_mkNot(l, N, c, N);
+        long[] fs = {Logic_mkAnd__SWIG_0(l, N, a, N, b, N), Logic_mkImpl__SWIG_0(l, N, b, N, c, N), notC};
+        long[] cfg = new long[1];
+        cfg[0] = new_SMTConfig__SWIG_0();
+        setOption(cfg[0], ":produce-interpolants", optionInt(1));
+        long s = new_MainSolver__SWIG_0(l, N, cfg[0], N, "interpolants");
+        unsupported("Interpolation context cannot be created if solver is not in UNSAT state", "before any check",
+                    () -> MainSolver_getInterpolationContext(s, N));
+        for (long f : fs) MainSolver_insertFormula(s, N, f, N);
+        checkEq(UNSAT, answer(MainSolver_check(s, N)), "a and b, b => c, not c");
+        long ctx = MainSolver_getInterpolationContext(s, N);
+        check(ctx != 0, "a context after the unsat answer");
+        checkEq(x(b), single(ctx, 0), "the interpolant of a and b against the rest");
+        // A list is a set of partitions: repeats and order do not matter.
+        checkEq(single(ctx, 0, 1), single(ctx, 1, 0, 1), "[1, 0, 1] is [0, 1]");
+        checkEq(x(c), single(ctx, 0, 1), "the interpolant of the first two against not c");
+
+        long path = new_VectorVectorInt__SWIG_0();
+        long first = ints(0), second = ints(0, 1);
+        VectorVectorInt_doAdd__SWIG_0(path, N, first, N);
+        VectorVectorInt_doAdd__SWIG_0(path, N, second, N);
+        long itps = InterpolationContext_getPathInterpolants(ctx, N, path, N);
+        checkEq(List.of(x(b), x(c)), values(itps), "path interpolants b, then c");
+        delete_VectorPTRef(itps);
+        long none = new_VectorVectorInt__SWIG_0();
+        long empty = InterpolationContext_getPathInterpolants(ctx, N, none, N);
+        checkEq(0, VectorPTRef_doSize(empty, N), "an empty path has no interpolants");
+        delete_VectorPTRef(empty);
+
+        // Indices name partitions the solver gave out: 0, 1 and 2 here.
+        for (int[] bad : new int[][] {{-1}, {0, -5}, {3}, {0, Integer.MAX_VALUE}}) {
+            long list = ints(bad);
+            illegal(null, "partition list " + java.util.Arrays.toString(bad),
+                    () -> InterpolationContext_getSingleInterpolant(ctx, N, list, N));
+            long lists = new_VectorVectorInt__SWIG_0();
+            VectorVectorInt_doAdd__SWIG_0(lists, N, first, N);
+            VectorVectorInt_doAdd__SWIG_0(lists, N, list, N);
+            illegal(null, "a path with partition list " + java.util.Arrays.toString(bad),
+                    () -> InterpolationContext_getPathInterpolants(ctx, N, lists, N));
+            delete_VectorVectorInt(lists);
+            delete_VectorInt(list);
+        }
+        npe("std::vector< int > const & is null", "a null partition list",
+            () -> InterpolationContext_getSingleInterpolant(ctx, N, 0, N));
+        npe("std::vector< std::vector< int > > const & is null", "a null path",
+            () -> InterpolationContext_getPathInterpolants(ctx, N, 0, N));
+        npe("Attempt to dereference null tallisk::InterpolationContext", "a null context",
+            () -> InterpolationContext_getSingleInterpolant(0, N, first, N));
+        npe("Attempt to dereference null tallisk::MainSolver", "the context of a null solver",
+            () -> MainSolver_getInterpolationContext(0, N));
+        delete_InterpolationContext(ctx);
+        delete_InterpolationContext(0);
+        for (long h : new long[] {path, none}) delete_VectorVectorInt(h);
+        for (long h : new long[] {first, second}) delete_VectorInt(h);
+        delete_MainSolver(s);
+        delete_SMTConfig(cfg[0]);
+
+        long plain = solver(l, cfg);
+        MainSolver_insertFormula(plain, N, a, N);
+        MainSolver_insertFormula(plain, N, Logic_mkNot(l, N, a, N), N);
+        checkEq(UNSAT, answer(MainSolver_check(plain, N)), "a and not a");
+        unsupported("Producing interpolants is not enabled", "interpolants not asked for",
+                    () -> MainSolver_getInterpolationContext(plain, N));
+        delete_MainSolver(plain);
+        delete_SMTConfig(cfg[0]);
+        for (long h : new long[] {a, b, c, notC, fs[0], fs[1]}) delete_PTRef(h);
+        delete_Logic(l);
     }
 
     static void solverMisuse() {
