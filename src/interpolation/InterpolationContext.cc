@@ -63,11 +63,10 @@ void InterpolationContext::ensureNoLiteralsWithoutPartition() {
         else
             orphans.push_back(v);
     }
-    if (!orphans.empty())
-        throw InternalException("Interpolation over theory atoms of no partition is not available yet");
+    if (!orphans.empty()) proofGraph->eliminateNoPartitionTheoryVars(orphans);
 }
 
-void InterpolationContext::reduceProofGraph() { throw ApiException("Proof reduction is not available yet"); }
+void InterpolationContext::reduceProofGraph() { proofGraph->transfProofForReduction(); }
 
 void InterpolationContext::transformProofForCNFInterpolants() { throw std::logic_error("Not supported at the moment"); }
 

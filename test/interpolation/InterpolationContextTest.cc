@@ -163,6 +163,8 @@ TEST_F(InterpolationContextTest, RandomProblemsAllSystemsAllSplits) {
             SCOPED_TRACE("round " + std::to_string(round) + ", system " + std::to_string(algo));
             setInt(config, ":interpolation-bool-algorithm", algo);
             setInt(config, ":proof-alternative-inter", round % 2);
+            // Every third round the proof is reduced first.
+            setInt(config, ":proof-reduce", round % 3 == 0 ? 1 : 0);
             auto solver = solve(p.partitions);
             auto ctx = solver->getInterpolationContext();
             std::vector<PartitionMask> masks;
@@ -189,6 +191,31 @@ TEST_F(InterpolationContextTest, RandomProblemsAllSystemsAllSplits) {
         }
     }
     EXPECT_GE(checked, 8);
+}
+
+TEST_F(InterpolationContextTest, ReducedProofsKeepInterpolantsSound) {
+    std::mt19937 rng(23);
+    setInt(config, ":proof-reduce", 1);
+    setInt(config, ":certify-interpolants", 1);
+    int checked = 0;
+    for (int round = 0; round < 40 && checked < 6; round++) {
+        RandomProblem const p = randomProblem(logic, rng, 4);
+        auto solver = std::make_unique<MainSolver>(logic, config, "reduced");
+        for (PTRef f : p.partitions) solver->insertFormula(f);
+        if (solver->check() != s_False) continue;
+        checked++;
+        auto ctx = solver->getInterpolationContext();
+        for (int algo = 0; algo <= 5; algo++) {
+            setInt(config, ":interpolation-bool-algorithm", algo);
+            vec<PTRef> path;
+            EXPECT_TRUE(ctx->getPathInterpolants(path, {firstBits(1), firstBits(2), firstBits(3)}));
+            for (int k = 1; k < 4; k++)
+                EXPECT_TRUE(isCraigInterpolant(logic, {p.partitions.begin(), p.partitions.begin() + k},
+                                               {p.partitions.begin() + k, p.partitions.end()}, path[k - 1]))
+                    << "round " << round << ", system " << algo << ", split " << k;
+        }
+    }
+    EXPECT_GE(checked, 3);
 }
 
 TEST_F(InterpolationContextTest, CertificationChecksEveryLeafAndTheResult) {
