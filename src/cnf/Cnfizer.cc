@@ -6,6 +6,8 @@
 #include "foundation/Exceptions.h"
 #include "terms/TermVisitor.h"
 
+#include <unordered_set>
+
 namespace tallisk {
 
 Cnfizer::~Cnfizer() = default;
@@ -47,6 +49,9 @@ bool Cnfizer::isLiteral(PTRef t) const {
 bool Cnfizer::isClause(PTRef t) const {
     if (isLiteral(t)) return true;
     if (!logic.isOr(t)) return false;
+    // Shared subterms are looked at once: nested disjunctions of a DAG (an
+    // interpolant, say) would otherwise be walked once per path.
+    std::unordered_set<PTRef, PTRefHash> seen{t};
     vec<PTRef> stack{t};
     while (stack.size() != 0) {
         PTRef const o = stack.last();
@@ -54,24 +59,27 @@ bool Cnfizer::isClause(PTRef t) const {
         int const n = logic.getPterm(o).size();
         for (int i = 0; i < n; i++) {
             PTRef const a = logic.getPterm(o)[i];
-            if (logic.isOr(a))
-                stack.push(a);
-            else if (!isLiteral(a))
+            if (logic.isOr(a)) {
+                if (seen.insert(a).second) stack.push(a);
+            } else if (!isLiteral(a)) {
                 return false;
+            }
         }
     }
     return true;
 }
 
 void Cnfizer::retrieveClause(PTRef t, vec<Lit>& out) {
-    // Arguments go on the stack last to first, so leaves come out in order.
+    // Arguments go on the stack last to first, so leaves come out in order;
+    // a shared inner disjunction is opened at its first occurrence only.
+    std::unordered_set<PTRef, PTRefHash> seen;
     vec<PTRef> stack{t};
     while (stack.size() != 0) {
         PTRef const u = stack.last();
         stack.pop();
         if (isLiteral(u)) {
             out.push(termMapper.getOrCreateLit(u));
-        } else if (logic.isOr(u)) {
+        } else if (logic.isOr(u) && seen.insert(u).second) {
             for (int i = logic.getPterm(u).size() - 1; i >= 0; i--) stack.push(logic.getPterm(u)[i]);
         }
     }
@@ -116,13 +124,15 @@ bool Cnfizer::checkPureConj(PTRef t, Map<PTRef, bool, PTRefHash, Equal<PTRef>>& 
 }
 
 void Cnfizer::retrieveConjuncts(PTRef t, vec<PTRef>& out) const {
+    // A shared inner conjunction is opened at its first occurrence only.
+    std::unordered_set<PTRef, PTRefHash> seen;
     vec<PTRef> stack{t};
     while (stack.size() != 0) {
         PTRef const u = stack.last();
         stack.pop();
         if (isLiteral(u)) {
             out.push(u);
-        } else {
+        } else if (seen.insert(u).second) {
             for (int i = logic.getPterm(u).size() - 1; i >= 0; i--) stack.push(logic.getPterm(u)[i]);
         }
     }

@@ -162,8 +162,15 @@ PTRef SingleInterpolationComputationContext::computePartialInterpolantForTheoryC
     bool const consistent = assertLiteralsToTSolver(negated);
     if (consistent && thandler->check(true) != TheoryCheckResult::Conflict)
         throw InternalException("Asserting negation of theory clause did not result in conflict in theory solver!");
+    // A literal labelled ab lies on both sides; the theory gets it as an A
+    // literal, since an interpolant of the conflict with it on side A also
+    // separates the conflict with it on both (and not every theory
+    // interpolator takes AB labels).
     std::map<PTRef, icolor_t> labels;
-    for (Lit l : *node.clause) labels.emplace(thandler->varToTerm(var(l)), getVarColor(node, var(l)));
+    for (Lit l : *node.clause) {
+        icolor_t const c = getVarColor(node, var(l));
+        labels.emplace(thandler->varToTerm(var(l)), c == I_AB ? I_A : c);
+    }
     return thandler->getInterpolant(aMask, &labels, partitionManager);
 }
 

@@ -51,16 +51,18 @@ inline bool entails(Logic& logic, std::vector<PTRef> const& premises, PTRef conc
 inline ::testing::AssertionResult isCraigInterpolant(Logic& logic, std::vector<PTRef> const& A,
                                                      std::vector<PTRef> const& B, PTRef itp) {
     if (itp == PTRef::Undef) return ::testing::AssertionFailure() << "no interpolant";
-    std::string const text = logic.printTerm_(itp, false, false);
-    if (!entails(logic, A, itp)) return ::testing::AssertionFailure() << "A does not imply " << text;
+    // Printed only for a failure: an interpolant is a DAG, its text a tree.
+    auto text = [&] { return logic.printTerm_(itp, false, false); };
+    if (!entails(logic, A, itp)) return ::testing::AssertionFailure() << "A does not imply " << text();
     std::vector<PTRef> withB(B);
     withB.push_back(itp);
-    if (!jointlyUnsat(logic, withB)) return ::testing::AssertionFailure() << text << " is consistent with B";
+    if (!jointlyUnsat(logic, withB)) return ::testing::AssertionFailure() << text() << " is consistent with B";
     std::set<SymRef> const inA = symbolsBelow(logic, A);
     std::set<SymRef> const inB = symbolsBelow(logic, B);
     for (SymRef s : symbolsBelow(logic, {itp}))
         if (inA.count(s) == 0 || inB.count(s) == 0)
-            return ::testing::AssertionFailure() << text << " uses " << logic.printSym(s) << ", not shared by A and B";
+            return ::testing::AssertionFailure()
+                   << text() << " uses " << logic.printSym(s) << ", not shared by A and B";
     return ::testing::AssertionSuccess();
 }
 
