@@ -74,8 +74,8 @@ public:
     void colorEdges(CNode* x, CNode* y);
     // Colours the uncoloured edges from x to its root.
     void colorEdgesFrom(CNode* x);
-    // Colours one edge: a literal edge by its label (InternalException
-    // "Error in coloring information" for a label AB), a congruence edge by
+    // Colours one edge: a literal edge by its label (a label AB resolved
+    // like an AB choice), a congruence edge by
     // its ends, a mixed one after resolving it. True when e was split (e is
     // then deleted).
     bool colorEdge(CEdge* e);

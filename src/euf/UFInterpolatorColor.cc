@@ -192,8 +192,10 @@ bool UFInterpolator::colorEdge(CEdge* e) {
     CNode* x = e->source;
     CNode* y = e->target;
     if (e->reason != PTRef::Undef) {
-        icolor_t const c = literalColors.at(e->reason);
-        if (c == I_AB) throw InternalException("Error in coloring information");
+        // A literal of both sides (the proof's labelling may give a shared
+        // atom to both) counts for one of them, as an AB conflict does.
+        icolor_t c = literalColors.at(e->reason);
+        if (c == I_AB) c = resolveABColor();
         e->color = c;
         return false;
     }

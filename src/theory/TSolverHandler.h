@@ -50,8 +50,14 @@ public:
     virtual Logic const& getLogic() const = 0;
 
     // The theory interpolant of the last theory conflict for the partitions
-    // in mask; labels (may be null) give the colours of the conflict's
-    // literals. Handlers that cannot interpolate throw.
+    // in mask: the proof's interpolation asserts the negation of a theory
+    // clause until the handler reports the conflict (assertLit false, or
+    // check Conflict), then asks. labels give every atom of that clause I_A,
+    // I_B or I_AB (an atom of both sides, counted for one of them); the
+    // partition manager colours every other term. The interpolant follows
+    // from the A literals, contradicts the B literals and uses only terms
+    // whose masks meet both sides. labels may be null only where the handler
+    // says so. Handlers that cannot interpolate throw.
     virtual PTRef getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
                                  PartitionManager& pmanager) = 0;
 

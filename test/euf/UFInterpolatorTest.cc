@@ -77,8 +77,8 @@ protected:
 
     // How the conflict's literals are labelled: by their partition, or, for
     // an atom whose terms are all shared, B (A) as the proof's labelling
-    // systems may do, or A or B at random.
-    enum class Labels { Partition, SharedB, SharedA, SharedRandom };
+    // systems may do, A or B at random, or AB (the atom stands in both).
+    enum class Labels { Partition, SharedB, SharedA, SharedRandom, SharedAB };
 
     // The interpolant of the conflict of lits (A: the literals marked in
     // inA), checked against the conflict's literals split by their labels.
@@ -104,6 +104,7 @@ protected:
                 if (mode == Labels::SharedB) label = I_B;
                 if (mode == Labels::SharedA) label = I_A;
                 if (mode == Labels::SharedRandom) label = rng() % 2 == 0 ? I_A : I_B;
+                if (mode == Labels::SharedAB) label = I_AB;
                 PartitionMask other(0);
                 setbit(other, inA[i] ? extraB : extraA);
                 s.pm->addIPartitions(l.tr, other);
@@ -111,7 +112,8 @@ protected:
                 relabelled++;
             }
             labels[l.tr] = label;
-            (label == I_A ? A : B).push_back(litTerm(l));
+            if (label & I_A) A.push_back(litTerm(l));
+            if (label & I_B) B.push_back(litTerm(l));
         }
         PTRef const itp = h->getInterpolant(s.mask, &labels, *s.pm);
         if (out != nullptr) *out = itp;
@@ -369,6 +371,15 @@ TEST_F(UFInterpolatorTest, HandMadeConflicts) {
         setOption(":interpolation-euf-algorithm", alg);
         for (Case const& k : cases) EXPECT_TRUE(interpolatesConflict(k.lits, k.inA)) << "algorithm " << alg;
     }
+    // A literal of both sides (b = c over the shared b and c) counts for
+    // one of them: no failure, and an interpolant for both readings.
+    for (int alg : {0, 2, 3}) {
+        setOption(":interpolation-euf-algorithm", alg);
+        int const before = relabelled;
+        EXPECT_TRUE(interpolatesConflict({pos(ab), pos(bc), neg(ac)}, {true, false, true}, nullptr, Labels::SharedAB))
+            << "algorithm " << alg;
+        EXPECT_EQ(relabelled, before + 1);
+    }
     // A conflict of colour B over A literals only: the implication itself.
     setOption(":interpolation-euf-algorithm", 0);
     PTRef itp;
@@ -423,7 +434,7 @@ TEST_F(UFInterpolatorTest, RandomConflicts) {
                 text += std::string(inA[i] ? "A " : "B ") + logic.pp(litTerm(lits[i])) + "\n";
             return text;
         };
-        Labels const mode = static_cast<Labels>(round % 4);
+        Labels const mode = static_cast<Labels>(round % 5);
         for (int alg : {0, 2, 3}) {
             setOption(":interpolation-euf-algorithm", alg);
             ::testing::AssertionResult r = ::testing::AssertionFailure();
@@ -432,7 +443,7 @@ TEST_F(UFInterpolatorTest, RandomConflicts) {
             } catch (std::exception const& ex) {
                 r = ::testing::AssertionFailure() << ex.what();
             }
-            ASSERT_TRUE(r) << "round " << round << " algorithm " << alg << " labels " << round % 4 << "\n"
+            ASSERT_TRUE(r) << "round " << round << " algorithm " << alg << " labels " << round % 5 << "\n"
                            << describe();
         }
         interpolated++;

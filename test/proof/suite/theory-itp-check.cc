@@ -3,7 +3,8 @@
 // theory algorithm. The assertions are split into their first half (A) and
 // the rest (B). A leaf is interpolated as the proof's interpolation does it:
 // its negated clause is asserted to a fresh theory handler until the
-// conflict, whose atoms are labelled by their partitions (shared ones B).
+// conflict, whose atoms are labelled by their partitions (shared ones B or
+// AB).
 // Each interpolant I is checked by a fresh solver: the A literals of the
 // leaf imply I, I and the B literals are unsat, and every symbol of I lies
 // in both halves; for arithmetic also Farkas => flexible => dual Farkas.
@@ -117,11 +118,15 @@ private:
                 PartitionMask const* p = pm.getPartitionInfo().findIPartitions(atom);
                 icolor_t const c = p == nullptr ? I_UNDEF : maskColor(*p, mask);
                 if (c == I_UNDEF) masked = false;
-                labels.emplace(atom, c == I_AB ? I_B : c);
+                // A shared atom is labelled B (as the McMillan system does)
+                // on every other leaf, AB (as Pudlak's does) on the rest.
+                icolor_t const label = c == I_AB && li % (2 * step) == 0 ? I_B : c;
+                labels.emplace(atom, label);
                 // The conflict asserts the negation of the clause literal.
                 lits.emplace_back(atom, sign(l) ? l_True : l_False);
                 PTRef const f = sign(l) ? atom : logic.mkNot(atom);
-                (c == I_A ? A : B).push_back(f);
+                if (label & I_A) A.push_back(f);
+                if (label & I_B) B.push_back(f);
             }
             if (!masked) {
                 unlabelled++;
