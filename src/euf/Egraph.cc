@@ -35,7 +35,7 @@ bool Egraph::assertLit(PtAsgn lit) {
         // A deduced Bool term sits in the class of true or false, but its
         // negation joins the other constant only when the literal itself
         // arrives.
-        if (!isEffectivelyUP(a) || !negatedEnodes.has(a)) {
+        if (!negatedEnodes.has(a)) {
             tsolverStats.satCalls++;
             return true;
         }
