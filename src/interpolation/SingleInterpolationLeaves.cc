@@ -152,6 +152,9 @@ PTRef SingleInterpolationComputationContext::computePartialInterpolantForSplitCl
 }
 
 PTRef SingleInterpolationComputationContext::computePartialInterpolantForTheoryClause(ProofNode const& node) {
+    if (!thandler->getSolverHandler().interpolates())
+        throw ApiException("Interpolants of theory lemmas are not supported for logic " +
+                           std::string(thandler->getLogic().getName()));
     backtrackTSolver();
     vec<Lit> negated;
     for (Lit l : *node.clause) negated.push(~l);

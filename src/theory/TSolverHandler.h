@@ -60,6 +60,10 @@ public:
     // says so. Handlers that cannot interpolate throw.
     virtual PTRef getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
                                  PartitionManager& pmanager) = 0;
+    // Whether getInterpolant can answer at all; interpolation asks first, so
+    // that a handler without interpolants gives a clear error rather than
+    // a failed conflict check.
+    virtual bool interpolates() const { return true; }
 
     // declareAtom of every solver whose isValid holds for the atom.
     virtual void declareAtom(PTRef atom);

@@ -68,6 +68,7 @@ public:
     // Throws std::logic_error "Not implemented".
     PTRef getInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels,
                          PartitionManager& pmanager) override;
+    bool interpolates() const override { return false; }
 
     // The LASolver's suggestion for its atoms, the Egraph's for its atoms;
     // for an interface equality that leaves undefined, true when the

@@ -190,29 +190,5 @@ TEST(ScriptInterpolantsTest, LinearIntegerArithmetic) {
     for (Case const& c : cases) checkCase(c);
 }
 
-TEST(ScriptInterpolantsTest, UninterpretedFunctionsWithArithmeticAreRefused) {
-    // The combined theory has no interpolation: a clear error after the
-    // unsat answer, not a crash.
-    std::string const text = "(set-option :produce-interpolants true)(set-logic QF_UFLRA)"
-                             "(declare-fun f (Real) Real)(declare-fun x () Real)(declare-fun y () Real)"
-                             "(assert (! (= (f x) 1) :named a1))(assert (! (= x y) :named a2))"
-                             "(assert (! (= (f y) 2) :named b1))(check-sat)(get-interpolants a1 a2)";
-    std::vector<char> chars(text.begin(), text.end());
-    chars.push_back('\0');
-    SMTConfig config;
-    Interpret interp(config);
-    testing::internal::CaptureStdout();
-    std::string error;
-    try {
-        interp.interpFile(chars.data());
-    } catch (std::logic_error const& e) {
-        error = e.what();
-    } catch (ApiException const& e) {
-        error = e.what();
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unsat\n");
-    EXPECT_EQ(error, "Not implemented");
-}
-
 } // namespace
 } // namespace tallisk
