@@ -8,44 +8,21 @@
 // their own).
 #pragma once
 
-#include "config/SMTConfig.h"
-#include "solver/MainSolver.h"
-#include "terms/Logic.h"
+#include "support/InterpolantCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 namespace tallisk::itp_test {
 
-// The variables and uninterpreted function symbols below the roots.
-inline std::set<SymRef> symbolsBelow(Logic& logic, std::vector<PTRef> const& roots) {
-    std::set<SymRef> out;
-    std::set<PTRef> seen;
-    std::vector<PTRef> todo(roots.begin(), roots.end());
-    while (!todo.empty()) {
-        PTRef const t = todo.back();
-        todo.pop_back();
-        if (!seen.insert(t).second) continue;
-        if (logic.isVar(t) || logic.isUF(t) || logic.isUP(t)) out.insert(logic.getSymRef(t));
-        for (PTRef a : logic.getPterm(t)) todo.push_back(a);
-    }
-    return out;
-}
-
-// Whether the conjunction of fs is unsatisfiable, by a fresh solver.
-inline bool jointlyUnsat(Logic& logic, std::vector<PTRef> const& fs) {
-    SMTConfig config;
-    MainSolver solver(logic, config, "interpolant check");
-    for (PTRef f : fs) solver.insertFormula(f);
-    return solver.check() == s_False;
-}
+using test::symbolsOf;
+using test::unsatTogether;
 
 inline bool entails(Logic& logic, std::vector<PTRef> const& premises, PTRef conclusion) {
     std::vector<PTRef> fs(premises);
     fs.push_back(logic.mkNot(conclusion));
-    return jointlyUnsat(logic, fs);
+    return unsatTogether(logic, fs);
 }
 
 inline ::testing::AssertionResult isCraigInterpolant(Logic& logic, std::vector<PTRef> const& A,
@@ -56,10 +33,10 @@ inline ::testing::AssertionResult isCraigInterpolant(Logic& logic, std::vector<P
     if (!entails(logic, A, itp)) return ::testing::AssertionFailure() << "A does not imply " << text();
     std::vector<PTRef> withB(B);
     withB.push_back(itp);
-    if (!jointlyUnsat(logic, withB)) return ::testing::AssertionFailure() << text() << " is consistent with B";
-    std::set<SymRef> const inA = symbolsBelow(logic, A);
-    std::set<SymRef> const inB = symbolsBelow(logic, B);
-    for (SymRef s : symbolsBelow(logic, {itp}))
+    if (!unsatTogether(logic, withB)) return ::testing::AssertionFailure() << text() << " is consistent with B";
+    std::set<SymRef> const inA = symbolsOf(logic, A);
+    std::set<SymRef> const inB = symbolsOf(logic, B);
+    for (SymRef s : symbolsOf(logic, {itp}))
         if (inA.count(s) == 0 || inB.count(s) == 0)
             return ::testing::AssertionFailure()
                    << text() << " uses " << logic.printSym(s) << ", not shared by A and B";
