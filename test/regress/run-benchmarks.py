@@ -10,7 +10,8 @@ Outcomes per file: solved (every answer given and right, every model
 checked), WRONG (an answer contradicts the manifest), BAD-MODEL, ERROR
 (crash, error response, unreadable output), timeout, unknown (an "unknown"
 answer or too few answers), unsupported (uses a command tallisk does not
-have, or input outside its language, see outside_the_language; not run).
+have, or input outside its language, see benchsuite.outside_the_language;
+not run).
 The run fails on WRONG, BAD-MODEL and ERROR; timeouts and
 unknowns are counted and listed, since they say nothing false. A model
 check script on which tallisk or the reference solver runs out of time is
@@ -27,7 +28,6 @@ file of that logic in the selected speed class). Files not started within
 
 import argparse
 import concurrent.futures as cf
-import csv
 import os
 import sys
 import tempfile
@@ -35,31 +35,13 @@ import time
 
 sys.dont_write_bytecode = True   # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import benchsuite  # noqa: E402
 import smt2check  # noqa: E402
 
-SKIP = 77
+SKIP = benchsuite.SKIP
 FAILING = ("WRONG", "BAD-MODEL", "ERROR")
 ORDER = ("solved", "WRONG", "BAD-MODEL", "ERROR", "timeout", "unknown",
          "unsupported", "not-run")
-
-
-class Bench:
-    def __init__(self, row, base):
-        self.name = row["file"]
-        self.path = os.path.join(base, row["file"])
-        self.logic = row.get("logic", "")
-        self.expected = [x.strip() for x in row.get("expected", "").split(",")
-                         if x.strip()]
-        try:
-            self.ref_seconds = float(row.get("z3 seconds", ""))
-        except ValueError:
-            self.ref_seconds = None   # timeout, error or missing: not fast
-
-
-def read_manifest(path):
-    base = os.path.dirname(os.path.abspath(path))
-    with open(path, newline="", encoding="utf-8") as f:
-        return [Bench(row, base) for row in csv.DictReader(f, delimiter="\t")]
 
 
 # Logics whose models tallisk does not compute: a get-model there answers
@@ -83,65 +65,6 @@ def judge(expected, answers):
     return "solved"
 
 
-def _atoms(expr):
-    """Every token of an s-expression, in order."""
-    stack = [expr]
-    while stack:
-        e = stack.pop()
-        if isinstance(e, list):
-            stack.extend(reversed(e))
-        else:
-            yield e
-
-
-def _named_in_own_command(cmd):
-    """A :named name that the command naming it also uses, or None."""
-    names = set()
-    stack = [cmd]
-    while stack:
-        e = stack.pop()
-        if not isinstance(e, list):
-            continue
-        for i, x in enumerate(e):
-            if x == ":named" and i + 1 < len(e) and not isinstance(e[i + 1], list):
-                names.add(e[i + 1])
-        stack.extend(e)
-    if not names:
-        return None
-    seen = {}
-    for tok in _atoms(cmd):
-        seen[tok] = seen.get(tok, 0) + 1
-    for n in sorted(names):
-        if seen.get(n, 0) > 1:
-            return n
-    return None
-
-
-def outside_the_language(raw, commands):
-    """Why tallisk's input language refuses the script, or None. Its scanner
-    takes no carriage returns; push and pop need a numeral; the arithmetic
-    logic has no sort conversions; declarations outlive pop, so a name is
-    declared once; a :named name exists after its command only."""
-    if "\r" in raw:
-        return "CR LF line ends"
-    declared = {}
-    for c in commands:
-        name = smt2check.command_name(c)
-        if name in ("push", "pop") and len(c) < 2:
-            return "%s without a numeral" % c[0]
-        if name in ("declare-fun", "declare-const") and len(c) > 1:
-            signature = smt2check.show(c[2:])
-            if declared.setdefault(c[1], signature) != signature:
-                return "declares %s again with another sort" % c[1]
-        for tok in _atoms(c):
-            if tok in ("to_real", "to_int", "is_int"):
-                return "uses %s" % tok
-        named = _named_in_own_command(c)
-        if named:
-            return "uses the name %s in the command that names it" % named
-    return None
-
-
 def prelude(options):
     """set-option commands for --set-option values ("KEYWORD VALUE")."""
     return "".join("(set-option %s)\n" % o for o in options)
@@ -163,7 +86,7 @@ def run_one(b, a, checkers, deadline):
         return "unsupported", "uses " + ", ".join(bad), 0.0
     with open(b.path, "rb") as f:
         raw = f.read().decode("utf-8", "replace")   # line ends as written
-    bad = outside_the_language(raw, commands)
+    bad = benchsuite.outside_the_language(raw, commands)
     if bad:
         return "unsupported", bad, 0.0
     if a.set_option:
@@ -271,16 +194,7 @@ def main():
         print("tallisk not found at %s: skipped" % a.tallisk)
         return SKIP
 
-    def fast(b):
-        return b.ref_seconds is not None and b.ref_seconds < a.fast_below
-
-    benches = [b for b in read_manifest(a.manifest) if b.logic in a.logic]
-    if a.speed == "fast":
-        benches = [b for b in benches if fast(b)]
-    elif a.speed == "slow":
-        benches = [b for b in benches if not fast(b)]
-    if a.only:
-        benches = [b for b in benches if a.only in b.name]
+    benches = benchsuite.select(benchsuite.read_manifest(a.manifest), a)
     title = "%s (%s)" % ("+".join(a.logic), a.speed)
     if a.label:
         title = "%s %s" % (a.label, title)
