@@ -15,11 +15,9 @@
 // failure.
 #include "interpolation/InterpolationContext.h"
 #include "interpolation/InterpolationTestSupport.h"
-#include "smtlib/Interpret.h"
-#include "smtlib/Smt2newContext.h"
 #include "solver/PartitionManager.h"
+#include "support/UnsatAnswerCheck.h"
 
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -35,34 +33,16 @@ void setInt(SMTConfig& config, char const* name, int value) {
     config.setOption(name, SMTOption(value), msg);
 }
 
-class InterpolantCheckingInterpret : public Interpret {
+class InterpolantCheckingInterpret : public test::UnsatAnswerChecker {
 public:
-    int proofs = 0;        // unsat answers looked at
-    int interpolants = 0;  // interpolants checked
-    int failures = 0;      // of those, interpolants that failed a check
-    double checkTime = 0.; // seconds spent computing and checking
+    int interpolants = 0; // interpolants checked
 
-    InterpolantCheckingInterpret(SMTConfig& config) : Interpret(config), config(config) {}
-
-    sstat checkSat() override {
-        sstat const r = Interpret::checkSat();
-        if (r != s_False) return r;
-        auto const start = std::chrono::steady_clock::now();
-        proofs++;
-        checkAnswer();
-        checkTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return r;
-    }
+    explicit InterpolantCheckingInterpret(SMTConfig& config) : UnsatAnswerChecker(config, "proof"), config(config) {}
 
 private:
     SMTConfig& config;
 
-    void fail(std::string const& what) {
-        failures++;
-        std::cerr << "proof " << proofs << " failed: " << what << "\n";
-    }
-
-    void checkAnswer() {
+    void checkUnsatAnswer() override {
         MainSolver& solver = getMainSolver();
         Logic& logic = solver.getLogic();
         std::vector<PTRef> formulas;
@@ -132,34 +112,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: interpolant-check FILE\n";
         return 2;
     }
-    FILE* in = std::fopen(argv[1], "r");
-    if (!in) {
-        std::cerr << "interpolant-check: cannot open " << argv[1] << "\n";
-        return 2;
-    }
+    FILE* in = test::openScriptFile("interpolant-check", argv[1]);
+    if (!in) return 2;
     SMTConfig config;
     setInt(config, ":produce-interpolants", 1);
     InterpolantCheckingInterpret interp(config);
-    int status = 0;
-    try {
-        if (interp.interpFile(in) != 0) status = 2;
-    } catch (ScannerException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (ApiException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (InternalException const& e) {
-        std::cerr << "interpolant-check: internal error: " << e.what() << "\n";
-        status = 2;
-    } catch (std::exception const& e) {
-        std::cerr << "interpolant-check: internal error: " << e.what() << "\n";
-        status = 2;
-    }
-    std::fclose(in);
-    std::cout << std::flush;
-    std::cerr << "; proofs interpolated: " << interp.proofs << ", interpolants checked: " << interp.interpolants
+    int const status = test::interpretScriptFile(interp, "interpolant-check", in);
+    std::cerr << "; proofs interpolated: " << interp.answers << ", interpolants checked: " << interp.interpolants
               << ", failed: " << interp.failures << ", check seconds: " << interp.checkTime << "\n";
-    if (interp.failures > 0) return 1;
-    return status;
+    return interp.exitStatus(status);
 }

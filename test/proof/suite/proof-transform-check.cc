@@ -19,9 +19,8 @@
 #include "cnf/TermMapper.h"
 #include "proof/ProofTransformSupport.h"
 #include "proof/VerificationUtils.h"
-#include "smtlib/Interpret.h"
-#include "smtlib/Smt2newContext.h"
 #include "solver/MainSolver.h"
+#include "support/UnsatAnswerCheck.h"
 #include "terms/Logic.h"
 
 #include <cstdio>
@@ -39,26 +38,16 @@ using namespace tallisk::proof_transform;
 
 bool quick = false;
 
-class TransformCheckingInterpret : public Interpret {
+class TransformCheckingInterpret : public test::UnsatAnswerChecker {
 public:
-    int proofs = 0;   // unsat answers whose proof was put through the checks
-    int failures = 0; // of those, proofs that failed a check
-
-    using Interpret::Interpret;
-
-    sstat checkSat() override {
-        sstat const r = Interpret::checkSat();
-        if (r != s_False) return r;
-        proofs++;
-        std::string const failure = checkProof(getMainSolver());
-        if (!failure.empty()) {
-            failures++;
-            std::cerr << "proof " << proofs << " failed: " << failure << "\n";
-        }
-        return r;
-    }
+    explicit TransformCheckingInterpret(SMTConfig& config) : UnsatAnswerChecker(config, "proof") {}
 
 private:
+    void checkUnsatAnswer() override {
+        std::string const failure = checkProof(getMainSolver());
+        if (!failure.empty()) fail(failure);
+    }
+
     static void setInt(SMTConfig& c, char const* name, int value) {
         char const* msg = nullptr;
         c.setOption(name, SMTOption(value), msg);
@@ -198,34 +187,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: proof-transform-check [--quick] FILE\n";
         return 2;
     }
-    FILE* in = std::fopen(argv[arg], "r");
-    if (!in) {
-        std::cerr << "proof-transform-check: cannot open " << argv[arg] << "\n";
-        return 2;
-    }
+    FILE* in = test::openScriptFile("proof-transform-check", argv[arg]);
+    if (!in) return 2;
     SMTConfig config;
     char const* msg = nullptr;
     config.setOption(":produce-proofs", SMTOption(1), msg);
     TransformCheckingInterpret interp(config);
-    int status = 0;
-    try {
-        if (interp.interpFile(in) != 0) status = 2;
-    } catch (ScannerException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (ApiException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (InternalException const& e) {
-        std::cerr << "proof-transform-check: internal error: " << e.what() << "\n";
-        status = 2;
-    } catch (std::exception const& e) {
-        std::cerr << "proof-transform-check: internal error: " << e.what() << "\n";
-        status = 2;
-    }
-    std::fclose(in);
-    std::cout << std::flush;
-    std::cerr << "; proofs checked: " << interp.proofs << ", failed: " << interp.failures << "\n";
-    if (interp.failures > 0) return 1;
-    return status;
+    int const status = test::interpretScriptFile(interp, "proof-transform-check", in);
+    std::cerr << "; proofs checked: " << interp.answers << ", failed: " << interp.failures << "\n";
+    return interp.exitStatus(status);
 }

@@ -19,15 +19,13 @@
 #include "config/SMTConfig.h"
 #include "interpolation/TermColorInfo.h"
 #include "proof/ProofGraph.h"
-#include "smtlib/Interpret.h"
-#include "smtlib/Smt2newContext.h"
 #include "solver/MainSolver.h"
 #include "solver/PartitionManager.h"
 #include "support/InterpolantCheck.h"
+#include "support/UnsatAnswerCheck.h"
 #include "theory/LATHandler.h"
 #include "theory/UFTHandler.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -52,37 +50,23 @@ std::vector<Algorithm> const laAlgorithms{{"farkas", 0, nullptr}, {"flex0", 3, "
                                           {"dual", 2, nullptr},   {"decomp", 4, nullptr}, {"dualdec", 5, nullptr}};
 constexpr std::size_t strengthChain = 4;
 
-class TheoryItpInterpret : public Interpret {
+class TheoryItpInterpret : public test::UnsatAnswerChecker {
     std::size_t maxLeaves;
 
 public:
-    int proofs = 0;      // unsat answers whose leaves were interpolated
-    int failures = 0;    // failed checks
     long checked = 0;    // leaves whose interpolants were checked
     long unlabelled = 0; // leaves with an atom of no partition
     long noConflict = 0; // leaves the fresh handler did not refute alone
-    double checkTime = 0.0;
 
-    TheoryItpInterpret(SMTConfig& c, std::size_t maxLeaves) : Interpret(c), maxLeaves(maxLeaves) {}
+    TheoryItpInterpret(SMTConfig& c, std::size_t maxLeaves) : UnsatAnswerChecker(c, "proof"), maxLeaves(maxLeaves) {}
 
-    sstat checkSat() override {
-        sstat const r = Interpret::checkSat();
-        if (r != s_False) return r;
-        auto const start = std::chrono::steady_clock::now();
-        proofs++;
+private:
+    void checkUnsatAnswer() override {
         try {
             checkLeaves();
         } catch (std::exception const& e) {
             fail(std::string("exception: ") + e.what());
         }
-        checkTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return r;
-    }
-
-private:
-    void fail(std::string const& what) {
-        failures++;
-        std::cerr << "proof " << proofs << " failed: " << what << "\n";
     }
 
     void checkLeaves() {
@@ -235,33 +219,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::size_t const maxLeaves = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 40;
-    FILE* in = std::fopen(argv[1], "r");
-    if (!in) {
-        std::cerr << "theory-itp-check: cannot open " << argv[1] << "\n";
-        return 2;
-    }
+    FILE* in = test::openScriptFile("theory-itp-check", argv[1]);
+    if (!in) return 2;
     SMTConfig config;
     char const* msg = nullptr;
     config.setOption(":produce-interpolants", SMTOption(1), msg);
     TheoryItpInterpret interp(config, std::max<std::size_t>(1, maxLeaves));
-    int status = 0;
-    try {
-        if (interp.interpFile(in) != 0) status = 2;
-    } catch (ScannerException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (ApiException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (std::exception const& e) {
-        std::cerr << "theory-itp-check: internal error: " << e.what() << "\n";
-        status = 2;
-    }
-    std::fclose(in);
-    std::cout << std::flush;
-    std::cerr << "; proofs with interpolated leaves: " << interp.proofs << ", leaves checked: " << interp.checked
+    int const status = test::interpretScriptFile(interp, "theory-itp-check", in);
+    std::cerr << "; proofs with interpolated leaves: " << interp.answers << ", leaves checked: " << interp.checked
               << ", unlabelled: " << interp.unlabelled << ", not refuted alone: " << interp.noConflict
               << ", failed checks: " << interp.failures << ", check seconds: " << interp.checkTime << "\n";
-    if (interp.failures > 0) return 1;
-    return status;
+    return interp.exitStatus(status);
 }

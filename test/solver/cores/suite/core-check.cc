@@ -8,10 +8,9 @@
 // from the tallisk command; one summary line and every failed check go to
 // standard error. Exit status: 0 every core passed, 1 a core failed, 2 an
 // error response or an internal failure.
-#include "smtlib/Interpret.h"
-#include "smtlib/Smt2newContext.h"
 #include "solver/cores/CoreCheck.h"
 #include "solver/cores/UnsatCore.h"
+#include "support/UnsatAnswerCheck.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,23 +23,18 @@ namespace {
 
 using namespace tallisk;
 
-class CoreCheckingInterpret : public Interpret {
+class CoreCheckingInterpret : public test::UnsatAnswerChecker {
 public:
     bool minimal = false;
-    int cores = 0;            // unsat answers whose core was checked
-    int failures = 0;         // of those, cores that failed a check
     std::size_t coreSize = 0; // assertions in all cores
-    double coreTime = 0.0;    // seconds spent building the cores
-    double checkTime = 0.0;   // seconds spent checking them
+    double coreTime = 0.0;    // seconds spent building the cores, of checkTime
     int nextName = 0;
 
-    using Interpret::Interpret;
+    explicit CoreCheckingInterpret(SMTConfig& config) : UnsatAnswerChecker(config, "core") {}
 
     sstat checkSat() override {
         nameEveryAssertion();
-        sstat const r = Interpret::checkSat();
-        if (r == s_False) checkCore();
-        return r;
+        return UnsatAnswerChecker::checkSat();
     }
 
 private:
@@ -57,13 +51,7 @@ private:
         }
     }
 
-    void fail(std::string const& why) {
-        failures++;
-        std::cerr << "core " << cores << " failed: " << why << "\n";
-    }
-
-    void checkCore() {
-        cores++;
+    void checkUnsatAnswer() override {
         MainSolver& solver = getMainSolver();
         auto const start = std::chrono::steady_clock::now();
         std::unique_ptr<UnsatCore> core = solver.getUnsatCore();
@@ -84,7 +72,6 @@ private:
             ::testing::AssertionResult m = test::coreIsMinimal(getLogic(), terms);
             if (!m) fail(m.message());
         }
-        checkTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
     }
 };
 
@@ -101,35 +88,17 @@ int main(int argc, char** argv) {
         std::cerr << "usage: core-check [--minimal] FILE\n";
         return 2;
     }
-    FILE* in = std::fopen(argv[arg], "r");
-    if (!in) {
-        std::cerr << "core-check: cannot open " << argv[arg] << "\n";
-        return 2;
-    }
+    FILE* in = test::openScriptFile("core-check", argv[arg]);
+    if (!in) return 2;
     SMTConfig config;
     char const* msg = nullptr;
     config.setOption(SMTConfig::o_produce_unsat_cores, SMTOption(1), msg);
     if (minimal) config.setOption(SMTConfig::o_minimal_unsat_cores, SMTOption(1), msg);
     CoreCheckingInterpret interp(config);
     interp.minimal = minimal;
-    int status = 0;
-    try {
-        if (interp.interpFile(in) != 0) status = 2;
-    } catch (ScannerException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (ApiException const& e) {
-        std::cout << e.what();
-        status = 2;
-    } catch (std::exception const& e) {
-        std::cerr << "core-check: internal error: " << e.what() << "\n";
-        status = 2;
-    }
-    std::fclose(in);
-    std::cout << std::flush;
-    std::cerr << "; cores checked: " << interp.cores << ", failed: " << interp.failures
+    int const status = test::interpretScriptFile(interp, "core-check", in);
+    std::cerr << "; cores checked: " << interp.answers << ", failed: " << interp.failures
               << ", assertions in cores: " << interp.coreSize << ", core seconds: " << interp.coreTime
-              << ", check seconds: " << interp.checkTime << "\n";
-    if (interp.failures > 0) return 1;
-    return status;
+              << ", check seconds: " << interp.checkTime - interp.coreTime << "\n";
+    return interp.exitStatus(status);
 }
