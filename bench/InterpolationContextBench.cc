@@ -13,6 +13,7 @@
 // over the files where everything finished, with the ratio of solving with
 // interpolation to solving without, and of the interpolation time (per
 // system, mean) to the solving time with interpolation.
+#include "BenchSupport.h"
 #include "config/SMTConfig.h"
 #include "interpolation/InterpolationContext.h"
 #include "smtlib/Interpret.h"
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -175,33 +175,21 @@ std::vector<std::string> split(std::string const& s, char sep) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string const manifest = argc > 1 ? argv[1] : "../shared/benchmarks/MANIFEST.tsv";
-    std::string const logics = argc > 2 ? argv[2] : "QF_UF";
-    int const limit = argc > 3 ? std::atoi(argv[3]) : 60;
-    std::ifstream in(manifest);
-    if (!in) {
-        std::cerr << "no manifest at " << manifest << '\n';
-        return 1;
-    }
-    std::string const base = manifest.substr(0, manifest.find_last_of('/') + 1);
-    std::set<std::string> wanted;
-    for (std::string const& l : split(logics, ',')) wanted.insert(l);
-    std::string row;
-    std::getline(in, row); // header
+    bench::ManifestArgs const args = bench::manifestArgs(argc, argv, "QF_UF");
+    int const limit = args.cpuLimit;
+    std::vector<bench::BenchFile> benchFiles;
+    if (!bench::unsatBenchFiles(args, benchFiles)) return 1;
     std::printf("%-60s %8s %8s %6s", "file", "off s", "on s", "on/off");
     for (int k = 0; k < 6; k++) std::printf("  itp%d s   size%d", k, k);
     std::printf("\n");
     double totOff = 0, totOn = 0, totItp[6] = {0, 0, 0, 0, 0, 0};
     std::size_t totSize[6] = {0, 0, 0, 0, 0, 0};
     int files = 0, skipped = 0;
-    while (std::getline(in, row)) {
-        std::vector<std::string> const cols = split(row, '\t');
-        if (cols.size() < 3 || wanted.count(cols[1]) == 0) continue;
-        if (cols[2].find("unsat") == std::string::npos) continue;
-        std::string const path = base + cols[0];
+    for (bench::BenchFile const& file : benchFiles) {
+        std::string const& path = file.path;
         std::string const off = runLimited(path, false, limit);
         std::string const on = runLimited(path, true, limit);
-        std::string name = cols[0].size() > 60 ? cols[0].substr(cols[0].size() - 60) : cols[0];
+        std::string const name = file.name.size() > 60 ? file.name.substr(file.name.size() - 60) : file.name;
         if (off.rfind("ok ", 0) != 0 || on.rfind("ok ", 0) != 0) {
             std::printf("%-60s  off: %s  on: %s\n", name.c_str(), split(off, '\n')[0].c_str(),
                         split(on, '\n')[0].c_str());

@@ -11,35 +11,20 @@
 // of the reductions. Per file it prints the sums over its unsat answers;
 // the summary gives the medians of the per-file reductions and the total
 // times.
+#include "BenchSupport.h"
 #include "config/SMTConfig.h"
 #include "proof/ProofGraph.h"
 #include "smtlib/Interpret.h"
-#include "smtlib/Smt2newContext.h"
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace tallisk;
-
-double cpuSeconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpuSeconds;
 
 struct Measure {
     int ok = 0;                             // 1 when the script ran to its end
@@ -90,52 +75,21 @@ public:
     }
 };
 
-// Runs the file in a child process; false on a timeout, crash or error.
+// Runs the file in a child process; false on a timeout, crash or error, or
+// when no answer was unsat.
 bool measure(std::string const& path, int cpuLimit, Measure& out) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t const pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        struct rlimit lim = {static_cast<rlim_t>(cpuLimit), static_cast<rlim_t>(cpuLimit)};
-        setrlimit(RLIMIT_CPU, &lim);
-        int const devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        Measure m;
-        try {
-            SMTConfig config;
-            char const* msg = nullptr;
-            config.setOption(":produce-proofs", SMTOption(1), msg);
-            TimedInterpret interp(config);
-            FILE* in = std::fopen(path.c_str(), "r");
-            if (in) {
-                interp.m.ok = interp.interpFile(in) == 0 ? 1 : 0;
-                std::fclose(in);
-            }
-            m = interp.m;
-        } catch (...) {
-            m.ok = 0;
-        }
-        if (write(fds[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) _exit(3);
-        _exit(0);
-    }
-    close(fds[1]);
     Measure m;
-    bool const got = pid > 0 && read(fds[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    if (!got || !m.ok || m.unsat == 0) return false;
+    bool const ok = bench::measureInChild(cpuLimit, m, [&](Measure& child) {
+        SMTConfig config;
+        char const* msg = nullptr;
+        config.setOption(":produce-proofs", SMTOption(1), msg);
+        TimedInterpret interp(config);
+        interp.m.ok = bench::runToEnd(interp, path) ? 1 : 0;
+        child = interp.m;
+    });
+    if (!ok || m.unsat == 0) return false;
     out = m;
     return true;
-}
-
-std::vector<std::string> split(std::string const& s, char sep) {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    for (std::string item; std::getline(in, item, sep);) out.push_back(item);
-    return out;
 }
 
 double median(std::vector<double> v) {
@@ -152,40 +106,28 @@ double percentLess(long before, long after) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string const manifest = argc > 1 ? argv[1] : "../shared/benchmarks/MANIFEST.tsv";
-    std::vector<std::string> const logics = split(argc > 2 ? argv[2] : "QF_UF,QF_LRA", ',');
-    int const limit = argc > 3 ? std::atoi(argv[3]) : 60;
-    std::ifstream in(manifest);
-    if (!in) {
-        std::cerr << "no manifest at " << manifest << "\n";
-        return 1;
-    }
-    std::string const base = manifest.substr(0, manifest.find_last_of('/') + 1);
-    std::string line;
-    std::getline(in, line); // header: file, logic, expected, ...
+    bench::ManifestArgs const args = bench::manifestArgs(argc, argv, "QF_UF,QF_LRA");
+    int const limit = args.cpuLimit;
+    std::vector<bench::BenchFile> benchFiles;
+    if (!bench::unsatBenchFiles(args, benchFiles)) return 1;
     std::printf("%-64s %9s %9s %6s %10s %10s %6s %12s %12s %6s\n", "file", "solve s", "reduce s", "r/s", "nodes",
                 "after", "-%", "length", "after", "-%");
     std::vector<double> nodeCuts, lengthCuts, timeRatios;
     double totalSolve = 0, totalReduce = 0;
     long totalNodes = 0, totalNodesAfter = 0, totalLength = 0, totalLengthAfter = 0;
     int files = 0, skipped = 0, slower = 0;
-    while (std::getline(in, line)) {
-        std::vector<std::string> const cols = split(line, '\t');
-        if (cols.size() < 3) continue;
-        bool wanted = false;
-        for (std::string const& l : logics) wanted = wanted || cols[1] == l;
-        if (!wanted || cols[2].find("unsat") == std::string::npos) continue;
+    for (bench::BenchFile const& file : benchFiles) {
         Measure m;
-        if (!measure(base + cols[0], limit, m)) {
-            std::printf("%-64s   (no result within the limit)\n", cols[0].c_str());
+        if (!measure(file.path, limit, m)) {
+            std::printf("%-64s   (no result within the limit)\n", file.name.c_str());
             skipped++;
             continue;
         }
         double const nodeCut = percentLess(m.nodesBefore, m.nodesAfter);
         double const lengthCut = percentLess(m.lengthBefore, m.lengthAfter);
         double const ratio = m.reduce / std::max(m.solve, 1e-6);
-        std::printf("%-64s %9.3f %9.3f %6.2f %10ld %10ld %6.1f %12ld %12ld %6.1f\n", cols[0].c_str(), m.solve, m.reduce,
-                    ratio, m.nodesBefore, m.nodesAfter, nodeCut, m.lengthBefore, m.lengthAfter, lengthCut);
+        std::printf("%-64s %9.3f %9.3f %6.2f %10ld %10ld %6.1f %12ld %12ld %6.1f\n", file.name.c_str(), m.solve,
+                    m.reduce, ratio, m.nodesBefore, m.nodesAfter, nodeCut, m.lengthBefore, m.lengthAfter, lengthCut);
         std::fflush(stdout);
         nodeCuts.push_back(nodeCut);
         lengthCuts.push_back(lengthCut);

@@ -13,6 +13,7 @@
 // leaves, and per algorithm the interpolation time and the summed DAG size of
 // the leaf interpolants; per logic the totals and the ratio of solving with
 // interpolation plus graph plus leaf interpolation to plain solving.
+#include "BenchSupport.h"
 #include "arith/ArithLogic.h"
 #include "config/SMTConfig.h"
 #include "interpolation/TermColorInfo.h"
@@ -23,33 +24,18 @@
 #include "theory/LATHandler.h"
 #include "theory/UFTHandler.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace tallisk;
-
-double cpuSeconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpuSeconds;
 
 // The algorithms measured: an option keyword with its value.
 struct Algorithm {
@@ -173,52 +159,15 @@ public:
 
 // Runs the file in a child process; false on a timeout, crash or error.
 bool measure(std::string const& path, bool interpolate, bool euf, int cpuLimit, Measure& out) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t const pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        struct rlimit lim = {static_cast<rlim_t>(cpuLimit), static_cast<rlim_t>(cpuLimit)};
-        setrlimit(RLIMIT_CPU, &lim);
-        int const devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        Measure m;
-        try {
-            SMTConfig config;
-            char const* msg = nullptr;
-            if (interpolate) config.setOption(":produce-interpolants", SMTOption(1), msg);
-            TimedInterpret interp(config, interpolate, euf);
-            FILE* in = std::fopen(path.c_str(), "r");
-            if (in) {
-                m.ok = interp.interpFile(in) == 0 ? 1 : 0;
-                std::fclose(in);
-            }
-            int const ok = m.ok;
-            m = interp.m;
-            m.ok = ok;
-        } catch (...) {
-            m.ok = 0;
-        }
-        if (write(fds[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) _exit(3);
-        _exit(0);
-    }
-    close(fds[1]);
-    Measure m;
-    bool const got = pid > 0 && read(fds[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    if (!got || !m.ok) return false;
-    out = m;
-    return true;
-}
-
-std::vector<std::string> split(std::string const& s, char sep) {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    for (std::string item; std::getline(in, item, sep);) out.push_back(item);
-    return out;
+    return bench::measureInChild(cpuLimit, out, [&](Measure& m) {
+        SMTConfig config;
+        char const* msg = nullptr;
+        if (interpolate) config.setOption(":produce-interpolants", SMTOption(1), msg);
+        TimedInterpret interp(config, interpolate, euf);
+        bool const ok = bench::runToEnd(interp, path);
+        m = interp.m;
+        m.ok = ok ? 1 : 0;
+    });
 }
 
 struct Totals {
@@ -232,38 +181,27 @@ struct Totals {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string const manifest = argc > 1 ? argv[1] : "../shared/benchmarks/MANIFEST.tsv";
-    std::vector<std::string> const logics = split(argc > 2 ? argv[2] : "QF_UF,QF_LRA,QF_LIA", ',');
-    int const limit = argc > 3 ? std::atoi(argv[3]) : 60;
-    std::ifstream in(manifest);
-    if (!in) {
-        std::cerr << "no manifest at " << manifest << "\n";
-        return 1;
-    }
-    std::string const base = manifest.substr(0, manifest.find_last_of('/') + 1);
+    bench::ManifestArgs const args = bench::manifestArgs(argc, argv, "QF_UF,QF_LRA,QF_LIA");
+    int const limit = args.cpuLimit;
+    std::vector<bench::BenchFile> files;
+    if (!bench::unsatBenchFiles(args, files)) return 1;
     std::map<std::string, Totals> totals;
-    std::string line;
-    std::getline(in, line); // header: file, logic, expected, ...
-    while (std::getline(in, line)) {
-        std::vector<std::string> const cols = split(line, '\t');
-        if (cols.size() < 3) continue;
-        if (std::find(logics.begin(), logics.end(), cols[1]) == logics.end()) continue;
-        if (cols[2].find("unsat") == std::string::npos) continue;
-        bool const euf = cols[1] == "QF_UF";
+    for (bench::BenchFile const& file : files) {
+        bool const euf = file.logic == "QF_UF";
         Algorithm const* algs = euf ? eufAlgorithms : laAlgorithms;
         int const count = euf ? 3 : 5;
-        Totals& t = totals[cols[1]];
-        std::string const path = base + cols[0];
+        Totals& t = totals[file.logic];
+        std::string const& path = file.path;
         Measure plain, itp;
         bool const a = measure(path, false, euf, limit, plain);
         bool const b = a && measure(path, true, euf, limit, itp);
         if (!a || !b) {
-            std::printf("%-64s (%s)\n", cols[0].c_str(),
+            std::printf("%-64s (%s)\n", file.name.c_str(),
                         a ? "no result with interpolation within the limit" : "no result within the limit");
             t.skipped++;
             continue;
         }
-        std::printf("%-64s plain %8.3f  itp-on %8.3f  graph %7.3f  leaves %6ld (%ld skipped)", cols[0].c_str(),
+        std::printf("%-64s plain %8.3f  itp-on %8.3f  graph %7.3f  leaves %6ld (%ld skipped)", file.name.c_str(),
                     plain.solve, itp.solve, itp.graph, itp.leaves, itp.skippedLeaves);
         for (int k = 0; k < count; k++) std::printf("  %s %.3f/%ld", algs[k].name, itp.itp[k], itp.size[k]);
         std::printf("\n");
