@@ -1,13 +1,14 @@
 // What the bench programs over the benchmarks of a manifest share: their
 // command line (MANIFEST, LOGIC,LOGIC,..., CPU-SECONDS), the manifest's
-// files whose expected answers include unsat, CPU time, and a measured run
-// in a child process under a CPU-time limit.
+// files whose expected answers include unsat, and a measured run in a child
+// process under a CPU-time limit.
 //
 // The manifest is a tab-separated table with a header line whose first
 // three columns are file (relative to the manifest's folder), logic and
 // expected (check-sat answers separated by commas).
 #pragma once
 
+#include "BenchTiming.h"
 #include "smtlib/Interpret.h"
 
 #include <fcntl.h>
@@ -26,14 +27,6 @@
 #include <vector>
 
 namespace tallisk::bench {
-
-// User and system CPU seconds of this process.
-inline double cpuSeconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 inline std::vector<std::string> split(std::string const& s, char sep) {
     std::vector<std::string> out;

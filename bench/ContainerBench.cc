@@ -3,11 +3,11 @@
 // (library / standard; below 1 means the library is faster).
 //
 // Usage: bench_ContainerBench [scale]   (scale 1 by default; 0.1 for a quick run)
+#include "BenchTiming.h"
 #include "foundation/Map.h"
 #include "foundation/Vec.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tallisk::bench::bestMs;
+using tallisk::bench::sink;
+using tallisk::bench::timeMs;
 
 // Handle keys hash to their own value; both maps get the same functor.
 struct KeyHash {
@@ -27,23 +29,6 @@ struct KeyHash {
 struct StdKeyHash {
     std::size_t operator()(uint32_t k) const { return k; }
 };
-
-// Keeps results observable so the compiler cannot drop the timed work.
-volatile uint64_t sink;
-
-template <class F> double timeMs(F&& f) {
-    auto const t0 = Clock::now();
-    f();
-    auto const t1 = Clock::now();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-// Best of `rounds` runs: the least disturbed by the rest of the machine.
-template <class F> double bestMs(int rounds, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; i++) best = std::min(best, timeMs(f));
-    return best;
-}
 
 void report(const char* what, double lib, double std) {
     std::printf("%-34s %10.2f ms %10.2f ms %8.3f\n", what, lib, std, std > 0 ? lib / std : 0.0);

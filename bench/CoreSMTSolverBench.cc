@@ -3,6 +3,7 @@
 // the answer, the time, conflicts, propagations and propagations per second.
 //
 // Usage: bench_CoreSMTSolverBench [file.cnf ...]
+#include "BoolTheory.h"
 #include "cnf/TermMapper.h"
 #include "config/SMTConfig.h"
 #include "sat/CoreSMTSolver.h"
@@ -28,28 +29,7 @@ namespace {
 using namespace tallisk;
 using Cnf = std::vector<std::vector<int>>;
 
-class NoSolverHandler : public TSolverHandler {
-    Logic& logic;
-
-public:
-    NoSolverHandler(SMTConfig& c, Logic& l) : TSolverHandler(c), logic(l) {}
-    Logic& getLogic() override { return logic; }
-    Logic const& getLogic() const override { return logic; }
-    PTRef getInterpolant(PartitionMask const&, std::map<PTRef, icolor_t>*, PartitionManager&) override {
-        throw std::logic_error("no interpolants");
-    }
-};
-
-class BoolTheory : public Theory {
-    Logic& logic;
-    NoSolverHandler handler;
-
-public:
-    BoolTheory(SMTConfig& c, Logic& l) : Theory(c), logic(l), handler(c, l) {}
-    Logic& getLogic() override { return logic; }
-    Logic const& getLogic() const override { return logic; }
-    TSolverHandler& getTSolverHandler() override { return handler; }
-};
+using bench::BoolTheory;
 
 void run(char const* name, int nVars, Cnf const& cnf) {
     SMTConfig config;

@@ -10,6 +10,7 @@
 // solving, the search statistics and the propagations per second; a model is
 // checked against every clause of the file. Exit status: 10 sat, 20 unsat,
 // 0 unknown, 1 on errors (also for a model that fails the check).
+#include "BoolTheory.h"
 #include "cnf/TermMapper.h"
 #include "config/SMTConfig.h"
 #include "sat/SimpSMTSolver.h"
@@ -33,29 +34,7 @@ namespace {
 
 using namespace tallisk;
 
-// A handler without theory solvers: every check is consistent.
-class NoSolversHandler : public TSolverHandler {
-    Logic& logic;
-
-public:
-    NoSolversHandler(SMTConfig& c, Logic& l) : TSolverHandler(c), logic(l) {}
-    Logic& getLogic() override { return logic; }
-    Logic const& getLogic() const override { return logic; }
-    PTRef getInterpolant(PartitionMask const&, std::map<PTRef, icolor_t>*, PartitionManager&) override {
-        throw std::logic_error("no interpolants in the SAT benchmark");
-    }
-};
-
-class BoolTheory : public Theory {
-    Logic& logic;
-    NoSolversHandler handler;
-
-public:
-    BoolTheory(SMTConfig& c, Logic& l) : Theory(c), logic(l), handler(c, l) {}
-    Logic& getLogic() override { return logic; }
-    Logic const& getLogic() const override { return logic; }
-    TSolverHandler& getTSolverHandler() override { return handler; }
-};
+using bench::BoolTheory;
 
 struct Dimacs {
     int nVars = 0;

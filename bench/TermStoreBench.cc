@@ -8,12 +8,12 @@
 // faster).
 //
 // Usage: bench_TermStoreBench [scale]   (scale 1 by default; 0.1 for a quick run)
+#include "BenchTiming.h"
 #include "terms/Logic.h"
 
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,24 +23,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tallisk::bench::bestMs;
+using tallisk::bench::sink;
+using tallisk::bench::timeMs;
 using namespace tallisk;
-
-// Keeps results observable so the compiler cannot drop the timed work.
-volatile uint64_t sink;
-
-template <class F> double timeMs(F&& f) {
-    auto const t0 = Clock::now();
-    f();
-    auto const t1 = Clock::now();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-template <class F> double bestMs(int rounds, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; i++) best = std::min(best, timeMs(f));
-    return best;
-}
 
 // Bytes allocated from the heap, large mapped blocks included.
 size_t heapInUse() {
