@@ -51,3 +51,12 @@ function(tallisk_benchmark_suite name)
     endforeach()
   endforeach()
 endfunction()
+
+# tallisk_checker_program(TARGET SOURCE): a checker program that a benchmark
+# suite runs, built on the library, GoogleTest's assertions and the test
+# support headers.
+function(tallisk_checker_program target source)
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE tallisk GTest::gtest)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/test)
+endfunction()
