@@ -2,7 +2,8 @@
 
 Atoms are difference constraints in the shapes that scripts write them:
 (op (- x y) k), (op x k), (op x y), (op (+ x k) y), (op (- x k) (- y k')),
-with op one of <= < >= > = distinct, over Boolean structure, ite terms
+(op k (- x y)), (op (* c (- x y)) k), (op (* c x) (* c y)), (op (- x y k) k'),
+(op (- y) k), (op (- (+ x k) (+ y k')) k''), with op one of <= < >= > = distinct, over Boolean structure, ite terms
 that choose between variables, let, push and pop. Integer constants are
 mostly small, sometimes beyond 2^53 (where a detour through a double would
 merge neighbours) and sometimes near the 64-bit limit, where path lengths
@@ -87,7 +88,29 @@ class DiffGen:
         r = self.r
         op = r.choice(["<=", "<=", "<", ">=", ">", "=", "distinct"])
         x, y = self.var(depth), self.var(depth)
-        shape = r.randint(0, 5)
+        shape = r.randint(0, 9)
+        if shape == 6:
+            # The constant on the left, the difference on the right.
+            return "(%s %s (- %s %s))" % (op, self.constant(), x, y)
+        if shape == 7:
+            # A scaled difference: dividing out the factor rounds the
+            # constant (downwards over the integers).
+            k = r.choice(["2", "3", "(- 2)"])
+            if self.coin(0.5):
+                return "(%s (* %s (- %s %s)) %s)" % (op, k, x, y,
+                                                     self.constant())
+            return "(%s (* %s %s) (* %s %s))" % (op, k, x, k, y)
+        if shape == 8:
+            # N-ary minus, and a negated variable alone.
+            if self.coin(0.5):
+                return "(%s (- %s %s %s) %s)" % (op, x, y, self.constant(),
+                                                 self.constant())
+            neg = "(- %s)" % y if self.coin(0.5) else \
+                "(* (- 1) %s)" % y
+            return "(%s %s %s)" % (op, neg, self.constant())
+        if shape == 9:
+            return "(%s (- (+ %s %s) (+ %s %s)) %s)" % (
+                op, x, self.constant(), y, self.constant(), self.constant())
         if shape == 0:
             return "(%s %s %s)" % (op, x, self.constant())
         if shape == 1:

@@ -283,7 +283,7 @@ class Gen:
         elif form == 1:
             t = "%d.0" % k
         elif form == 2:
-            t = "%d.5" % k
+            t = "%d.%s" % (k, self.r.choice(["5", "5", "25", "125", "05"]))
         else:
             t = "(/ %d %d)" % (k if k else 1, self.r.choice([2, 3, 7]))
         if self.coin(0.3) and t not in ("0", "0.0"):
@@ -521,9 +521,14 @@ class Gen:
             return "(+ %s)" % " ".join(self.term("Real", env, d)
                                        for _ in range(r.randint(2, 4)))
         if k == 4:
-            return "(- %s %s)" % (self.term("Real", env, d),
-                                  self.term("Real", env, d))
+            # Minus of two, rarely of three (left-associative).
+            return "(- %s)" % " ".join(self.term("Real", env, d) for _ in
+                                       range(3 if self.coin(0.2) else 2))
         if k == 5:
+            if self.coin(0.15):
+                # Two constant factors, folded into one coefficient.
+                return "(* %s %s %s)" % (self.constant(), self.constant(),
+                                         self.term("Real", env, d))
             return "(- %s)" % self.term("Real", env, d)
         return "(/ %s %s)" % (self.term("Real", env, d),
                               self.constant(nonzero=True))
@@ -533,13 +538,20 @@ class Gen:
         d = depth - 1
         k = r.randint(0, 7)
         if k == 0:
+            if self.coin(0.3):
+                # The coefficient after the term, or two of them.
+                if self.coin(0.5):
+                    return "(* %s %s)" % (self.term("Int", env, d),
+                                          self.integer())
+                return "(* %s %s %s)" % (self.integer(), self.integer(),
+                                         self.term("Int", env, d))
             return "(* %s %s)" % (self.integer(), self.term("Int", env, d))
         if k in (1, 2):
             return "(+ %s)" % " ".join(self.term("Int", env, d)
                                        for _ in range(r.randint(2, 4)))
         if k == 3:
-            return "(- %s %s)" % (self.term("Int", env, d),
-                                  self.term("Int", env, d))
+            return "(- %s)" % " ".join(self.term("Int", env, d) for _ in
+                                       range(3 if self.coin(0.2) else 2))
         if k == 4:
             return "(- %s)" % self.term("Int", env, d)
         if k == 5:
@@ -663,8 +675,16 @@ def strip_queries(commands):
     return [c for c in commands if smt2check.command_name(c) not in QUERIES]
 
 
+# The reference refuses difference atoms outside a few narrow shapes (a
+# scaled difference, say) in the difference logics; it reads those scripts
+# in the linear logics around them, which decide the same problems.
+REFERENCE_LOGIC = (r"s/(set-logic QF_\(UF\)\{0,1\}IDL)/(set-logic QF_\1LIA)/;"
+                   r"s/(set-logic QF_\(UF\)\{0,1\}RDL)/(set-logic QF_\1LRA)/")
+
+
 def z3_argv(path, t):
-    return ["z3", "-smt2", "-T:%d" % max(1, int(t)), path]
+    return ["sh", "-c", 'sed -e "$0" "$1" | exec z3 -smt2 -T:%d -in' %
+            max(1, int(t)), REFERENCE_LOGIC, path]
 
 
 def write_temp(text):
