@@ -36,6 +36,8 @@ void LASolver::clearSolver() {
     LeqToLABoundRefPair.clear();
     int_vars.clear();
     int_vars_map.clear();
+    divisibilityRows.clear();
+    branchesWhileInterpolating = 0;
 }
 
 void LASolver::declareAtom(PTRef a) {

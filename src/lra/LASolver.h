@@ -25,7 +25,11 @@
 // solution gives one of them a non-integral value stays Consistent but leaves
 // a split clause for the search (status NewSplit): a branch (t <= c) or
 // (c + 1 <= t) on a pseudo-randomly chosen variable, or, every tenth attempt
-// in the process, a cut from the bounds tight at the current point.
+// in the process, a cut from the bounds tight at the current point. While
+// interpolants are produced there are no cuts (their atoms mix the
+// partitions): equalities without an integral solution are then a conflict
+// whose interpolant is a divisibility constraint, and branching stops at a
+// limit with Undecided.
 #pragma once
 
 #include "arith/ArithLogic.h"
@@ -68,9 +72,29 @@ public:
 
     // Counters of the integer splits.
     struct IntegerStats {
-        uint64_t branches = 0; // branch splits added
-        uint64_t cuts = 0;     // cut splits added
+        uint64_t branches = 0;       // branch splits added
+        uint64_t cuts = 0;           // cut splits added
+        uint64_t divisibilities = 0; // conflicts of equalities without an integer solution
     };
+
+    // One equality of a divisibility conflict: an integer variable fixed by
+    // two bounds, its term as a combination of variables with integral
+    // coefficients (the fixed value scaled alike), and its multiplier in the
+    // combination that has integral coefficients but no integral value.
+    struct DivisibilityRow {
+        PTRef term;                                               // the fixed variable's term
+        FastRational value;                                       // its fixed value
+        PtAsgn lower;                                             // the literal of its lower bound
+        PtAsgn upper;                                             // the literal of its upper bound
+        std::vector<std::pair<PTRef, FastRational>> coefficients; // scaled: variable, integer
+        FastRational rhs;                                         // value scaled alike
+        FastRational multiplier;                                  // non-zero
+    };
+
+    // Branches a solver makes while interpolants are produced, between two
+    // integral points, before it answers Undecided: cuts are off then, and
+    // branching alone need not end.
+    static constexpr uint64_t maxBranchesWhileInterpolating = 10000;
 
 private:
     ArithLogic& logic;
@@ -94,6 +118,8 @@ private:
     std::vector<FastRational> concrete_model;          // by variable: the value with δ fixed
     LASolverStatus status = LASolverStatus::Init;
     IntegerStats intStats;
+    std::vector<DivisibilityRow> divisibilityRows; // the last conflict's rows when it was one of divisibility
+    uint64_t branchesWhileInterpolating = 0;       // since the last integral point or clear
 
     // ---- atoms, terms, bounds ----
 
@@ -222,6 +248,12 @@ public:
     TheoryCheckResult cutFromProof();
     // A pseudo-random element of list (non-empty); advances the seed.
     LVRef splitOnRandom(vec<LVRef> const& list);
+    // The equalities among the bounds (integer variables whose lower and
+    // upper bounds coincide) as a system over the variables: when it has a
+    // rational but no integral solution, a conflict of the bounds of the
+    // equalities needed to show it (Conflict, the rows kept for the
+    // interpolant); otherwise Consistent and nothing changes.
+    TheoryCheckResult checkDivisibility();
 
     // ---- interpolation of the last conflict ----
 
@@ -230,8 +262,11 @@ public:
     // masks every other term.
     PTRef getRealInterpolant(PartitionMask const& mask, std::map<PTRef, icolor_t>* labels, PartitionManager& pm);
     // The interpolant over the integers, from the integer-strengthened
-    // explanation; labels must colour every explanation atom.
+    // explanation, or for a divisibility conflict a divisibility constraint;
+    // labels must colour every explanation atom.
     PTRef getIntegerInterpolant(std::map<PTRef, icolor_t> const& labels);
+    // The interpolant of the last conflict when it was one of divisibility.
+    PTRef getDivisibilityInterpolant(std::map<PTRef, icolor_t> const& labels) const;
     // The engine of ":interpolation-lra-algorithm" run on fi: 2 dual Farkas,
     // 3 flexible with the factor ":interpolation-lra-factor" (default 1/2),
     // 4 decomposed, 5 dual decomposed, any other value Farkas. Throws

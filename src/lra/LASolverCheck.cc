@@ -69,6 +69,7 @@ bool LASolver::assertBound(LABoundRef b) {
 void LASolver::storeExplanation(Simplex::Explanation&& e) {
     explanation.clear();
     explanationCoefficients.clear();
+    divisibilityRows.clear();
     for (auto const& term : e) {
         explanation.push(getAsgnByBound(term.boundref));
         explanationCoefficients.push_back(term.coeff);

@@ -1,7 +1,9 @@
 // The integer part of the LA solver: after a consistent complete check, a
 // split clause for an integer variable with a non-integral value, either a
 // branch on one variable or, every tenth attempt in the process, a cut from
-// the bounds that are tight at the current point.
+// the bounds that are tight at the current point. While interpolants are
+// produced there are no cuts; equalities without an integral solution are
+// refuted by the divisibility test instead, and branching is bounded.
 #include "foundation/Exceptions.h"
 #include "lra/CutCreator.h"
 #include "lra/LASolver.h"
@@ -41,8 +43,16 @@ TheoryCheckResult LASolver::checkIntegersAndSplit() {
     for (LVRef const v : int_vars)
         if (!isModelInteger(v)) fractional.push(v);
     if (fractional.size() == 0) {
+        branchesWhileInterpolating = 0;
         setStatus(LASolverStatus::Sat);
         return TheoryCheckResult::Consistent;
+    }
+    if (config.getIntOption(SMTConfig::o_produce_inter, 0) >= 1) {
+        // No cuts: equalities without an integral solution are refuted here,
+        // and branching stops at a limit rather than run on.
+        if (checkDivisibility() == TheoryCheckResult::Conflict) return TheoryCheckResult::Conflict;
+        if (branchesWhileInterpolating >= maxBranchesWhileInterpolating) return TheoryCheckResult::Undecided;
+        branchesWhileInterpolating++;
     }
     if (shouldTryCutFromProof()) {
         TheoryCheckResult const r = cutFromProof();

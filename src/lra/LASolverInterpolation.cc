@@ -21,6 +21,7 @@ PTRef LASolver::getRealInterpolant(PartitionMask const& mask, std::map<PTRef, ic
 }
 
 PTRef LASolver::getIntegerInterpolant(std::map<PTRef, icolor_t> const& labels) {
+    if (!divisibilityRows.empty()) return getDivisibilityInterpolant(labels);
     LIAInterpolator fi(logic, LAExplanations::getLIAExplanation(logic, explanation, explanationCoefficients, labels));
     return interpolateUsingEngine(fi);
 }

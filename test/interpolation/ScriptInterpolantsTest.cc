@@ -175,6 +175,14 @@ TEST(ScriptInterpolantsTest, LinearIntegerArithmetic) {
          v,
          {{"a1", "(and (>= x 1) (<= x 2))"}, {"a2", "(= y (* 3 x))"}, {"b1", "(and (>= y 4) (<= y 5))"}},
          2},
+        // The same parity without bounds: no branching ends, the
+        // interpolants state divisibility.
+        {"QF_LIA", v, {{"a1", "(= x (* 2 y))"}, {"a2", "(= z (+ x 1))"}, {"b1", "(= z (* 2 w))"}}, 2},
+        {"QF_LIA", v, {{"b1", "(= z (* 2 w))"}, {"a1", "(= x (* 2 y))"}, {"a2", "(= z (+ x 1))"}}, 2},
+        {"QF_LIA", v, {{"a1", "(= (+ x (* 3 y)) 1)"}, {"b1", "(= (* 3 z) (+ x (* 6 w)))"}}, 1},
+        // An equality whose two bounds come from the two sides.
+        {"QF_LIA", v, {{"a1", "(and (<= (* 2 y) x) (= z (+ x 1)))"}, {"b1", "(and (<= x (* 2 y)) (= z (* 2 w)))"}}, 1},
+        {"QF_LIA", v, {{"a1", "(and (>= (* 2 y) x) (= z (+ x 1)))"}, {"b1", "(and (>= x (* 2 y)) (= z (* 4 w)))"}}, 1},
         // A alone is unsatisfiable and shares nothing with B at the end.
         {"QF_LIA", v, {{"a1", "(< x y)"}, {"a2", "(< y (+ x 1))"}, {"b1", "(= z 0)"}}, 2},
         {"QF_LIA", v, {{"a1", "(>= (+ x y) 3)"}, {"a2", "(<= x 1)"}, {"b1", "(<= y 1)"}}, 2},

@@ -110,12 +110,13 @@ TEST_F(LIAFixture, IntegralValuesGiveNoSplit) {
 
 TEST_F(LIAFixture, BranchAroundTheFractionalValue) {
     noCuts();
-    // 2x + 3y = v with y = 0 fixes x = v / 2.
+    // 2x + 3y = v with y at its lower bound 0 gives x = v / 2; y <= 1 leaves
+    // integral solutions, so the equality is no divisibility conflict.
     for (int v : {5, -5}) {
         LASolver s(config, logic);
         PTRef const sum = logic.mkPlus(logic.mkTimes(num(2), x()), logic.mkTimes(num(3), y()));
         ASSERT_TRUE(assertAll(s, {pos(logic.mkLeq(num(v), sum)), pos(logic.mkLeq(sum, num(v))),
-                                  pos(logic.mkLeq(num(0), y())), pos(logic.mkLeq(y(), num(0)))}));
+                                  pos(logic.mkLeq(num(0), y())), pos(logic.mkLeq(y(), num(1)))}));
         uint64_t const attempts = LASolver::getCutAttemptCount();
         EXPECT_EQ(s.check(true), TheoryCheckResult::Consistent);
         EXPECT_EQ(s.getSolverStatus(), LASolver::LASolverStatus::NewSplit);
