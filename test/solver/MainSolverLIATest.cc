@@ -227,21 +227,6 @@ public:
     }
 };
 
-// Runs one command without looking at the model.
-test::ScriptOutcome run(Interpret& interp, std::string const& cmd) {
-    std::vector<char> text(cmd.begin(), cmd.end());
-    text.push_back('\0');
-    test::ScriptOutcome o;
-    ::testing::internal::CaptureStdout();
-    try {
-        o.result = interp.interpFile(text.data());
-    } catch (ApiException const& e) {
-        o.error = e.what();
-    }
-    o.out = ::testing::internal::GetCapturedStdout();
-    return o;
-}
-
 // Whether some point of the box satisfies every formula of every frame.
 bool satisfiableInBox(std::vector<std::vector<Expr>> const& frames) {
     std::vector<long> p(kVars, -kBound);
@@ -270,7 +255,7 @@ TEST(LIASolverRandom, ScriptsWithPushPopDivModAgainstEnumeration) {
             header += "(declare-fun " + x + " () Int)(assert (<= (- " + std::to_string(kBound) + ") " + x + "))" +
                       "(assert (<= " + x + " " + std::to_string(kBound) + "))";
         }
-        ASSERT_EQ(run(interp, header).error, "");
+        ASSERT_EQ(test::interpretScript(interp, header).error, "");
         auto& logic = dynamic_cast<ArithLogic&>(interp.getMainSolver().getLogic());
         std::vector<PTRef> ints;
         for (int i = 0; i < kVars; i++) ints.push_back(logic.mkIntVar(("x" + std::to_string(i)).c_str()));
@@ -297,7 +282,7 @@ TEST(LIASolverRandom, ScriptsWithPushPopDivModAgainstEnumeration) {
             log += cmd;
             // The model check of runScriptOn is for the answer just given.
             test::ScriptOutcome const o =
-                cmd == "(check-sat)" ? test::runScriptOn(interp, config, cmd) : run(interp, cmd);
+                cmd == "(check-sat)" ? test::runScriptOn(interp, config, cmd) : test::interpretScript(interp, cmd);
             ASSERT_EQ(o.error, "") << log;
             if (cmd != "(check-sat)") continue;
             bool const expected = satisfiableInBox(frames);

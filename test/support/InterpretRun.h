@@ -30,9 +30,8 @@ inline void expectModelOfLastAnswer(Interpret& interp, SMTConfig const& config) 
     }
 }
 
-// Runs script on interp; when the last answer is sat and models are on, the
-// model must satisfy the assertions.
-inline ScriptOutcome runScriptOn(Interpret& interp, SMTConfig const& config, std::string const& script) {
+// Runs script on interp without looking at the model.
+inline ScriptOutcome interpretScript(Interpret& interp, std::string const& script) {
     std::vector<char> text(script.begin(), script.end());
     text.push_back('\0');
     ScriptOutcome o;
@@ -43,6 +42,13 @@ inline ScriptOutcome runScriptOn(Interpret& interp, SMTConfig const& config, std
         o.error = e.what();
     }
     o.out = ::testing::internal::GetCapturedStdout();
+    return o;
+}
+
+// Runs script on interp; when the last answer is sat and models are on, the
+// model must satisfy the assertions.
+inline ScriptOutcome runScriptOn(Interpret& interp, SMTConfig const& config, std::string const& script) {
+    ScriptOutcome o = interpretScript(interp, script);
     expectModelOfLastAnswer(interp, config);
     return o;
 }
