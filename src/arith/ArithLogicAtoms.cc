@@ -107,6 +107,14 @@ PTRef ArithLogic::mkBinaryEq(PTRef a, PTRef b) {
     checkTerm(b, "mkEq");
     SRef const s = getSortRef(a);
     if (s != getSortRef(b)) throw ApiException("Equality over non-equal sorts");
+    // An Int variable-like term (a variable, an application, a read) never
+    // equals a fraction. Such an equality comes from a substitution whose
+    // value folded to a fraction (a key solved from a row with a coefficient
+    // other than 1); with functions or arrays the equality solver would take
+    // the numeral for a constant of its own and keep it.
+    auto isFraction = [this](PTRef t) { return isNumConst(t) && !getNumConst(t).isInteger(); };
+    if (isSortInt(s) && ((isFraction(a) && isNumVarLike(b)) || (isFraction(b) && isNumVarLike(a))))
+        return getTerm_false();
     if (hasUFOrArrays(getLogic()) || !isSortNum(s)) return Logic::mkBinaryEq(a, b);
     if (isNumConst(a) && isNumConst(b)) return getNumConst(a) == getNumConst(b) ? getTerm_true() : getTerm_false();
 
