@@ -215,6 +215,9 @@ LookaheadSMTSolver::NodeSetResult LookaheadSMTSolver::setSolverToNode(LANode con
             if (laPropagateWrapper() == l_False) return NodeSetResult::unsatisfiable;
             if (decisionLevel() != opened) return NodeSetResult::nodeClosed;
         } else if (vx == l_False) {
+            // The level opened for x goes again: the levels held must stay
+            // a prefix of the path, and x does not hold.
+            cancelUntil(opened - 1);
             return NodeSetResult::nodeClosed;
         }
     }
