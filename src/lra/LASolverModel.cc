@@ -69,21 +69,26 @@ vec<PTRef> LASolver::collectEqualities(vec<PTRef> const& terms, std::unordered_s
     }
     if (result.size() > 0 || byValue.empty()) return result;
 
-    // Values that become equal for some δ in (0, 1]: at most one equality.
-    for (auto const& [q, qList] : byValue) {
-        if (q.D().isZero()) continue;
-        for (auto const& [k, kList] : byValue) {
-            FastRational const D = k.D() - q.D();
-            FastRational const R = k.R() - q.R();
-            if (D.isZero() || R.isZero() || D.sign() == R.sign()) continue;
-            if (R / D < FastRational(-1)) continue;
-            for (PTRef const x : qList) {
-                for (PTRef const y : kList) {
-                    if (!sameSort(x, y)) continue;
-                    PTRef const e = logic.mkBinaryEq(x, y);
-                    if (known.count(e) != 0) continue;
-                    result.push(e);
-                    return result;
+    // Values that differ only in δ and meet at the δ the model will take:
+    // at most one equality. The model takes simplex.computeDelta() of this
+    // same state, so values that meet at another δ stay apart in it; asking
+    // for those too cost a round of search each, and with the many terms of
+    // earlier checks most rounds went to them.
+    FastRational const delta = simplex.computeDelta();
+    std::unordered_map<Delta, std::vector<Delta const*>, DeltaHash> byConcrete;
+    for (auto const& entry : byValue)
+        byConcrete[Delta(entry.first.R() + entry.first.D() * delta)].push_back(&entry.first);
+    for (auto const& [c, values] : byConcrete) {
+        for (std::size_t i = 0; i < values.size(); i++) {
+            for (std::size_t j = i + 1; j < values.size(); j++) {
+                for (PTRef const x : byValue[*values[i]]) {
+                    for (PTRef const y : byValue[*values[j]]) {
+                        if (!sameSort(x, y)) continue;
+                        PTRef const e = logic.mkBinaryEq(x, y);
+                        if (known.count(e) != 0) continue;
+                        result.push(e);
+                        return result;
+                    }
                 }
             }
         }
