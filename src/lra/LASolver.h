@@ -189,8 +189,9 @@ public:
     void getConflict(vec<PtAsgn>& out) override;
     // Replaces out by the pending split terms; status Sat.
     void getNewSplits(vec<PTRef>& out) override;
-    // Equalities between terms whose current values coincide (or can be made
-    // to for some δ in (0, 1]), not in known.
+    // Equalities between terms whose current values coincide (or, when none
+    // do, one pair whose values meet at the δ that computeModel takes), not
+    // in known.
     vec<PTRef> collectEqualitiesFor(vec<PTRef> const& terms,
                                     std::unordered_set<PTRef, PTRefHash> const& known) override;
     // The same, but of the terms of one value only those between the first

@@ -69,11 +69,11 @@ vec<PTRef> LASolver::collectEqualities(vec<PTRef> const& terms, std::unordered_s
     }
     if (result.size() > 0 || byValue.empty()) return result;
 
-    // Values that differ only in δ and meet at the δ the model will take:
-    // at most one equality. The model takes simplex.computeDelta() of this
-    // same state, so values that meet at another δ stay apart in it; asking
-    // for those too cost a round of search each, and with the many terms of
-    // earlier checks most rounds went to them.
+    // Values that differ only in δ and meet at the δ the model takes
+    // (computeDelta of this same state): at most one equality. Values that
+    // meet at another δ stay apart in the model; proposing those too cost a
+    // round of search each, and with the terms of earlier checks most
+    // rounds went to them.
     FastRational const delta = simplex.computeDelta();
     std::unordered_map<Delta, std::vector<Delta const*>, DeltaHash> byConcrete;
     for (auto const& entry : byValue)

@@ -118,6 +118,30 @@ TEST_F(UFLATHandlerCombinationTest, OnlyOneValueSuggestsAnOpenInterfaceEquality)
     EXPECT_EQ(h.getPolaritySuggestion(e), l_Undef);
 }
 
+TEST_F(UFLATHandlerCombinationTest, ValuesMeetingAtTheModelDeltaAreProposed) {
+    // x = 1 and y > k, so y = k + δ; the model takes δ = 1. With k = 0 the
+    // two meet there and one equality is proposed; with k = 1 they never
+    // meet in the model.
+    for (int k : {0, 1}) {
+        SCOPED_TRACE(k);
+        UFLATHandler g{config, logic};
+        g.setInterfaceVars(vec<PTRef>{x, y});
+        auto assertLit = [&g](PTRef a, lbool sign) {
+            g.declareAtom(a);
+            return g.assertLit(PtAsgn(a, sign));
+        };
+        ASSERT_TRUE(assertLit(logic.mkLeq(x, c(1)), l_True));
+        ASSERT_TRUE(assertLit(logic.mkLeq(c(1), x), l_True));
+        ASSERT_TRUE(assertLit(logic.mkLeq(y, c(k)), l_False));
+        ASSERT_EQ(g.check(true), TheoryCheckResult::Consistent);
+        std::vector<PTRef> got(g.getPendingEqualities().begin(), g.getPendingEqualities().end());
+        if (k == 0)
+            EXPECT_EQ(got, (std::vector<PTRef>{logic.mkBinaryEq(x, y)}));
+        else
+            EXPECT_TRUE(got.empty());
+    }
+}
+
 TEST_F(UFLATHandlerCombinationTest, ModelValuesOfNumericClasses) {
     // f(x) = u with u = 5 by bounds; f(y) = v with v unconstrained by
     // arithmetic; y's class holds the numeral 3.
