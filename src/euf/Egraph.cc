@@ -35,12 +35,13 @@ bool Egraph::assertLit(PtAsgn lit) {
         // A deduced Bool term sits in the class of true or false, but its
         // negation joins the other constant only when the literal itself
         // arrives.
-        if (!negatedEnodes.has(a)) {
+        ERef const* neg = negatedEnodes.find(a);
+        if (neg == nullptr) {
             tsolverStats.satCalls++;
             return true;
         }
         ERef const other = s == l_True ? enodeStore.getEnode_false() : enodeStore.getEnode_true();
-        if (enodeStore[negatedEnodes[a]].getRoot() == other) {
+        if (enodeStore[*neg].getRoot() == other) {
             tsolverStats.satCalls++;
             return true;
         }
@@ -50,19 +51,21 @@ bool Egraph::assertLit(PtAsgn lit) {
     }
 
     bool res = true;
-    if (isEffectivelyEquality(a) && s == l_True) {
+    bool const eq = isEffectivelyEquality(a);
+    bool const dist = !eq && isEffectivelyDisequality(a);
+    if (eq && s == l_True) {
         res = addEquality(PtAsgn(a, l_True));
-    } else if (isEffectivelyEquality(a) && s == l_False) {
+    } else if (eq && s == l_False) {
         res = addDisequality(PtAsgn(a, l_False));
-    } else if (isEffectivelyDisequality(a) && s == l_True) {
+    } else if (dist && s == l_True) {
         res = addDisequality(PtAsgn(a, l_True));
-    } else if (isEffectivelyDisequality(a) && s == l_False) {
+    } else if (dist && s == l_False) {
         if (logic.getPterm(a).size() != 2)
             throw InternalException("Internal error: Negated distinct asserted to Egraph");
         res = addEquality(PtAsgn(a, l_False));
-    } else if (isEffectivelyUP(a) && s == l_True) {
+    } else if (!eq && !dist && s == l_True) {
         res = addTrue(a);
-    } else if (isEffectivelyUP(a) && s == l_False) {
+    } else if (!eq && !dist && s == l_False) {
         res = addFalse(a);
     }
     if (res)
@@ -100,14 +103,16 @@ bool Egraph::addDisequality(PtAsgn lit) {
 bool Egraph::addTrue(PTRef p) {
     PtAsgn const r(p, l_True);
     if (!assertEq(enodeStore.getERef(p), enodeStore.getEnode_true(), r)) return false;
-    if (negatedEnodes.has(p)) return assertEq(negatedEnodes[p], enodeStore.getEnode_false(), r);
+    ERef const* neg = negatedEnodes.find(p);
+    if (neg != nullptr) return assertEq(*neg, enodeStore.getEnode_false(), r);
     return true;
 }
 
 bool Egraph::addFalse(PTRef p) {
     PtAsgn const r(p, l_False);
     if (!assertEq(enodeStore.getERef(p), enodeStore.getEnode_false(), r)) return false;
-    if (negatedEnodes.has(p)) return assertEq(negatedEnodes[p], enodeStore.getEnode_true(), r);
+    ERef const* neg = negatedEnodes.find(p);
+    if (neg != nullptr) return assertEq(*neg, enodeStore.getEnode_true(), r);
     return true;
 }
 
@@ -160,7 +165,7 @@ bool Egraph::unmergeable(ERef x, ERef y, Expl& out) const {
     if (rx == ry) return false;
     Enode const& nx = enodeStore[rx];
     Enode const& ny = enodeStore[ry];
-    if (logic.isConstant(nx.getTerm()) && logic.isConstant(ny.getTerm())) {
+    if (enodeStore.isConstantNode(rx) && enodeStore.isConstantNode(ry)) {
         out = Expl(Expl::Type::constants, PtAsgn_Undef, PTRef::Undef);
         return true;
     }
@@ -304,7 +309,7 @@ void Egraph::explainUnmergeable(ERef a, ERef b, Expl const& why) {
         PTRef const p = why.boolTerm;
         // The literal that always holds ("false is false"): its negation in
         // the conflict clause is false, as every literal of a conflict must be.
-        doExplain(negatedEnodes[p], enodeStore.getERef(p), PtAsgn(logic.getTerm_false(), l_False));
+        doExplain(*negatedEnodes.find(p), enodeStore.getERef(p), PtAsgn(logic.getTerm_false(), l_False));
         break;
     }
     case Expl::Type::none:
@@ -324,7 +329,8 @@ void Egraph::deduce(ERef r, ERef m, PtAsgn reason) {
     do {
         Enode const& n = enodeStore[v];
         PTRef const t = n.getTerm();
-        if (getPolarity(t).isUndef() && !logic.isNot(t) && deductionHolds(t, value)) {
+        if ((enodeStore.flagsOf(v) & EnodeStore::negationTerm) == 0 && getPolarity(t).isUndef() &&
+            deductionHolds(v, value)) {
             deductions.push(PtAsgn_reason(t, value, reason.tr));
             setPolarity(t, value);
             tsolverStats.deductionsDone++;
@@ -333,26 +339,28 @@ void Egraph::deduce(ERef r, ERef m, PtAsgn reason) {
     } while (v != m);
 }
 
-bool Egraph::deductionHolds(PTRef t, lbool value) const {
+bool Egraph::deductionHolds(ERef e, lbool value) const {
     // An equality or distinct atom that joins true or false through its Bool
     // class (a Bool equality over it, say) carries the value without its
     // arguments being merged or kept apart. Its polarity would make a later
     // assertion of the same literal a no-op, so it is deduced only when the
     // classes already agree; otherwise the search asserts it in full.
-    bool const eq = isEffectivelyEquality(t);
-    if (!eq && !isEffectivelyDisequality(t)) return true;
-    Pterm const& p = logic.getPterm(t);
+    uint8_t const flags = enodeStore.flagsOf(e);
+    bool const eq = (flags & EnodeStore::equalityNode) != 0;
+    if (!eq && (flags & EnodeStore::distinctNode) == 0) return true;
+    // The argument enodes are those of the term's arguments.
+    Enode const& n = enodeStore[e];
     bool const wantEqual = eq == (value == l_True);
     if (wantEqual) {
-        if (!eq && p.size() != 2) return false; // "not all distinct" has no class form
-        ERef const r0 = enodeStore[enodeStore.getERef(p[0])].getRoot();
-        for (int i = 1; i < p.size(); i++)
-            if (enodeStore[enodeStore.getERef(p[i])].getRoot() != r0) return false;
+        if (!eq && n.getArgCount() != 2) return false; // "not all distinct" has no class form
+        ERef const r0 = enodeStore[n[0]].getRoot();
+        for (uint32_t i = 1; i < n.getArgCount(); i++)
+            if (enodeStore[n[i]].getRoot() != r0) return false;
         return true;
     }
-    if (p.size() != 2) return false;
+    if (n.getArgCount() != 2) return false;
     Expl why;
-    return unmergeable(enodeStore.getERef(p[0]), enodeStore.getERef(p[1]), why);
+    return unmergeable(n[0], n[1], why);
 }
 
 void Egraph::getConflict(vec<PtAsgn>& out) {

@@ -110,8 +110,8 @@ public:
 protected:
     Logic& logic;
     std::unique_ptr<Explainer> explainer;
-    std::vector<UseVector> useVectors;         // by cgid
-    Map<PTRef, ERef, PTRefHash> negatedEnodes; // Bool term -> enode of its negation
+    std::vector<UseVector> useVectors; // by cgid
+    PTRefFlatMap<ERef> negatedEnodes;  // Bool term -> enode of its negation
     ELAllocator forbidAllocator;
     EnodeStore enodeStore;
     double faGarbageFrac = 0.5; // compaction threshold of the forbid region
@@ -123,6 +123,10 @@ protected:
     std::unordered_set<PTRef, PTRefHash> declared;
     vec<std::pair<ERef, ERef>> pending; // pairs waiting to be merged
     vec<Undo> undoStack;
+    // Per merge not yet undone, the signature hashes of the joining class's
+    // parents before it joined, in slot order (see processParentsBeforeMerge).
+    vec<uint32_t> sigHashes;
+    std::vector<ERef> rootScratch; // argument roots of a wide enode
 
     // Congruence lemmas (off unless the handler turns them on): argument
     // pairs of congruence edges met in conflict explanations are counted;
@@ -237,7 +241,7 @@ protected:
     void explainConstants(ERef x, ERef y);
     void explainUnmergeable(ERef a, ERef b, Expl const& why);
     void deduce(ERef r, ERef m, PtAsgn reason);
-    bool deductionHolds(PTRef t, lbool value) const;
+    bool deductionHolds(ERef e, lbool value) const;
     vec<PtAsgn> explainForConflict(ERef x, ERef y);
     void learnFromCongruences();
     PTRef makeLemma(ERef a, ERef b);

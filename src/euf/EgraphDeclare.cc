@@ -23,13 +23,22 @@ bool Egraph::isValid(PTRef a) {
 // made: marks added by later checks can make the arguments of an opaque
 // equality need enodes too, but that enode stays without arguments.
 bool Egraph::hasArgumentEnodes(PTRef a) const {
-    if (!enodeStore.has(a)) return enodeStore.needsRecursiveDefinition(a);
-    return enodeStore[a].getArgCount() > 0;
+    ERef const e = enodeStore.findERef(a);
+    if (e == ERef_Undef) return enodeStore.needsRecursiveDefinition(a);
+    return enodeStore[e].getArgCount() > 0;
 }
 
-bool Egraph::isEffectivelyEquality(PTRef a) const { return logic.isEquality(a) && hasArgumentEnodes(a); }
+bool Egraph::isEffectivelyEquality(PTRef a) const {
+    ERef const e = enodeStore.findERef(a);
+    if (e != ERef_Undef) return (enodeStore.flagsOf(e) & EnodeStore::equalityNode) != 0;
+    return logic.isEquality(a) && enodeStore.needsRecursiveDefinition(a);
+}
 
-bool Egraph::isEffectivelyDisequality(PTRef a) const { return logic.isDisequality(a) && hasArgumentEnodes(a); }
+bool Egraph::isEffectivelyDisequality(PTRef a) const {
+    ERef const e = enodeStore.findERef(a);
+    if (e != ERef_Undef) return (enodeStore.flagsOf(e) & EnodeStore::distinctNode) != 0;
+    return logic.isDisequality(a) && enodeStore.needsRecursiveDefinition(a);
+}
 
 bool Egraph::isEffectivelyUP(PTRef a) const { return !isEffectivelyEquality(a) && !isEffectivelyDisequality(a); }
 
@@ -108,10 +117,7 @@ void Egraph::declareTerm(PTRef t) {
         PTRef const pos = negFirst ? pairs[1].tr : t;
         ERef const posE = negFirst ? pairs[1].er : pairs[0].er;
         ERef const negE = negFirst ? pairs[0].er : pairs[1].er;
-        if (negatedEnodes.has(pos))
-            negatedEnodes[pos] = negE;
-        else
-            negatedEnodes.insert(pos, negE);
+        negatedEnodes.set(pos, negE);
         ERef const rp = enodeStore[posE].getRoot();
         ERef const rn = enodeStore[negE].getRoot();
         // Declarations come before the search or, for split clauses, bring

@@ -3,6 +3,8 @@
 
 #include "terms/Logic.h"
 
+#include <cassert>
+
 namespace tallisk {
 
 bool Egraph::mergeLoop(PtAsgn r) {
@@ -33,9 +35,9 @@ void Egraph::merge(ERef x, ERef y, PtAsgn r) {
     ensureUseVectorFor(x);
     ensureUseVectorFor(y);
     ERef R, M;
-    if (logic.isConstant(enodeStore[y].getTerm())) {
+    if (enodeStore.isConstantNode(y)) {
         R = y, M = x;
-    } else if (logic.isConstant(enodeStore[x].getTerm())) {
+    } else if (enodeStore.isConstantNode(x)) {
         R = x, M = y;
     } else if (U(y).getCount() > U(x).getCount()) {
         R = y, M = x;
@@ -70,13 +72,18 @@ void Egraph::mergeDistinctionClasses(Enode& r, Enode const& m) {
 }
 
 void Egraph::processParentsBeforeMerge(ERef m) {
+    // m is a root, so its use vector has no marks and every parent listed
+    // there is an entry of the signature table. The hashes of their current
+    // signatures are kept, in slot order, for undoing the merge: the
+    // signatures come back unchanged then.
     uint32_t const cgid = enodeStore[m].getCid();
     UseVector const& um = useVectors[cgid];
     for (int s = 0; s < um.size(); s++) {
         uint32_t const w = um[s];
-        if (UseVector::isFree(w) || UseVector::isMarked(w)) continue;
+        if (UseVector::isFree(w)) continue;
+        assert(!UseVector::isMarked(w));
         ERef const p = UseVector::parentOf(w);
-        enodeStore.removeSig(p);
+        sigHashes.push(enodeStore.removeSigEntry(p));
         removeFromUseVectorsExcept(p, cgid);
     }
 }
@@ -87,12 +94,11 @@ void Egraph::processParentsAfterMerge(ERef m) {
         uint32_t const w = useVectors[cgid][s];
         if (UseVector::isFree(w) || UseVector::isMarked(w)) continue;
         ERef const p = UseVector::parentOf(w);
-        ERef const q = enodeStore.lookupSig(p);
+        ERef const q = enodeStore.lookupOrInsertSig(p);
         if (q != ERef_Undef) {
             pending.push(std::make_pair(p, q));
             useVectors[cgid].mark(s);
         } else {
-            enodeStore.insertSig(p);
             addToUseVectors(p);
         }
     }
@@ -113,15 +119,19 @@ bool Egraph::childDuplicatesClass(ERef e, uint32_t i) const {
 }
 
 void Egraph::addToUseVectors(ERef e) {
-    uint32_t const n = enodeStore[e].getArgCount();
-    for (uint32_t i = 0; i < n; i++) {
-        if (childDuplicatesClass(e, i)) {
-            enodeStore[e].setUseVectorIndex(i, UseVectorIndex::NotValidIndex);
-        } else {
-            ERef const root = enodeStore[enodeStore[e][i]].getRoot();
-            int const slot = U(root).addParent(e);
-            enodeStore[e].setUseVectorIndex(i, slot);
-        }
+    // childDuplicatesClass, with each argument's root read once: roots are
+    // equal exactly when their class identifiers are.
+    Enode& n = enodeStore[e];
+    uint32_t const k = n.getArgCount();
+    ERef small[8];
+    if (k > 8) rootScratch.resize(k);
+    ERef* roots = k > 8 ? rootScratch.data() : small;
+    for (uint32_t i = 0; i < k; i++) {
+        ERef const root = enodeStore[n[i]].getRoot();
+        roots[i] = root;
+        bool dup = false;
+        for (uint32_t j = 0; j < i && !dup; j++) dup = roots[j] == root;
+        n.setUseVectorIndex(i, dup ? UseVectorIndex::NotValidIndex : U(root).addParent(e));
     }
 }
 

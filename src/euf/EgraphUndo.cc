@@ -52,8 +52,8 @@ void Egraph::backtrackToStackSize(size_t n) {
             break;
         case Undo::Action::UndoSignature: {
             ERef const e{u.arg};
-            if (enodeStore.lookupSig(e) == e) {
-                enodeStore.removeSig(e);
+            if (enodeStore.hasSigEntry(e)) {
+                enodeStore.removeSigEntry(e);
                 removeFromUseVectors(e);
             }
             resigned.push(e);
@@ -101,7 +101,7 @@ void Egraph::processParentsBeforeUnMerge(ERef m) {
             continue;
         }
         ERef const p = UseVector::parentOf(w);
-        enodeStore.removeSig(p);
+        enodeStore.removeSigEntry(p);
         removeFromUseVectors(p);
     }
 }
@@ -121,15 +121,23 @@ void Egraph::unmergeEquivalenceClasses(ERef r, ERef m) {
 }
 
 void Egraph::processParentsAfterUnMerge(ERef m) {
+    // The parents get back the signatures they had before the merge, whose
+    // hashes the merge kept in slot order: the last count of them.
     uint32_t const cgid = enodeStore[m].getCid();
-    for (int s = 0; s < useVectors[cgid].size(); s++) {
-        uint32_t const w = useVectors[cgid][s];
+    UseVector& um = useVectors[cgid];
+    assert(static_cast<uint32_t>(sigHashes.size()) >= um.getCount());
+    int h = sigHashes.size() - static_cast<int>(um.getCount());
+    int const base = h;
+    for (int s = 0; s < um.size(); s++) {
+        uint32_t const w = um[s];
         if (UseVector::isFree(w)) continue;
         ERef const p = UseVector::parentOf(w);
-        enodeStore.insertSig(p);
-        useVectors[cgid].clearEntryAt(s);
+        assert(enodeStore.lookupSig(p) == ERef_Undef);
+        enodeStore.insertSigWithHash(p, sigHashes[h++]);
+        um.clearEntryAt(s);
         addToUseVectors(p);
     }
+    sigHashes.shrink(sigHashes.size() - base);
 }
 
 void Egraph::unmergeDistinctionClasses(Enode& r, Enode const& m) {

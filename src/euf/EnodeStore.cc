@@ -4,6 +4,9 @@
 #include "terms/Logic.h"
 #include "terms/Logics.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace tallisk {
 
 std::size_t EnodeStore::SignatureHash::operator()(ERef e) const {
@@ -32,8 +35,8 @@ EnodeStore::EnodeStore(Logic& l)
       hasArrays(QFLogicToProperties.at(l.getLogic()).hasArrays) {
     constructTerm(logic.getTerm_true());
     constructTerm(logic.getTerm_false());
-    ERef_True = termToERef[logic.getTerm_true()];
-    ERef_False = termToERef[logic.getTerm_false()];
+    ERef_True = findERef(logic.getTerm_true());
+    ERef_False = findERef(logic.getTerm_false());
 }
 
 bool EnodeStore::needsEnode(PTRef t) const {
@@ -58,8 +61,9 @@ bool EnodeStore::needsRecursiveDefinition(PTRef t) const {
 }
 
 ERef EnodeStore::getERef(PTRef t) const {
-    if (!termToERef.has(t)) throw InternalException("Term has no enode: " + logic.pp(t));
-    return termToERef[t];
+    ERef const e = findERef(t);
+    if (e == ERef_Undef) throw InternalException("Term has no enode: " + logic.pp(t));
+    return e;
 }
 
 int EnodeStore::getDistinctIndex(PTRef t) const {
@@ -68,7 +72,8 @@ int EnodeStore::getDistinctIndex(PTRef t) const {
 }
 
 ERef EnodeStore::addTerm(PTRef t, bool ignoreChildren) {
-    if (termToERef.has(t)) return termToERef[t];
+    ERef const known = findERef(t);
+    if (known != ERef_Undef) return known;
     vec<ERef> args;
     if (!ignoreChildren) {
         int const n = logic.getPterm(t).size();
@@ -76,15 +81,22 @@ ERef EnodeStore::addTerm(PTRef t, bool ignoreChildren) {
     }
     termEnodes.capacity(termEnodes.size() + 1);
     ERef const e = allocator.alloc(logic.getSymRef(t), span<ERef>(args.begin(), args.size()), t, nextCgid);
+    uint8_t flags = 0;
+    if (logic.isConstant(t)) flags |= constantTerm;
+    if (logic.isNot(t)) flags |= negationTerm;
+    if (args.size() > 0 && logic.isEquality(t)) flags |= equalityNode;
+    if (args.size() > 0 && logic.isDisequality(t)) flags |= distinctNode;
+    if (termFlags.size() <= nextCgid) termFlags.resize(std::max<std::size_t>(2 * termFlags.size(), nextCgid + 1), 0);
+    termFlags[nextCgid] = flags;
     nextCgid++;
-    termToERef.insert(t, e);
+    termToERef.set(t, e);
     termEnodes.push(e);
     return e;
 }
 
 vec<PTRefERefPair> EnodeStore::constructTerm(PTRef t) {
     vec<PTRefERefPair> result;
-    if (termToERef.has(t)) return result;
+    if (has(t)) return result;
     if (logic.isDisequality(t) && !distinctIndices.has(t)) {
         if (nextDistinctIndex >= 32) throw InternalException();
         distinctIndices.insert(t, nextDistinctIndex);
@@ -100,63 +112,117 @@ vec<PTRefERefPair> EnodeStore::constructTerm(PTRef t) {
     return result;
 }
 
-EnodeStore::SigTab::SigTab(std::size_t capacity, SignatureHash h, SignatureEqual eq) : hash(h), equal(eq) {
+EnodeStore::SigTab::SigTab(std::size_t capacity, SignatureHash h, SignatureEqual eq) : hashOf(h), equal(eq), ea(h.ea) {
     std::size_t cap = 16;
     while (cap < capacity) cap *= 2;
     slots.assign(cap, Slot{empty, 0});
 }
 
-std::size_t EnodeStore::SigTab::findSlot(ERef e, uint64_t m) const {
+std::size_t EnodeStore::SigTab::probe(ERef e, uint32_t h) const {
     std::size_t const mask = slots.size() - 1;
-    uint32_t const tag = tagOf(m);
-    for (std::size_t i = home(m);; i = (i + 1) & mask) {
+    for (std::size_t i = home(h);; i = (i + 1) & mask) {
         Slot const& s = slots[i];
-        if (s.ref == empty) return slots.size();
-        if (s.ref != tomb && s.tag == tag && equal(ERef{s.ref}, e)) return i;
+        if (s.ref == empty) return i;
+        if (s.hash == h && equal(ERef{s.ref}, e)) return i;
     }
 }
 
+uint32_t& EnodeStore::SigTab::whereOf(ERef e) {
+    uint32_t const c = ea[e].getCid();
+    if (c >= where.size()) where.resize(std::max<std::size_t>(2 * where.size(), c + 1), noSlot);
+    return where[c];
+}
+
+void EnodeStore::SigTab::place(std::size_t i, ERef e, uint32_t h) {
+    slots[i] = Slot{e.x, h};
+    whereOf(e) = static_cast<uint32_t>(i);
+}
+
+void EnodeStore::SigTab::reserveOne() {
+    if (2 * (count + 1) <= slots.size()) return;
+    if (slots.size() >= (std::size_t(1) << 31)) throw OutOfMemoryException();
+    std::vector<Slot> old(2 * slots.size(), Slot{empty, 0});
+    old.swap(slots);
+    std::size_t const mask = slots.size() - 1;
+    // Entries keep their hashes: their signatures have not changed while
+    // they sat in the table.
+    for (Slot const& s : old) {
+        if (s.ref == empty) continue;
+        std::size_t i = home(s.hash);
+        while (slots[i].ref != empty) i = (i + 1) & mask;
+        place(i, ERef{s.ref}, s.hash);
+    }
+}
+
+void EnodeStore::SigTab::removeAt(std::size_t i) {
+    // Backward shift: every entry after the hole whose probe passes the
+    // hole moves into it, so no probe ever meets a gap it should cross.
+    std::size_t const mask = slots.size() - 1;
+    whereOf(ERef{slots[i].ref}) = noSlot;
+    for (std::size_t j = (i + 1) & mask; slots[j].ref != empty; j = (j + 1) & mask) {
+        std::size_t const h = home(slots[j].hash);
+        if (((j - h) & mask) >= ((j - i) & mask)) {
+            place(i, ERef{slots[j].ref}, slots[j].hash);
+            i = j;
+        }
+    }
+    slots[i] = Slot{empty, 0};
+    count--;
+}
+
 ERef EnodeStore::SigTab::find(ERef e) const {
-    std::size_t const i = findSlot(e, mixed(e));
-    return i == slots.size() ? ERef_Undef : ERef{slots[i].ref};
+    Slot const& s = slots[probe(e, hash(e))];
+    return s.ref == empty ? ERef_Undef : ERef{s.ref};
+}
+
+bool EnodeStore::SigTab::contains(ERef e) const {
+    uint32_t const c = ea[e].getCid();
+    if (c >= where.size() || where[c] == noSlot) return false;
+    return slots[where[c]].ref == e.x;
 }
 
 void EnodeStore::SigTab::insert(ERef e) {
-    if (e.x >= tomb) throw InternalException("Enode reference out of the signature table's range");
-    uint64_t const m = mixed(e);
-    if (findSlot(e, m) != slots.size()) return;
-    // At most half full, tombstones included, so probes stay short and an
-    // empty slot always ends them.
-    if (2 * (used + 1) > slots.size()) rebuild(4 * (count + 1) > slots.size() ? 2 * slots.size() : slots.size());
+    if (e.x == empty) throw InternalException("Enode reference out of the signature table's range");
+    uint32_t const h = hash(e);
+    if (slots[probe(e, h)].ref != empty) return;
+    insertNew(e, h);
+}
+
+ERef EnodeStore::SigTab::findOrInsert(ERef e) {
+    if (e.x == empty) throw InternalException("Enode reference out of the signature table's range");
+    reserveOne();
+    uint32_t const h = hash(e);
+    std::size_t const i = probe(e, h);
+    if (slots[i].ref != empty) return ERef{slots[i].ref};
+    place(i, e, h);
+    count++;
+    return ERef_Undef;
+}
+
+void EnodeStore::SigTab::insertNew(ERef e, uint32_t h) {
+    if (e.x == empty) throw InternalException("Enode reference out of the signature table's range");
+    reserveOne();
     std::size_t const mask = slots.size() - 1;
-    std::size_t i = home(m);
-    while (slots[i].ref != empty && slots[i].ref != tomb) i = (i + 1) & mask;
-    if (slots[i].ref == empty) used++;
-    slots[i] = Slot{e.x, tagOf(m)};
+    std::size_t i = home(h);
+    while (slots[i].ref != empty) i = (i + 1) & mask;
+    place(i, e, h);
     count++;
 }
 
 bool EnodeStore::SigTab::erase(ERef e) {
-    std::size_t const i = findSlot(e, mixed(e));
-    if (i == slots.size()) return false;
-    slots[i].ref = tomb;
-    count--;
+    std::size_t const i = probe(e, hash(e));
+    if (slots[i].ref == empty) return false;
+    removeAt(i);
     return true;
 }
 
-void EnodeStore::SigTab::rebuild(std::size_t capacity) {
-    // Entries keep their tags: their signatures have not changed while
-    // they sat in the table.
-    std::vector<Slot> old(capacity, Slot{empty, 0});
-    old.swap(slots);
-    std::size_t const mask = slots.size() - 1;
-    for (Slot const& s : old) {
-        if (s.ref == empty || s.ref == tomb) continue;
-        std::size_t i = home(mixed(ERef{s.ref}));
-        while (slots[i].ref != empty) i = (i + 1) & mask;
-        slots[i] = s;
-    }
-    used = count;
+uint32_t EnodeStore::SigTab::eraseEntry(ERef e) {
+    uint32_t const c = ea[e].getCid();
+    assert(c < where.size() && where[c] != noSlot && slots[where[c]].ref == e.x);
+    std::size_t const i = where[c];
+    uint32_t const h = slots[i].hash;
+    removeAt(i);
+    return h;
 }
 
 ERef EnodeStore::lookupSig(ERef e) const { return sigTab.find(e); }

@@ -15,6 +15,7 @@
 #include "foundation/Map.h"
 #include "foundation/Vec.h"
 #include "terms/pterms/PTRef.h"
+#include "terms/pterms/PTRefFlatMap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,43 +42,69 @@ public:
         bool operator()(ERef a, ERef b) const;
     };
     // The signature table: open addressing with linear probing over a
-    // power-of-two array of ERef values (no allocation per entry; the
-    // table is hit on every merge and undo). Removed entries leave a
-    // tombstone until the next rebuild. An entry's hash depends on the
-    // current roots of its arguments; the Egraph takes an entry out before
-    // those roots change and puts it back afterwards.
+    // power-of-two array (no allocation per entry; the table is hit on
+    // every merge and undo). A slot keeps its entry's 32-bit hash, so probes
+    // compare signatures only on a hash match and removals shift the
+    // following entries back instead of leaving tombstones. `where` gives,
+    // by class identifier, the slot of each enode that is an entry, so an
+    // entry known to be present is removed without hashing it. An entry's
+    // hash depends on the current roots of its arguments; the Egraph takes
+    // an entry out before those roots change and puts it back afterwards.
     class SigTab {
         static constexpr uint32_t empty = 0xFFFFFFFFu;
-        static constexpr uint32_t tomb = 0xFFFFFFFEu;
+        static constexpr uint32_t noSlot = 0xFFFFFFFFu;
         struct Slot {
-            uint32_t ref; // ERef value, empty or tomb
-            uint32_t tag; // mixed hash of the entry, compared before the signatures
+            uint32_t ref;  // ERef value, or empty
+            uint32_t hash; // the entry's hash
         };
-        SignatureHash hash;
+        SignatureHash hashOf;
         SignatureEqual equal;
+        EnodeAllocator const& ea;
         std::vector<Slot> slots;
-        std::size_t count = 0; // live entries
-        std::size_t used = 0;  // live entries and tombstones
-        uint64_t mixed(ERef e) const {
-            // Fibonacci mixing: the signature hash is weak in its low bits.
-            return static_cast<uint64_t>(hash(e)) * 0x9E3779B97F4A7C15ull;
-        }
-        std::size_t home(uint64_t m) const { return static_cast<std::size_t>(m >> 20) & (slots.size() - 1); }
-        static uint32_t tagOf(uint64_t m) { return static_cast<uint32_t>(m >> 32); }
-        // The slot of the entry signature-equal to e (whose mixed hash is
-        // m), or slots.size().
-        std::size_t findSlot(ERef e, uint64_t m) const;
-        void rebuild(std::size_t capacity);
+        std::vector<uint32_t> where; // cgid -> slot of the entry, or noSlot
+        std::size_t count = 0;       // entries
+        std::size_t home(uint32_t h) const { return h & (slots.size() - 1); }
+        // The slot of the entry signature-equal to e (whose hash is h), or
+        // the empty slot that ends its probe.
+        std::size_t probe(ERef e, uint32_t h) const;
+        void place(std::size_t i, ERef e, uint32_t h);
+        void removeAt(std::size_t i);
+        // Room for one more entry (at most half full, so probes stay short).
+        void reserveOne();
+        uint32_t& whereOf(ERef e);
 
     public:
         SigTab(std::size_t capacity, SignatureHash h, SignatureEqual eq);
+        // The 32-bit hash of e's current signature.
+        uint32_t hash(ERef e) const {
+            // Fibonacci mixing: the signature hash is weak in its low bits.
+            return static_cast<uint32_t>((static_cast<uint64_t>(hashOf(e)) * 0x9E3779B97F4A7C15ull) >> 32);
+        }
         // The entry signature-equal to e, or ERef_Undef.
         ERef find(ERef e) const;
+        // Whether e itself is an entry (no hashing).
+        bool contains(ERef e) const;
         // Enters e unless a signature-equal entry is present.
         void insert(ERef e);
+        // The entry signature-equal to e when there is one; otherwise enters
+        // e and answers ERef_Undef. Hashes e once.
+        ERef findOrInsert(ERef e);
+        // Enters e, whose signature is absent and whose hash is h.
+        void insertNew(ERef e, uint32_t h);
         // Removes the entry signature-equal to e; false when there is none.
         bool erase(ERef e);
+        // Removes e, which must be an entry itself; answers its hash.
+        uint32_t eraseEntry(ERef e);
         std::size_t size() const { return count; }
+    };
+
+    // Per enode (by class identifier), what congruence closure asks of its
+    // term on every merge: fixed when the enode is made.
+    enum : uint8_t {
+        constantTerm = 1, // the term is a constant
+        negationTerm = 2, // the term is a negation
+        equalityNode = 4, // an equality with argument enodes
+        distinctNode = 8  // a distinct term with argument enodes
     };
 
 private:
@@ -88,7 +115,8 @@ private:
     ERef ERef_False = ERef_Undef;
     Map<PTRef, int, PTRefHash> distinctIndices; // distinct term -> its index
     int nextDistinctIndex = 0;                  // next free distinct index
-    Map<PTRef, ERef, PTRefHash> termToERef;     // term -> its enode
+    PTRefFlatMap<ERef> termToERef;              // term -> its enode
+    std::vector<uint8_t> termFlags;             // by cgid
     vec<PTRef> distinctTerms;                   // distinct terms by index
     vec<ERef> termEnodes;                       // every enode in creation order
     uint32_t nextCgid = 1;                      // class identifier of the next enode
@@ -117,6 +145,14 @@ public:
 
     // ---- lookups ----
     bool has(PTRef t) const { return termToERef.has(t); }
+    // The enode of t, or ERef_Undef when it has none.
+    ERef findERef(PTRef t) const {
+        ERef const* e = termToERef.find(t);
+        return e == nullptr ? ERef_Undef : *e;
+    }
+    // The flags above of e's term.
+    uint8_t flagsOf(ERef e) const { return termFlags[allocator[e].getCid()]; }
+    bool isConstantNode(ERef e) const { return (flagsOf(e) & constantTerm) != 0; }
     // The enode of t. Throws InternalException when t has none.
     ERef getERef(PTRef t) const;
     Enode& operator[](ERef e) { return allocator[e]; }
@@ -143,6 +179,15 @@ public:
     void insertSig(ERef e);
     // Removes the entry with e's signature; false when there is none.
     bool removeSig(ERef e);
+    // The same for the fast paths of merging and undoing: whether e itself
+    // is an entry; the entry with e's signature, or e entered when there is
+    // none (ERef_Undef then); removing e, which is an entry, answering its
+    // hash; entering e, absent, under that hash (its signature must be the
+    // one it had when the hash was taken).
+    bool hasSigEntry(ERef e) const { return sigTab.contains(e); }
+    ERef lookupOrInsertSig(ERef e) { return sigTab.findOrInsert(e); }
+    uint32_t removeSigEntry(ERef e) { return sigTab.eraseEntry(e); }
+    void insertSigWithHash(ERef e, uint32_t h) { sigTab.insertNew(e, h); }
     std::size_t sigTabSize() const { return sigTab.size(); }
 };
 

@@ -112,11 +112,6 @@ void TSolver::printStatistics(std::ostream& os) {
     os.flush();
 }
 
-void TSolver::setPolarity(PTRef atom, lbool value) {
-    if (polarityMap.has(atom))
-        polarityMap[atom] = value;
-    else
-        polarityMap.insert(atom, value);
-}
+void TSolver::setPolarity(PTRef atom, lbool value) { polarityMap.set(atom, value); }
 
 } // namespace tallisk

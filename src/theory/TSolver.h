@@ -36,6 +36,7 @@
 #include "foundation/Vec.h"
 #include "terms/Lbool.h"
 #include "terms/pterms/PTRef.h"
+#include "terms/pterms/PTRefFlatMap.h"
 #include "terms/pterms/PtAsgn.h"
 #include "theory/SolverDescr.h"
 
@@ -76,7 +77,7 @@ struct TSolverStats {
 
 class TSolver {
 protected:
-    Map<PTRef, lbool, PTRefHash> polarityMap;  // atom -> value asserted or deduced
+    PTRefFlatMap<lbool> polarityMap;           // atom -> value asserted or deduced
     int id;                                    // the descriptor's number
     vec<PtAsgn> explanation;                   // literals of the last inconsistency
     vec<PtAsgn_reason> deductions;             // deduced literals, in order
@@ -185,7 +186,10 @@ public:
     void setPolarity(PTRef atom, lbool value);
 
     // The recorded value of an atom; undefined when it has none.
-    lbool getPolarity(PTRef atom) const { return polarityMap.has(atom) ? polarityMap[atom] : l_Undef; }
+    lbool getPolarity(PTRef atom) const {
+        lbool const* v = polarityMap.find(atom);
+        return v == nullptr ? l_Undef : *v;
+    }
 
     // Whether declareAtom accepted the atom.
     bool isInformed(PTRef atom) const { return informedAtoms.has(atom); }

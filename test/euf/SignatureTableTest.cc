@@ -1,5 +1,5 @@
 // The signature table of the enode store: lookups by signature, growth and
-// tombstones, checked against a plain reference set.
+// removal, checked against a plain reference set.
 #include "EgraphTestSupport.h"
 
 #include "euf/EnodeStore.h"
@@ -65,6 +65,34 @@ TEST_F(SignatureTableTest, RandomOperationsMatchAReferenceSet) {
             break;
         default:
             EXPECT_EQ(st.lookupSig(e), ref.count(e.x) != 0 ? e : ERef_Undef);
+        }
+        ASSERT_EQ(st.sigTabSize(), ref.size()) << "step " << step;
+    }
+    // The fast paths the Egraph takes on merge and undo: an entry removed by
+    // itself gives its hash, under which it goes back in; lookup-or-insert.
+    for (int step = 0; step < 200000; step++) {
+        ERef const e = nodes[rng() % nodes.size()];
+        bool const in = ref.count(e.x) != 0;
+        ASSERT_EQ(st.hasSigEntry(e), in) << "step " << step;
+        switch (rng() % 3) {
+        case 0:
+            if (in) {
+                uint32_t const h = st.removeSigEntry(e);
+                EXPECT_EQ(st.lookupSig(e), ERef_Undef);
+                if (rng() % 2 == 0) {
+                    st.insertSigWithHash(e, h);
+                    EXPECT_EQ(st.lookupSig(e), e);
+                } else {
+                    ref.erase(e.x);
+                }
+            }
+            break;
+        case 1:
+            EXPECT_EQ(st.lookupOrInsertSig(e), in ? e : ERef_Undef);
+            ref.insert(e.x);
+            break;
+        default:
+            EXPECT_EQ(st.lookupSig(e), in ? e : ERef_Undef);
         }
         ASSERT_EQ(st.sigTabSize(), ref.size()) << "step " << step;
     }
