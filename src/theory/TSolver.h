@@ -77,22 +77,22 @@ struct TSolverStats {
 
 class TSolver {
 protected:
-    PTRefFlatMap<lbool> polarityMap;           // atom -> value asserted or deduced
-    int id;                                    // the descriptor's number
-    vec<PtAsgn> explanation;                   // literals of the last inconsistency
-    vec<PtAsgn_reason> deductions;             // deduced literals, in order
-    size_t deductionsNext = 0;                 // index of the next deduction to hand out
-    vec<size_t> deductionsLim;                 // size of deductions at each backtrack point
-    vec<size_t> deductionsLast;                // deductionsNext at each backtrack point
-    vec<PTRef> suggestions;                    // decision atoms proposed by the subclass
-    TSolverStats tsolverStats;                 // counters kept by the subclass
-    vec<PTRef> splitClauses;                   // split terms not yet handed out
-    bool hasExplanation = false;               // explanation holds an inconsistency
-    std::string name;                          // the descriptor's name
-    SMTConfig& config;                         // the configuration
-    vec<size_t> backtrackPoints;               // subclass undo marks
-    Map<PTRef, bool, PTRefHash> informedAtoms; // atoms accepted in declareAtom
-    vec<PTRef> informedAtomList;               // the same atoms, in order of acceptance
+    PTRefFlatMap<lbool> polarityMap;  // atom -> value asserted or deduced
+    int id;                           // the descriptor's number
+    vec<PtAsgn> explanation;          // literals of the last inconsistency
+    vec<PtAsgn_reason> deductions;    // deduced literals, in order
+    size_t deductionsNext = 0;        // index of the next deduction to hand out
+    vec<size_t> deductionsLim;        // size of deductions at each backtrack point
+    vec<size_t> deductionsLast;       // deductionsNext at each backtrack point
+    vec<PTRef> suggestions;           // decision atoms proposed by the subclass
+    TSolverStats tsolverStats;        // counters kept by the subclass
+    vec<PTRef> splitClauses;          // split terms not yet handed out
+    bool hasExplanation = false;      // explanation holds an inconsistency
+    std::string name;                 // the descriptor's name
+    SMTConfig& config;                // the configuration
+    vec<size_t> backtrackPoints;      // subclass undo marks
+    PTRefFlatMap<bool> informedAtoms; // atoms accepted in declareAtom
+    vec<PTRef> informedAtomList;      // the same atoms, in order of acceptance
 
 public:
     // Copies the descriptor's number and name.

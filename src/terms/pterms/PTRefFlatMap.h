@@ -72,7 +72,14 @@ public:
         slots[i] = Slot{t.x, v};
         count++;
     }
+    // The same, for the callers of the chained maps' interface.
+    void insert(PTRef t, V v) { set(t, v); }
     std::size_t size() const { return count; }
+    int getSize() const { return static_cast<int>(count); }
+    void clear() {
+        slots.assign(16, Slot{empty, V{}});
+        count = 0;
+    }
 };
 
 } // namespace tallisk
