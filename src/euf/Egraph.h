@@ -120,7 +120,7 @@ protected:
     TimeAccumulator explainTime;
     int eqClassCount = 0; // printed as the class count
     std::unique_ptr<EgraphClassModel> model;
-    std::unordered_set<PTRef, PTRefHash> declared;
+    PTRefFlatMap<bool> declared;        // the terms declared (as a set)
     vec<std::pair<ERef, ERef>> pending; // pairs waiting to be merged
     vec<Undo> undoStack;
     // Per merge not yet undone, the signature hashes of the joining class's

@@ -64,7 +64,7 @@ void Egraph::declareTermRecursively(PTRef t) {
         int next; // next argument to visit
     };
     std::vector<Frame> stack;
-    if (declared.count(t) != 0) return;
+    if (declared.has(t)) return;
     stack.push_back(Frame{t, 0});
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -73,14 +73,14 @@ void Egraph::declareTermRecursively(PTRef t) {
         if (f.next < n) {
             PTRef const arg = logic.getPterm(cur)[f.next];
             f.next++;
-            if (declared.count(arg) == 0) stack.push_back(Frame{arg, 0});
+            if (!declared.has(arg)) stack.push_back(Frame{arg, 0});
             continue;
         }
         stack.pop_back();
-        if (declared.count(cur) != 0) continue; // reached twice through shared subterms
+        if (declared.has(cur)) continue; // reached twice through shared subterms
         if (enodeStore.needsEnode(cur)) {
             declareTerm(cur);
-            declared.insert(cur);
+            declared.set(cur, true);
         }
     }
 }

@@ -57,13 +57,38 @@ struct ForbidElement {
 
 static_assert(sizeof(ForbidElement) == 7 * sizeof(uint32_t), "forbid element must be seven words");
 
+// The referrers of one element: nearly always one or two, kept in place so
+// that recording a disequality allocates nothing; more spill to the heap.
+class ReferrerList {
+    ERef local[2] = {ERef_Undef, ERef_Undef};
+    int n = 0;
+    std::vector<ERef> spill; // every entry, once there are more than two
+
+public:
+    void push(ERef r) {
+        if (spill.empty() && n < 2) {
+            local[n++] = r;
+            return;
+        }
+        if (spill.empty()) spill.assign(local, local + n);
+        spill.push_back(r);
+        n++;
+    }
+    int size() const { return n; }
+    ERef* begin() { return spill.empty() ? local : spill.data(); }
+    ERef* end() { return begin() + n; }
+    ERef const* begin() const { return spill.empty() ? local : spill.data(); }
+    ERef const* end() const { return begin() + n; }
+    ERef operator[](int i) const { return begin()[i]; }
+};
+
 class ELAllocator : public RegionAllocator<uint32_t> {
 public:
     static constexpr uint32_t elementWords = 7;
     static constexpr uint32_t initialCapacity = 1048576;
 
-    vec<ELRef> elementsById;          // the element of each id
-    std::vector<vec<ERef>> referrers; // per id, the roots whose forbid points at it
+    vec<ELRef> elementsById;             // the element of each id
+    std::vector<ReferrerList> referrers; // per id, the roots whose forbid points at it
 
     explicit ELAllocator(uint32_t cap = initialCapacity) : RegionAllocator<uint32_t>(cap) {}
 

@@ -75,7 +75,7 @@ TEST_F(ForbidListTest, AdoptedListIsGivenBack) {
     EXPECT_EQ(h, st()[b].getForbid());
     eg->popBacktrackPoint();
     EXPECT_EQ(st()[a].getForbid(), ELRef_Undef);
-    vec<ERef> const& refs = fa().referrers[fa()[h].getId()];
+    auto const& refs = fa().referrers[fa()[h].getId()];
     ASSERT_EQ(refs.size(), 2);
     EXPECT_EQ(refs[0], en(b));
     EXPECT_EQ(refs[1], ERef_Undef);
