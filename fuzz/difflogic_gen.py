@@ -198,8 +198,10 @@ class DiffGen:
             if k < 0.55:
                 out.append("(assert %s)" % self.boolean(depth))
             elif k < 0.65:
-                n = 2 if self.coin(0.15) else 1
-                out.append("(push %d)" % n)
+                n = 2 if self.coin(0.15) else 0 if self.coin(0.05) else 1
+                # Push and pop of no frame change nothing.
+                op = "pop" if n == 0 and self.coin(0.5) else "push"
+                out.append("(%s %d)" % (op, n))
                 self.frames += n
             elif k < 0.73 and self.frames > 0:
                 n = 2 if self.frames > 1 and self.coin(0.3) else 1

@@ -25,15 +25,17 @@ they must be unsat. Some shapes come on purpose, since they meet many
 parts of the solver at once: Bool terms (distinct of three or more
 arguments, nested distinct, equalities, connectives, Bool reads) as
 arguments of functions and as indices and elements of arrays; Bool atoms
-met again in later frames; arrays of arrays; push and pop of two frames;
-definitions that outlive pop (:global-declarations); numerals at and
-beyond 64 bits; definitions (= p t) that invite substitutions before
+met again in later frames; arrays of arrays; push and pop of two frames
+and of none; definitions that outlive pop (:global-declarations); numerals
+at and beyond 64 bits; definitions (= p t) that invite substitutions before
 later checks; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
 
 Checks come as check-sat and as check-sat-assuming over Bool constants
-(declared or defined, true, false) and their negations. Logics without models (QF_AX and the other array logics)
-are compared on their answers alone.
+(declared or defined, true, false) and their negations, sometimes with a
+literal twice or beside its negation, rarely with none. Logics without
+models (QF_AX and the other array logics) are compared on their answers
+alone.
 
 Unknown answers and timeouts are ignored. Each failing script is shrunk
 (assertions and subterms dropped while the same kind of failure remains)
@@ -623,6 +625,13 @@ class Gen:
             return "(check-sat)"
         lits = [p if self.coin(0.5) else "(not %s)" % p
                 for p in self.r.sample(ps, self.r.randint(1, min(3, len(ps))))]
+        if self.coin(0.1):
+            # A literal twice, or beside its negation.
+            p = self.r.choice(lits)
+            lits.append(p if self.coin(0.5) else p[5:-1] if
+                        p.startswith("(not ") else "(not %s)" % p)
+        elif self.coin(0.03):
+            lits = []
         return "(check-sat-assuming (%s))" % " ".join(lits)
 
     def script(self):
@@ -640,8 +649,10 @@ class Gen:
             elif k < 0.65:
                 out.append(self.define_fun(depth - 1))
             elif k < 0.75:
-                n = 2 if self.coin(0.15) else 1
-                out.append("(push %d)" % n)
+                n = 2 if self.coin(0.15) else 0 if self.coin(0.05) else 1
+                # Push and pop of no frame change nothing.
+                op = "pop" if n == 0 and self.coin(0.5) else "push"
+                out.append("(%s %d)" % (op, n))
                 self.defs += [[] for _ in range(n)]
             elif k < 0.83 and len(self.defs) > 1:
                 n = 2 if len(self.defs) > 2 and self.coin(0.3) else 1
