@@ -336,6 +336,14 @@ lbool LookaheadSMTSolver::laPropagateWrapper() {
     for (;;) {
         for (ClauseRef confl = propagate(); confl != ClauseRef_Undef; confl = propagate()) {
             conflicts++;
+            // Deductions of a lower level that were not propagated there (of
+            // the root's theory check, say) can make a clause false with no
+            // literal at the current level, possibly an empty one; the
+            // conflict belongs to the highest level among its literals.
+            Clause const& c = clauseArena[confl];
+            int maxLevel = 0;
+            for (int i = 0; i < c.size(); i++) maxLevel = std::max(maxLevel, level(var(c[i])));
+            if (maxLevel < decisionLevel()) cancelUntil(maxLevel);
             if (decisionLevel() == 0) return l_False;
             learntLits.clear();
             int btlevel = 0;
