@@ -5,6 +5,8 @@
 #include "terms/Logic.h"
 #include "terms/TermVisitor.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -194,9 +196,11 @@ void ArraySolver::buildOrRevive() {
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(hit));
         // What a build would leave out now.
         for (LemmaConditions& lc : lemmaConditions) {
-            lc.conditions.clear();
-            for (PTRef c : lc.candidates)
-                if (getPolarity(c) != l_False) lc.conditions.insert(c);
+            std::vector<PTRef>& cs = lc.conditions;
+            uint32_t open = 0;
+            for (std::size_t k = 0; k < cs.size(); k++)
+                if (getPolarity(cs[k]) != l_False) std::swap(cs[k], cs[open++]);
+            lc.open = open;
         }
         graphBuilt = true;
         egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
@@ -222,8 +226,8 @@ bool ArraySolver::assertLit(PtAsgn p) {
         return true;
     }
     for (LemmaConditions& lc : lemmaConditions) {
-        lc.conditions.erase(atom);
-        if (lc.conditions.empty()) {
+        lc.close(atom);
+        if (lc.open == 0) {
             hasExplanation = true;
             computeExplanation(lc.selectEquality);
             tsolverStats.unsatCalls++;
@@ -267,7 +271,7 @@ TheoryCheckResult ArraySolver::check(bool complete) {
         return TheoryCheckResult::Consistent;
     }
     for (LemmaConditions const& lc : lemmaConditions) {
-        if (lc.conditions.empty()) {
+        if (lc.open == 0) {
             hasExplanation = true;
             computeExplanation(lc.selectEquality);
             tsolverStats.unsatCalls++;
@@ -519,53 +523,174 @@ void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
     }
 }
 
-std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
-    std::unordered_map<ERef, std::vector<ERef>, ERefHash> groups;
-    std::vector<ERef> groupOrder;
+PTRef ArraySolver::knownEquality(PTRef a, PTRef b) const {
+    auto it = equalities.find((static_cast<uint64_t>(a.x) << 32) | b.x);
+    return it == equalities.end() ? PTRef::Undef : it->second;
+}
+
+PTRef ArraySolver::equalityOf(Logic& l, PTRef a, PTRef b) const {
+    uint64_t const key = (static_cast<uint64_t>(a.x) << 32) | b.x;
+    auto it = equalities.find(key);
+    if (it != equalities.end()) return it->second;
+    PTRef const eq = l.mkBinaryEq(a, b);
+    equalities.emplace(key, eq);
+    return eq;
+}
+
+bool ArraySolver::LemmaConditions::isOpen(PTRef c) const {
+    for (uint32_t k = 0; k < open; k++)
+        if (conditions[k] == c) return true;
+    return false;
+}
+
+void ArraySolver::LemmaConditions::close(PTRef c) {
+    for (uint32_t k = 0; k < open; k++) {
+        if (conditions[k] == c) {
+            std::swap(conditions[k], conditions[--open]);
+            return;
+        }
+    }
+}
+
+std::unordered_set<PTRef, PTRefHash> ArraySolver::LemmaConditions::openConditions() const {
+    return std::unordered_set<PTRef, PTRefHash>(conditions.begin(), conditions.begin() + open);
+}
+
+void ArraySolver::computePrimaryDepths() const {
+    primaryDepth.assign(static_cast<std::size_t>(nodes.size()), 0);
+    std::vector<NodeRef> path;
+    std::vector<char> known(static_cast<std::size_t>(nodes.size()), 0);
+    for (int n = 0; n < nodes.size(); n++) {
+        NodeRef m{static_cast<uint32_t>(n)};
+        while (!known[m.x] && nodes[static_cast<int>(m.x)].hasPrimary()) {
+            path.push_back(m);
+            m = nodes[static_cast<int>(m.x)].primaryTarget;
+        }
+        unsigned d = primaryDepth[m.x];
+        known[m.x] = 1;
+        while (!path.empty()) {
+            primaryDepth[path.back().x] = ++d;
+            known[path.back().x] = 1;
+            path.pop_back();
+        }
+    }
+}
+
+void ArraySolver::groupSelects() const {
+    // Groups by the class identifier of the index root, in order of
+    // appearance; the group vectors keep their capacity across builds.
+    if (++groupStamp == 0) {
+        std::fill(groupMark.begin(), groupMark.end(), 0);
+        groupStamp = 1;
+    }
+    groupCount = 0;
     for (ERef x : selectList) {
         ERef const I = root(partsOf(x).index);
-        auto& g = groups[I];
-        if (g.empty()) groupOrder.push_back(I);
-        g.push_back(x);
+        uint32_t const cid = enodes[I].getCid();
+        if (groupMark.size() <= cid) {
+            groupMark.resize(cid + 1, 0);
+            groupOf.resize(cid + 1, 0);
+        }
+        if (groupMark[cid] != groupStamp) {
+            groupMark[cid] = groupStamp;
+            groupOf[cid] = groupCount;
+            if (groups.size() <= groupCount) groups.emplace_back();
+            groups[groupCount].index = I;
+            groups[groupCount].reads.clear();
+            groupCount++;
+        }
+        groups[groupOf[cid]].reads.push_back(x);
     }
-    Traversal const traversal(*this);
+}
+
+void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexList& S, ERef I, ERef g, ERef h,
+                                   NodeRef A, NodeRef B, LemmaConditions& entry) const {
+    entry.selectEquality = equalityOf(l, termOf(g), termOf(h));
+    std::vector<PTRef>& cs = entry.conditions;
+    cs.clear();
+    PTRef const falseTerm = l.getTerm_false();
+    if (entry.selectEquality != falseTerm) cs.push_back(entry.selectEquality);
+    PTRef const indexTerm = termOf(I);
+    S.reset();
+    traversal.computeStoreIndices(A, B, I, S);
+    bool known = true;
+    for (ERef j : S.get()) {
+        PTRef const eq = knownEquality(indexTerm, termOf(j));
+        if (eq == PTRef::Undef) {
+            known = false;
+            break;
+        }
+        if (eq != falseTerm) cs.push_back(eq);
+    }
+    if (!known) {
+        // New equality terms are made in the order of the index set, as
+        // always, so that terms keep their numbers.
+        cs.resize(entry.selectEquality != falseTerm ? 1 : 0);
+        for (ERef j : traversal.computeStoreIndices(A, B, I)) {
+            PTRef const eq = equalityOf(l, indexTerm, termOf(j));
+            if (eq != falseTerm) cs.push_back(eq);
+        }
+    }
+    // Each equality once (the logic may fold two to one term); the order is
+    // that of a set, so sorting costs nothing.
+    std::sort(cs.begin(), cs.end(), [](PTRef a, PTRef b) { return a.x < b.x; });
+    cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
+    // The open conditions first: those not asserted false.
+    uint32_t open = 0;
+    for (std::size_t k = 0; k < cs.size(); k++)
+        if (getPolarity(cs[k]) != l_False) std::swap(cs[k], cs[open++]);
+    entry.open = open;
+}
+
+std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
+    groupSelects();
+    computePrimaryDepths();
+    Traversal const traversal(*this, primaryDepth);
+    IndexList S(indexSeen, indexStamp, enodes);
     std::vector<LemmaConditions> result;
-    auto keep = [this, &l](PTRef eq) { return eq != l.getTerm_false() && getPolarity(eq) != l_False; };
-    for (ERef I : groupOrder) {
-        std::vector<ERef> const& group = groups[I];
+    for (uint32_t gk = 0; gk < groupCount; gk++) {
+        ERef const I = groups[gk].index;
+        std::vector<ERef> const& group = groups[gk].reads;
         if (group.size() < 2) continue;
         // Per read, once: its class, its array's node and that node's
         // indexed representative, so the pair loop below only compares.
-        std::vector<ERef> readRoot(group.size());
-        std::vector<NodeRef> arrayNode(group.size());
-        std::vector<NodeRef> indexedRep(group.size());
-        for (std::size_t x = 0; x < group.size(); x++) {
+        std::size_t const n = group.size();
+        readRoot.resize(n);
+        arrayNode.resize(n);
+        repBucket.resize(n);
+        if (++repStamp == 0) {
+            std::fill(repMark.begin(), repMark.end(), 0);
+            repStamp = 1;
+        }
+        uint32_t bucketCount = 0;
+        for (std::size_t x = 0; x < n; x++) {
             readRoot[x] = root(group[x]);
             arrayNode[x] = classToNode.at(root(partsOf(group[x]).array));
-            indexedRep[x] = getIndexedRepresentative(arrayNode[x], I);
+            NodeRef const rep = getIndexedRepresentative(arrayNode[x], I);
+            if (repMark.size() <= rep.x) {
+                repMark.resize(rep.x + 1, 0);
+                repOf.resize(rep.x + 1, 0);
+            }
+            if (repMark[rep.x] != repStamp) {
+                repMark[rep.x] = repStamp;
+                repOf[rep.x] = bucketCount;
+                if (buckets.size() <= bucketCount) buckets.emplace_back();
+                buckets[bucketCount].clear();
+                bucketCount++;
+            }
+            repBucket[x] = repOf[rep.x];
         }
         // Only reads over the same indexed representative pair up; walking
         // each one's bucket in order keeps the entries in the order of the
         // plain loop over all earlier reads.
-        std::unordered_map<NodeRef, std::vector<std::size_t>, NodeRefHash> byRep;
-        for (std::size_t gi = 0; gi < group.size(); gi++) {
-            std::vector<std::size_t>& bucket = byRep[indexedRep[gi]];
-            for (std::size_t hi : bucket) {
-                if (readRoot[gi] == readRoot[hi]) continue;
-                NodeRef const A = arrayNode[gi];
-                NodeRef const B = arrayNode[hi];
-                LemmaConditions entry;
-                entry.selectEquality = l.mkBinaryEq(termOf(group[gi]), termOf(group[hi]));
-                auto add = [&](PTRef eq) {
-                    if (eq == l.getTerm_false()) return;
-                    entry.candidates.push_back(eq);
-                    if (keep(eq)) entry.conditions.insert(eq);
-                };
-                add(entry.selectEquality);
-                for (ERef j : traversal.computeStoreIndices(A, B, I)) add(l.mkBinaryEq(termOf(I), termOf(j)));
-                result.push_back(std::move(entry));
+        for (std::size_t gi = 0; gi < n; gi++) {
+            std::vector<uint32_t>& bucket = buckets[repBucket[gi]];
+            for (uint32_t hi : bucket) {
+                if (readRoot[gi] == readRoot[hi]) continue; // the two reads are equal already
+                result.emplace_back();
+                computePairLemma(l, traversal, S, I, group[gi], group[hi], arrayNode[gi], arrayNode[hi], result.back());
             }
-            bucket.push_back(gi);
+            bucket.push_back(static_cast<uint32_t>(gi));
         }
     }
     return result;

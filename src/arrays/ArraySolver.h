@@ -88,20 +88,35 @@ public:
     using ExplanationSet = std::unordered_set<PtAsgn, PtAsgnHash>;
 
     // The open read-over-weak-equivalence lemma of one pair of reads: any
-    // condition becoming true makes it hold; none of them is false.
+    // condition becoming true makes it hold. The equalities of the lemma
+    // (select equality and index equalities, each once, the constant false
+    // left out) are kept in one vector whose first `open` entries are the
+    // conditions, none of them false; falsified ones move behind them, so a
+    // graph taken back only has to sort them again.
     struct LemmaConditions {
-        PTRef selectEquality;                            // equality of the two reads
-        std::unordered_set<PTRef, PTRefHash> conditions; // select equality and index equalities
-        std::vector<PTRef> candidates;                   // the same before the false ones were left out
+        PTRef selectEquality;          // equality of the two reads
+        std::vector<PTRef> conditions; // open conditions first, then the falsified ones
+        uint32_t open = 0;             // number of open conditions
+
+        bool isOpen(PTRef c) const;
+        // Moves c behind the open conditions when it is one of them.
+        void close(PTRef c);
+        std::unordered_set<PTRef, PTRefHash> openConditions() const;
     };
+
+    class IndexList;
 
     // Questions about paths of the graph (ArraySolverPaths.cc).
     class Traversal {
     protected:
         ArraySolver const& solver;
+        // Primary depth per node, when the caller computed it for a graph
+        // that does not change while the traversal is used.
+        std::vector<unsigned> const* depth = nullptr;
 
     public:
         explicit Traversal(ArraySolver const& s) : solver(s) {}
+        Traversal(ArraySolver const& s, std::vector<unsigned> const& d) : solver(s), depth(&d) {}
         // Number of primary edges from n to its root.
         unsigned countPrimaryEdges(NodeRef n) const;
         // Number of secondary edges taken on the way from n to its indexed
@@ -112,7 +127,12 @@ public:
         NodeRef findSecondaryNode(NodeRef n, ERef I) const;
         // The index enodes of the stores on the path from A to B modulo I.
         IndexSet computeStoreIndices(NodeRef A, NodeRef B, ERef I) const;
+        // The same walk, into a list.
+        void computeStoreIndices(NodeRef A, NodeRef B, ERef I, IndexList& S) const;
         ArraySolver const& getSolver() const { return solver; }
+
+    private:
+        template <class Set> static void walkStoreIndices(Traversal const& t, NodeRef A, NodeRef B, ERef I, Set& S);
     };
 
     // A position in the graph that collects the store indices it passes.
@@ -122,12 +142,32 @@ public:
     public:
         NodeRef node;
         Cursor(ArraySolver const& s, NodeRef n) : traversal(s), node(n) {}
+        Cursor(Traversal const& t, NodeRef n) : traversal(t), node(n) {}
         // Moves this cursor and a second position at other up the primary
         // forest until they meet; the cursor ends at the meeting node.
-        void collectOverPrimaries(IndexSet& S, NodeRef other);
+        // Set is an IndexSet or an IndexList.
+        template <class Set> void collectOverPrimaries(Set& S, NodeRef other);
         // Crosses one secondary edge for I. Throws std::logic_error
         // "Unreachable!" when the edge lies on neither side.
-        void collectOneSecondary(IndexSet& S, ERef I);
+        template <class Set> void collectOneSecondary(Set& S, ERef I);
+    };
+
+    // The index enodes of a path as a list, each once: the set of the
+    // lemma conditions without a hash node per index.
+    class IndexList {
+        std::vector<ERef> items;
+        std::vector<uint32_t>& seen; // by enode class identifier: stamp of the last insertion
+        uint32_t& stamp;             // the current stamp, kept with seen
+        EnodeStore const& enodes;
+
+    public:
+        IndexList(std::vector<uint32_t>& s, uint32_t& st, EnodeStore const& e) : seen(s), stamp(st), enodes(e) {
+            reset();
+        }
+        void insert(ERef e);
+        // Empties the list; its enodes count as absent again.
+        void reset();
+        std::vector<ERef> const& get() const { return items; }
     };
 
     // A cursor that also knows which array enode of its node's class it
@@ -200,6 +240,31 @@ private:
     std::vector<ERef> selectIndexList; // index enode of each select of selectList
     std::vector<TermParts> partsByCid;
     bool termListsStale = true; // the lists lag behind the term sets
+    // Scratch of collectLemmaConditions, kept for its capacity.
+    mutable std::vector<uint32_t> indexSeen;    // by class identifier, for IndexList
+    mutable uint32_t indexStamp = 0;            // the last stamp used in indexSeen
+    mutable std::vector<unsigned> primaryDepth; // by node
+    // mkBinaryEq(a, b) by (a, b): the lemma conditions of every build ask
+    // for the same equalities again.
+    mutable std::unordered_map<uint64_t, PTRef> equalities;
+
+    // Scratch of collectLemmaConditions: the selects grouped by index class,
+    // and per group the reads' classes, nodes and buckets of one indexed
+    // representative. Marks are stamps, by class identifier or node.
+    struct SelectGroup {
+        ERef index;              // root of the index class
+        std::vector<ERef> reads; // selects with that index class, in list order
+    };
+    mutable std::vector<SelectGroup> groups;
+    mutable uint32_t groupCount = 0;
+    mutable std::vector<uint32_t> groupMark, groupOf;
+    mutable uint32_t groupStamp = 0;
+    mutable std::vector<ERef> readRoot;
+    mutable std::vector<NodeRef> arrayNode;
+    mutable std::vector<uint32_t> repBucket;
+    mutable std::vector<std::vector<uint32_t>> buckets;
+    mutable std::vector<uint32_t> repMark, repOf;
+    mutable uint32_t repStamp = 0;
 
 public:
     // The solver of the "Array Solver" descriptor over an existing Egraph.
@@ -301,6 +366,18 @@ private:
     // Builds the graph, or takes back the kept one when the key is its key:
     // the same nodes and lemmas, with the conditions false now left out.
     void buildOrRevive();
+
+    void computePrimaryDepths() const;
+    // The selects by the root of their index into groups, in order of
+    // appearance.
+    void groupSelects() const;
+    // The entry of the reads g and h of index class I over the nodes A and B.
+    void computePairLemma(Logic& l, Traversal const& traversal, IndexList& S, ERef I, ERef g, ERef h, NodeRef A,
+                          NodeRef B, LemmaConditions& entry) const;
+    // The equality of a and b as the logic makes it, remembered.
+    PTRef equalityOf(Logic& l, PTRef a, PTRef b) const;
+    // The same when it was made before, else PTRef::Undef.
+    PTRef knownEquality(PTRef a, PTRef b) const;
 
     Egraph& getEgraph() const { return egraph; }
 };

@@ -6,6 +6,7 @@
 #include "euf/Egraph.h"
 #include "terms/Logic.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tallisk {
@@ -22,6 +23,7 @@ ERef primaryIndex(ArraySolver const& s, ArrayNode const& n, Egraph& egraph) {
 // ---- Traversal ----
 
 unsigned ArraySolver::Traversal::countPrimaryEdges(NodeRef n) const {
+    if (depth) return (*depth)[n.x];
     unsigned count = 0;
     while (solver.nodes[static_cast<int>(n.x)].hasPrimary()) {
         n = solver.nodes[static_cast<int>(n.x)].primaryTarget;
@@ -55,24 +57,54 @@ NodeRef ArraySolver::Traversal::findSecondaryNode(NodeRef n, ERef I) const {
 }
 
 ArraySolver::IndexSet ArraySolver::Traversal::computeStoreIndices(NodeRef A, NodeRef B, ERef I) const {
-    Cursor c1(solver, A);
-    Cursor c2(solver, B);
     IndexSet S;
-    unsigned k1 = countSecondaryEdges(A, I);
-    unsigned k2 = countSecondaryEdges(B, I);
+    walkStoreIndices(*this, A, B, I, S);
+    return S;
+}
+
+void ArraySolver::Traversal::computeStoreIndices(NodeRef A, NodeRef B, ERef I, IndexList& S) const {
+    walkStoreIndices(*this, A, B, I, S);
+}
+
+// ---- IndexList ----
+
+void ArraySolver::IndexList::insert(ERef e) {
+    uint32_t const cid = enodes[e].getCid();
+    if (seen.size() <= cid) seen.resize(cid + 1, 0);
+    if (seen[cid] == stamp) return;
+    seen[cid] = stamp;
+    items.push_back(e);
+}
+
+void ArraySolver::IndexList::reset() {
+    items.clear();
+    if (++stamp == 0) {
+        // The stamps wrapped round: old marks could look current.
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
+    }
+}
+
+// ---- walks ----
+
+template <class Set>
+void ArraySolver::Traversal::walkStoreIndices(Traversal const& t, NodeRef A, NodeRef B, ERef I, Set& S) {
+    Cursor c1(t, A);
+    Cursor c2(t, B);
+    unsigned k1 = t.countSecondaryEdges(A, I);
+    unsigned k2 = t.countSecondaryEdges(B, I);
     for (; k1 > k2; k1--) c1.collectOneSecondary(S, I);
     for (; k2 > k1; k2--) c2.collectOneSecondary(S, I);
-    while (findSecondaryNode(c2.node, I) != findSecondaryNode(c1.node, I)) {
+    while (t.findSecondaryNode(c2.node, I) != t.findSecondaryNode(c1.node, I)) {
         c1.collectOneSecondary(S, I);
         c2.collectOneSecondary(S, I);
     }
     c1.collectOverPrimaries(S, c2.node);
-    return S;
 }
 
 // ---- Cursor ----
 
-void ArraySolver::Cursor::collectOverPrimaries(IndexSet& S, NodeRef other) {
+template <class Set> void ArraySolver::Cursor::collectOverPrimaries(Set& S, NodeRef other) {
     ArraySolver const& s = traversal.getSolver();
     unsigned d1 = traversal.countPrimaryEdges(node);
     unsigned d2 = traversal.countPrimaryEdges(other);
@@ -92,7 +124,7 @@ void ArraySolver::Cursor::collectOverPrimaries(IndexSet& S, NodeRef other) {
     node = a;
 }
 
-void ArraySolver::Cursor::collectOneSecondary(IndexSet& S, ERef I) {
+template <class Set> void ArraySolver::Cursor::collectOneSecondary(Set& S, ERef I) {
     ArraySolver const& s = traversal.getSolver();
     NodeRef const m = traversal.findSecondaryNode(node, I);
     ERef const st = s.nodes[static_cast<int>(m.x)].secondaryStore;
@@ -112,6 +144,11 @@ void ArraySolver::Cursor::collectOneSecondary(IndexSet& S, ERef I) {
     }
     S.insert(s.getIndexFromStore(st));
 }
+
+template void ArraySolver::Cursor::collectOverPrimaries(IndexSet&, NodeRef);
+template void ArraySolver::Cursor::collectOverPrimaries(IndexList&, NodeRef);
+template void ArraySolver::Cursor::collectOneSecondary(IndexSet&, ERef);
+template void ArraySolver::Cursor::collectOneSecondary(IndexList&, ERef);
 
 // ---- ExplanationCursor ----
 

@@ -335,7 +335,7 @@ TEST_F(ArrayGraphTest, GraphsTakenBackEqualGraphsBuiltAfresh) {
             ASSERT_EQ(used.size(), built.size()) << "seed " << seed << " step " << step;
             for (std::size_t e = 0; e < used.size(); e++) {
                 EXPECT_EQ(used[e].selectEquality, built[e].selectEquality);
-                EXPECT_EQ(used[e].conditions, built[e].conditions) << "seed " << seed << " step " << step;
+                EXPECT_EQ(used[e].openConditions(), built[e].openConditions()) << "seed " << seed << " step " << step;
             }
             vec<ArrayNode> const& builtNodes = arrays->getNodes();
             ASSERT_EQ(static_cast<int>(usedNodes.size()), builtNodes.size());
