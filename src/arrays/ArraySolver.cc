@@ -149,6 +149,13 @@ void ArraySolver::refreshTermLists() {
     for (ERef st : storeList) storeIndexList.push_back(partsOf(st).index);
     selectIndexList.clear();
     for (ERef x : selectList) selectIndexList.push_back(partsOf(x).index);
+    // The enodes whose roots make the key, in its order.
+    keyEnodes.assign(arrayList.begin(), arrayList.end());
+    keyEnodes.insert(keyEnodes.end(), storeIndexList.begin(), storeIndexList.end());
+    for (std::size_t k = 0; k < selectList.size(); k++) {
+        keyEnodes.push_back(selectList[k]);
+        keyEnodes.push_back(selectIndexList[k]);
+    }
     termListsStale = false;
 }
 
@@ -161,17 +168,12 @@ ArraySolver::TermParts ArraySolver::partsOf(ERef e) const {
 
 uint64_t ArraySolver::buildKey(std::vector<uint32_t>& key) {
     refreshTermLists();
-    key.clear();
+    key.resize(keyEnodes.size());
     uint64_t h = 0;
-    auto add = [&key, &h](ERef e) {
-        key.push_back(e.x);
-        h = (h ^ e.x) * 0x100000001b3ull;
-    };
-    for (ERef e : arrayList) add(root(e));
-    for (ERef i : storeIndexList) add(root(i));
-    for (std::size_t k = 0; k < selectList.size(); k++) {
-        add(root(selectList[k]));
-        add(root(selectIndexList[k]));
+    for (std::size_t k = 0; k < keyEnodes.size(); k++) {
+        uint32_t const r = root(keyEnodes[k]).x;
+        key[k] = r;
+        h = (h ^ r) * 0x100000001b3ull;
     }
     return h;
 }
@@ -462,7 +464,8 @@ void ArraySolver::mergeSecondary(NodeRef n, NodeRef d, ERef s, std::unordered_se
 void ArraySolver::makeWeakRepresentative(NodeRef n) {
     // The path from n to its root, reversed one edge at a time from the root
     // end down, as a recursion over the path would do it.
-    std::vector<NodeRef> path{n};
+    std::vector<NodeRef>& path = pathScratch;
+    path.assign(1, n);
     while (nodes[static_cast<int>(path.back().x)].hasPrimary())
         path.push_back(nodes[static_cast<int>(path.back().x)].primaryTarget);
     for (std::size_t k = path.size() - 1; k-- > 0;) {
@@ -488,7 +491,8 @@ void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
     // Reverses the secondary chain of n so that n becomes the indexed
     // representative for its primary index; explicit stack instead of the
     // natural recursion.
-    std::vector<NodeRef> reversed;
+    std::vector<NodeRef>& reversed = reversedScratch;
+    reversed.clear();
     NodeRef cur = n;
     // Chains are acyclic and never reach a primary root (the callers make
     // sure of both); a broken graph stops with an error rather than loop or

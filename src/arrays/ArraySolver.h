@@ -239,7 +239,10 @@ private:
     std::vector<ERef> storeIndexList;  // index enode of each store of storeList
     std::vector<ERef> selectIndexList; // index enode of each select of selectList
     std::vector<TermParts> partsByCid;
-    bool termListsStale = true; // the lists lag behind the term sets
+    std::vector<ERef> keyEnodes;          // the enodes buildKey takes the roots of, in order
+    std::vector<NodeRef> pathScratch;     // makeWeakRepresentative's path
+    std::vector<NodeRef> reversedScratch; // makeIndexedWeakRepresentative's chain
+    bool termListsStale = true;           // the lists lag behind the term sets
     // Scratch of collectLemmaConditions, kept for its capacity.
     mutable std::vector<uint32_t> indexSeen;    // by class identifier, for IndexList
     mutable uint32_t indexStamp = 0;            // the last stamp used in indexSeen
