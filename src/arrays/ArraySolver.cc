@@ -77,6 +77,8 @@ NodeRef ArraySolver::nodeOfClass(ERef e) const {
 bool ArraySolver::isValid(PTRef atom) { return egraph.isValid(atom); }
 
 void ArraySolver::declareAtom(PTRef atom) {
+    // Lemma atoms come back with every lemma: a second visit finds nothing.
+    if (!declaredAtoms.insert(atom).second) return;
     ArrayTermCollectorConfig cfg(logic, egraph, arrayTerms, storeTerms, selectTerms);
     TermVisitor<ArrayTermCollectorConfig>(logic, cfg).visit(atom);
     // A term arriving after the graph was built has no node yet.
@@ -129,6 +131,8 @@ void ArraySolver::clearSolver() {
     clear();
     witnessScan = 0;
     kept.clear();
+    // The base forgets its informed atoms: they must be declared again.
+    declaredAtoms.clear();
     TSolver::clearSolver();
 }
 
@@ -561,6 +565,10 @@ std::unordered_set<PTRef, PTRefHash> ArraySolver::LemmaConditions::openCondition
 }
 
 void ArraySolver::computePrimaryDepths() const {
+    primaryIndexRoot.resize(static_cast<std::size_t>(nodes.size()));
+    for (int n = 0; n < nodes.size(); n++)
+        primaryIndexRoot[static_cast<std::size_t>(n)] =
+            nodes[n].hasPrimary() ? root(getIndexFromStore(nodes[n].primaryStore)) : ERef_Undef;
     primaryDepth.assign(static_cast<std::size_t>(nodes.size()), 0);
     std::vector<NodeRef> path;
     std::vector<char> known(static_cast<std::size_t>(nodes.size()), 0);
@@ -649,7 +657,7 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
 std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
     groupSelects();
     computePrimaryDepths();
-    Traversal const traversal(*this, primaryDepth);
+    Traversal const traversal(*this, primaryDepth, primaryIndexRoot);
     IndexList S(indexSeen, indexStamp, enodes);
     std::vector<LemmaConditions> result;
     for (uint32_t gk = 0; gk < groupCount; gk++) {
@@ -670,7 +678,20 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         for (std::size_t x = 0; x < n; x++) {
             readRoot[x] = root(group[x]);
             arrayNode[x] = classToNode.at(root(partsOf(group[x]).array));
-            NodeRef const rep = getIndexedRepresentative(arrayNode[x], I);
+            // getIndexedRepresentative over the indices read once.
+            NodeRef rep = arrayNode[x];
+            for (std::size_t steps = 0;; steps++) {
+                if (steps > 2 * static_cast<std::size_t>(nodes.size()) + 2) throw std::logic_error("Unreachable!");
+                ArrayNode const& node = nodes[static_cast<int>(rep.x)];
+                if (!node.hasPrimary()) break;
+                if (primaryIndexRoot[rep.x] != I)
+                    rep = node.primaryTarget;
+                else if (node.hasSecondary())
+                    rep = node.secondaryTarget;
+                else
+                    break;
+            }
+            assert(rep == getIndexedRepresentative(arrayNode[x], I));
             if (repMark.size() <= rep.x) {
                 repMark.resize(rep.x + 1, 0);
                 repOf.resize(rep.x + 1, 0);

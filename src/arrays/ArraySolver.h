@@ -113,10 +113,15 @@ public:
         // Primary depth per node, when the caller computed it for a graph
         // that does not change while the traversal is used.
         std::vector<unsigned> const* depth = nullptr;
+        // With it, the root of each node's primary index (none for a root).
+        std::vector<ERef> const* index = nullptr;
+
+        ERef indexOf(NodeRef n, ArrayNode const& m) const;
 
     public:
         explicit Traversal(ArraySolver const& s) : solver(s) {}
-        Traversal(ArraySolver const& s, std::vector<unsigned> const& d) : solver(s), depth(&d) {}
+        Traversal(ArraySolver const& s, std::vector<unsigned> const& d, std::vector<ERef> const& i)
+            : solver(s), depth(&d), index(&i) {}
         // Number of primary edges from n to its root.
         unsigned countPrimaryEdges(NodeRef n) const;
         // Number of secondary edges taken on the way from n to its indexed
@@ -187,10 +192,11 @@ public:
 private:
     Logic& logic;
     Egraph& egraph;
-    EnodeStore const& enodes;   // the Egraph's
-    std::set<ERef> arrayTerms;  // enodes of the declared array-sorted terms
-    std::set<ERef> storeTerms;  // enodes of the declared stores
-    std::set<ERef> selectTerms; // enodes of the declared selects
+    EnodeStore const& enodes;                           // the Egraph's
+    std::set<ERef> arrayTerms;                          // enodes of the declared array-sorted terms
+    std::set<ERef> storeTerms;                          // enodes of the declared stores
+    std::set<ERef> selectTerms;                         // enodes of the declared selects
+    std::unordered_set<PTRef, PTRefHash> declaredAtoms; // atoms declareAtom has seen
     vec<ArrayNode> nodes;
     std::unordered_map<ERef, NodeRef, ERefHash> classToNode; // class root -> its node
     bool graphBuilt = false;                                 // the graph describes the current classes
@@ -247,6 +253,7 @@ private:
     mutable std::vector<uint32_t> indexSeen;    // by class identifier, for IndexList
     mutable uint32_t indexStamp = 0;            // the last stamp used in indexSeen
     mutable std::vector<unsigned> primaryDepth; // by node
+    mutable std::vector<ERef> primaryIndexRoot; // by node: root of its primary index, none for a root
     // mkBinaryEq(a, b) by (a, b): the lemma conditions of every build ask
     // for the same equalities again.
     mutable std::unordered_map<uint64_t, PTRef> equalities;

@@ -22,6 +22,10 @@ ERef primaryIndex(ArraySolver const& s, ArrayNode const& n, Egraph& egraph) {
 
 // ---- Traversal ----
 
+ERef ArraySolver::Traversal::indexOf(NodeRef n, ArrayNode const& m) const {
+    return index ? (*index)[n.x] : primaryIndex(solver, m, solver.egraph);
+}
+
 unsigned ArraySolver::Traversal::countPrimaryEdges(NodeRef n) const {
     if (depth) return (*depth)[n.x];
     unsigned count = 0;
@@ -37,7 +41,7 @@ unsigned ArraySolver::Traversal::countSecondaryEdges(NodeRef n, ERef I) const {
     for (;;) {
         ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
         if (!m.hasPrimary()) return count;
-        if (primaryIndex(solver, m, solver.egraph) == I) {
+        if (indexOf(n, m) == I) {
             if (!m.hasSecondary()) return count;
             count++;
             n = m.secondaryTarget;
@@ -51,7 +55,7 @@ NodeRef ArraySolver::Traversal::findSecondaryNode(NodeRef n, ERef I) const {
     for (;;) {
         ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
         if (!m.hasPrimary()) return n;
-        if (primaryIndex(solver, m, solver.egraph) == I) return n;
+        if (indexOf(n, m) == I) return n;
         n = m.primaryTarget;
     }
 }
