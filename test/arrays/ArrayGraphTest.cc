@@ -132,6 +132,21 @@ TEST_F(ArrayGraphTest, RandomGraphsMatchUnionFindOfStores) {
             }
 
         ArraySolver::Traversal const traversal(*arrays);
+        // The walk of the lemma conditions, with depths and indices counted
+        // beforehand and the indices listed, must find the same set.
+        std::vector<unsigned> depth(static_cast<std::size_t>(nodes.size()));
+        std::vector<ERef> index(static_cast<std::size_t>(nodes.size()));
+        for (int n = 0; n < nodes.size(); n++) {
+            for (NodeRef m{static_cast<uint32_t>(n)}; nodes[static_cast<int>(m.x)].hasPrimary();
+                 m = nodes[static_cast<int>(m.x)].primaryTarget)
+                depth[static_cast<std::size_t>(n)]++;
+            index[static_cast<std::size_t>(n)] =
+                nodes[n].hasPrimary() ? egraph->getRoot(arrays->getIndexFromStore(nodes[n].primaryStore)) : ERef_Undef;
+        }
+        ArraySolver::Traversal const counted(*arrays, depth, index);
+        std::vector<uint32_t> seen;
+        uint32_t stamp = 0;
+        ArraySolver::IndexList list(seen, stamp, egraph->getEnodeStore());
         for (PTRef ix : indices) {
             if (!egraph->getEnodeStore().has(ix)) continue;
             ERef const Iroot = rootOf(ix);
@@ -157,12 +172,35 @@ TEST_F(ArrayGraphTest, RandomGraphsMatchUnionFindOfStores) {
                     while (nodes[static_cast<int>(ry.x)].hasPrimary()) ry = nodes[static_cast<int>(ry.x)].primaryTarget;
                     ASSERT_EQ(rx == ry, all.find(rootOf(x)) == all.find(rootOf(y))) << "seed " << seed;
                     if (!weakI) continue;
-                    for (ERef j : traversal.computeStoreIndices(nx, ny, Iroot))
-                        EXPECT_NE(egraph->getRoot(j), Iroot) << "seed " << seed;
+                    ArraySolver::IndexSet const S = traversal.computeStoreIndices(nx, ny, Iroot);
+                    for (ERef j : S) EXPECT_NE(egraph->getRoot(j), Iroot) << "seed " << seed;
+                    list.reset();
+                    counted.computeStoreIndices(nx, ny, Iroot, list);
+                    ArraySolver::IndexSet const listed(list.get().begin(), list.get().end());
+                    EXPECT_EQ(listed.size(), list.get().size()) << "seed " << seed;
+                    EXPECT_EQ(listed, S) << "seed " << seed;
                 }
             }
         }
     }
+}
+
+// An atom declared twice is visited once, but clearSolver forgets the
+// informed atoms: declaring it again afterwards informs the solver again.
+TEST_F(ArrayGraphTest, AtomsDeclaredAgainAfterClearSolverAreInformed) {
+    PTRef const a = var(A, "a"), i = var(I, "i"), j = var(I, "j"), v = var(E, "v");
+    PTRef const reads = eq(sel(a, i), sel(sto(a, j, v), i));
+    PTRef const ij = eq(i, j);
+    for (PTRef t : {reads, ij, reads, ij}) declare(t);
+    ASSERT_EQ(arrays->check(false), TheoryCheckResult::Consistent);
+    ASSERT_TRUE(assertAndCheck(PtAsgn(reads, l_False)));
+    EXPECT_FALSE(assertAndCheck(PtAsgn(ij, l_False)));
+    egraph->clearSolver();
+    arrays->clearSolver();
+    EXPECT_FALSE(arrays->isInformed(reads));
+    for (PTRef t : {reads, ij}) declare(t);
+    EXPECT_TRUE(arrays->isInformed(reads));
+    EXPECT_TRUE(arrays->isInformed(ij));
 }
 
 // Reads a[i] and b[i] with b the store term store(a, j, v): falsifying
