@@ -627,10 +627,24 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
     traversal.computeStoreIndices(A, B, I, S);
     bool known = true;
     for (ERef j : S.get()) {
-        PTRef const eq = knownEquality(indexTerm, termOf(j));
-        if (eq == PTRef::Undef) {
-            known = false;
-            break;
+        // The pairs of a group meet the same store indices again and again:
+        // their equalities with I are looked up once per group.
+        uint32_t const cid = enodes[j].getCid();
+        if (indexEqMark.size() <= cid) {
+            indexEqMark.resize(cid + 1, 0);
+            indexEq.resize(cid + 1, PTRef::Undef);
+        }
+        PTRef eq;
+        if (indexEqMark[cid] == indexEqStamp) {
+            eq = indexEq[cid];
+        } else {
+            eq = knownEquality(indexTerm, termOf(j));
+            if (eq == PTRef::Undef) {
+                known = false;
+                break;
+            }
+            indexEqMark[cid] = indexEqStamp;
+            indexEq[cid] = eq;
         }
         if (eq != falseTerm) cs.push_back(eq);
     }
@@ -664,6 +678,10 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         ERef const I = groups[gk].index;
         std::vector<ERef> const& group = groups[gk].reads;
         if (group.size() < 2) continue;
+        if (++indexEqStamp == 0) {
+            std::fill(indexEqMark.begin(), indexEqMark.end(), 0);
+            indexEqStamp = 1;
+        }
         // Per read, once: its class, its array's node and that node's
         // indexed representative, so the pair loop below only compares.
         std::size_t const n = group.size();

@@ -275,6 +275,11 @@ private:
     mutable std::vector<std::vector<uint32_t>> buckets;
     mutable std::vector<uint32_t> repMark, repOf;
     mutable uint32_t repStamp = 0;
+    // By class identifier of a store index: its equality with the group's
+    // index term, valid while the mark is the group's stamp.
+    mutable std::vector<uint32_t> indexEqMark;
+    mutable std::vector<PTRef> indexEq;
+    mutable uint32_t indexEqStamp = 0;
 
 public:
     // The solver of the "Array Solver" descriptor over an existing Egraph.
