@@ -10,10 +10,11 @@ reference runs, so the time is that of parsing and checking.
 Each script is run by tallisk and then by z3, one after the other in the
 same worker, so the two runs on one script never overlap; different
 scripts run in parallel (--jobs). A run that reaches the limit counts as
-the limit. The report gives per solver the total time, the time-outs, the
-ratio tallisk / z3, the scripts where the answers differ (sat against
-unsat), and the slowest scripts with their seeds, so a slow one can be
-written out again with --write DIR.
+the limit. The report gives per solver the total wall and CPU time, the
+time-outs, the ratios tallisk / z3 (CPU time says more on a loaded
+machine), the scripts where the answers differ (sat against unsat), and the
+slowest scripts with their seeds, so a slow one can be written out again
+with --write DIR.
 
 Usage: incremental-bench.py --tallisk BIN [--logic QF_UFLRA] [--count N]
            [--seed N] [--size N] [--timeout S] [--jobs N] [--top N]
@@ -54,21 +55,31 @@ def script_of(rd, logic, seed, size):
 
 
 def timed(argv, timeout):
-    """(seconds, answers, timed out)"""
+    """(wall seconds, CPU seconds, answers, timed out); a run past the limit
+    counts as the limit in both."""
     start = time.monotonic()
-    try:
-        p = subprocess.run(argv, stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, timeout=timeout,
-                           text=True)
+    with tempfile.TemporaryFile(mode="w+") as out:
+        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL)
+        while True:
+            pid, _, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid != 0:
+                break
+            if time.monotonic() - start > timeout:
+                p.kill()
+                os.wait4(p.pid, 0)
+                p.returncode = -9   # reaped here, not by Popen
+                return timeout, timeout, None, True
+            time.sleep(0.005)
+        p.returncode = 0
         took = time.monotonic() - start
-        lines = [l.strip() for l in p.stdout.splitlines()]
-        ans = [l for l in lines if l in ("sat", "unsat", "unknown")]
-        # Answers after an error response are not compared.
-        if any(l.startswith("(error") for l in lines):
-            ans = None
-        return took, ans, False
-    except subprocess.TimeoutExpired:
-        return timeout, None, True
+        cpu = usage.ru_utime + usage.ru_stime
+        out.seek(0)
+        lines = [l.strip() for l in out.read().splitlines()]
+    ans = [l for l in lines if l in ("sat", "unsat", "unknown")]
+    # Answers after an error response are not compared.
+    if any(l.startswith("(error") for l in lines):
+        ans = None
+    return took, cpu, ans, False
 
 
 def run_one(tallisk, text, timeout):
@@ -108,26 +119,28 @@ def main():
                 for s in seeds}
         for f in cf.as_completed(futs):
             results[futs[f]] = f.result()
-    tot_t = sum(r[0][0] for r in results.values())
-    tot_z = sum(r[1][0] for r in results.values())
-    to_t = [s for s, r in results.items() if r[0][2]]
-    to_z = [s for s, r in results.items() if r[1][2]]
+    def total(k, i):
+        return sum(r[k][i] for r in results.values())
+    to_t = [s for s, r in results.items() if r[0][3]]
+    to_z = [s for s, r in results.items() if r[1][3]]
     only_t = sorted(set(to_t) - set(to_z))
     differ = sorted(s for s, (t, z) in results.items()
-                    if t[1] is not None and z[1] is not None and
-                    any({x, y} == {"sat", "unsat"} for x, y in zip(t[1], z[1])))
+                    if t[2] is not None and z[2] is not None and
+                    any({x, y} == {"sat", "unsat"} for x, y in zip(t[2], z[2])))
     print("%s: %d scripts (seeds %d..%d, size %d), limit %.0f s, %d jobs" % (
         a.logic, a.count, seeds[0], seeds[-1], a.size, a.timeout, a.jobs))
-    print("| solver | total s | time-outs |")
-    print("|---|---|---|")
-    print("| tallisk | %.2f | %d |" % (tot_t, len(to_t)))
-    print("| z3 | %.2f | %d |" % (tot_z, len(to_z)))
-    print("ratio tallisk / z3: %.2f" % (tot_t / tot_z if tot_z else 0))
+    print("| solver | total s | CPU s | time-outs |")
+    print("|---|---|---|---|")
+    print("| tallisk | %.2f | %.2f | %d |" % (total(0, 0), total(0, 1), len(to_t)))
+    print("| z3 | %.2f | %.2f | %d |" % (total(1, 0), total(1, 1), len(to_z)))
+    print("ratio tallisk / z3: %.2f (CPU %.2f)" % (
+        total(0, 0) / total(1, 0) if total(1, 0) else 0,
+        total(0, 1) / total(1, 1) if total(1, 1) else 0))
     print("time-outs z3 does not have: %d %s" % (len(only_t), only_t))
     if differ:
         print("ANSWERS DIFFER on seeds %s" % differ)
     slow = sorted(seeds, key=lambda s: -results[s][0][0])[:a.top]
-    print("slowest for tallisk (seed: tallisk s / z3 s):")
+    print("slowest for tallisk (seed: tallisk s / z3 s, wall):")
     for s in slow:
         print("  %d: %.2f / %.2f" % (s, results[s][0][0], results[s][1][0]))
     if a.write:
