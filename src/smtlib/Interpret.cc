@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 #include <new>
 #include <sstream>
 #include <unistd.h>
@@ -250,12 +251,18 @@ void Interpret::execute(ASTNode const* root) {
     if (!root || !root->children) return;
     if (formulaOnly) checkFormulaOnly(*root);
     std::vector<ASTNode*>& cmds = *root->children;
+    // The tree of a large script can take more memory than the terms it
+    // builds. The trees of executed commands are freed in reading order, so
+    // their pages are handed back to the system every few commands: the
+    // peak is then about the larger of the two, not their sum.
+    constexpr std::size_t trimEvery = 64;
     for (std::size_t i = 0; i < cmds.size(); ++i) {
         if (exitFlag) return;
         if (!cmds[i]) continue;
         interp(*cmds[i]);
         delete cmds[i];
         cmds[i] = nullptr;
+        if (i % trimEvery == trimEvery - 1) malloc_trim(0);
     }
 }
 

@@ -66,6 +66,8 @@ public:
     // The current value of name, or PTRef::Undef.
     PTRef resolve(std::string const& name) const;
     bool has(std::string const& name) const { return binders.count(name) != 0; }
+    // Whether no name is bound.
+    bool empty() const { return binders.empty(); }
     // Number of open frames.
     std::size_t frameCount() const { return frameLimits.size(); }
 };
@@ -76,7 +78,8 @@ class DefinedFunctions {
     ScopedVector<std::string> scopedNames;
 
 public:
-    bool has(std::string const& name) const { return defs.count(name) != 0; }
+    bool has(char const* name) const { return !defs.empty() && defs.count(name) != 0; }
+    bool has(std::string const& name) const { return !defs.empty() && defs.count(name) != 0; }
     TemplateFunction const& get(std::string const& name) const { return defs.at(name); }
     // Stores tf under name; the name is dropped by the matching popScope
     // unless global.

@@ -51,6 +51,7 @@ void LetRecords::addBinding(std::string const& name, PTRef t) {
 }
 
 PTRef LetRecords::resolve(std::string const& name) const {
+    if (binders.empty()) return PTRef::Undef;
     auto it = binders.find(name);
     return it == binders.end() ? PTRef::Undef : it->second.current;
 }
@@ -236,7 +237,9 @@ bool Interpret::storeDefinedFun(std::string const& name, vec<PTRef> const& args,
 
 // ---- terms ----
 
-PTRef Interpret::letNameResolve(char const* name, LetRecords const& records) const { return records.resolve(name); }
+PTRef Interpret::letNameResolve(char const* name, LetRecords const& records) const {
+    return records.empty() ? PTRef::Undef : records.resolve(name);
+}
 
 PTRef Interpret::resolveTerm(char const* name, vec<PTRef>&& args, SRef sort, SymbolMatcher matcher) {
     if (definedFunctions.has(name)) return logic->instantiateFunctionTemplate(definedFunctions.get(name), args);

@@ -262,6 +262,8 @@ PTRef Logic::mkIte(vec<PTRef>&& args) {
 }
 
 PTRef Logic::insertTerm(SymRef f, vec<PTRef>&& args) {
+    // A variable (the most frequent leaf) is none of the symbols tested below.
+    if (args.size() == 0 && isVar(f)) return mkFun(f, std::move(args));
     if (f == andSym) return mkAnd(std::move(args));
     if (f == orSym) return mkOr(std::move(args));
     if (f == xorSym) return mkXor(std::move(args));

@@ -17,7 +17,8 @@ PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
         // Only nullary symbols may be applied to nothing; anything else would
         // make a record whose arguments are read past its end.
         if (sym.nargs() != 0) throw ApiException(e_argnum_mismatch);
-        if (termStore.hasCtermKey(f)) return termStore.getFromCtermMap(f);
+        PTRef const known = termStore.findCterm(f);
+        if (known != PTRef::Undef) return known;
         PTRef const t = termStore.newTerm(f, args);
         termStore.addToCtermMap(f, t);
         return t;

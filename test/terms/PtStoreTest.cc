@@ -119,6 +119,49 @@ TEST(PtStoreBasics, HashConsingTables) {
     EXPECT_EQ(terms.getFromBoolMap(PTLKey(a, vec<PTRef>{x, y})), PTRef{10});
 }
 
+// Unary Boolean keys: those of the first unary symbol are kept by argument,
+// the others, and keys over handles that are no terms, in the table; every
+// one is found where it was entered, also after a move.
+TEST(PtStoreBasics, UnaryBooleanKeys) {
+    SymStore syms;
+    PtStore terms(syms);
+    SymRef const c = syms.newSymb("c", B, vec<SRef>(), SymConf::Default);
+    SymRef const d = syms.newSymb("d", B, vec<SRef>(), SymConf::Default);
+    SymRef const n = syms.newSymb("not", B, vec<SRef>{B}, SymConf::Interpreted);
+    SymRef const m = syms.newSymb("mark", B, vec<SRef>{B}, SymConf::Interpreted);
+    PTRef const tc = terms.newTerm(c, vec<PTRef>());
+    PTRef const td = terms.newTerm(d, vec<PTRef>());
+    PTRef found;
+    EXPECT_FALSE(terms.findBool(n, &tc, 1, found));
+    PTRef const nc = terms.newTerm(n, vec<PTRef>{tc});
+    terms.addNewToBoolMap(nc); // n becomes the symbol kept by argument
+    EXPECT_TRUE(terms.findBool(n, &tc, 1, found));
+    EXPECT_EQ(found, nc);
+    EXPECT_FALSE(terms.findBool(n, &td, 1, found));
+    EXPECT_FALSE(terms.findBool(m, &tc, 1, found)); // another symbol over the same argument
+    PTRef const mc = terms.newTerm(m, vec<PTRef>{tc});
+    terms.addNewToBoolMap(mc);
+    EXPECT_TRUE(terms.findBool(m, &tc, 1, found));
+    EXPECT_EQ(found, mc);
+    EXPECT_EQ(terms.getFromBoolMap(PTLKey(n, vec<PTRef>{tc})), nc);
+    // Set and overwritten through keys, for a term and for a handle that is none.
+    PTRef const notATerm{1}; // inside the first record
+    terms.addToBoolMap(PTLKey(n, vec<PTRef>{td}), PTRef{42});
+    terms.addToBoolMap(PTLKey(n, vec<PTRef>{notATerm}), PTRef{43});
+    EXPECT_EQ(terms.getFromBoolMap(PTLKey(n, vec<PTRef>{td})), PTRef{42});
+    EXPECT_EQ(terms.getFromBoolMap(PTLKey(n, vec<PTRef>{notATerm})), PTRef{43});
+    terms.addToBoolMap(PTLKey(n, vec<PTRef>{td}), PTRef{44});
+    EXPECT_EQ(terms.getFromBoolMap(PTLKey(n, vec<PTRef>{td})), PTRef{44});
+    EXPECT_FALSE(terms.hasBoolKey(PTLKey(m, vec<PTRef>{td})));
+    EXPECT_THROW(terms.getFromBoolMap(PTLKey(m, vec<PTRef>{td})), std::out_of_range);
+
+    PtStore moved(std::move(terms), syms);
+    EXPECT_EQ(moved.getFromBoolMap(PTLKey(n, vec<PTRef>{tc})), nc);
+    EXPECT_EQ(moved.getFromBoolMap(PTLKey(m, vec<PTRef>{tc})), mc);
+    EXPECT_EQ(moved.getFromBoolMap(PTLKey(n, vec<PTRef>{notATerm})), PTRef{43});
+    EXPECT_FALSE(terms.hasBoolKey(PTLKey(n, vec<PTRef>{tc})));
+}
+
 // A vocabulary like a logic's: Booleans with and/=/distinct, two user sorts,
 // homonymous constants and uninterpreted functions.
 class LookupTest : public ::testing::Test {

@@ -11,8 +11,11 @@ PtStore::PtStore(SymStore& symstore) : pta(1048576), symstore(symstore) {}
 
 PtStore::PtStore(PtStore&& o, SymStore& symstore)
     : pta(std::move(o.pta)), symstore(symstore), idToPTRef(std::move(o.idToPTRef)), cterm_map(std::move(o.cterm_map)),
-      cplx_map(std::move(o.cplx_map)), bool_map(std::move(o.bool_map)) {
+      cplx_map(std::move(o.cplx_map)), bool_map(std::move(o.bool_map)), unarySym(o.unarySym),
+      unaryBool(std::move(o.unaryBool)), unaryInTable(o.unaryInTable) {
     o.pta.nextId = 0;
+    o.unarySym = SymRef::Undef;
+    o.unaryInTable = 0;
 }
 
 PtStore::~PtStore() = default;
@@ -43,6 +46,15 @@ PTRef PtStore::newTerm(SymRef sym, PTRef const* args, int n) {
     return r;
 }
 
+void PtStore::addToCtermMap(SymRef const& s, PTRef t) {
+    int const id = static_cast<int>(symstore[s].getId());
+    if (id >= cterm_map.size()) {
+        cterm_map.capacity(id + 1);
+        while (cterm_map.size() <= id) cterm_map.push(PTRef::Undef);
+    }
+    cterm_map[id] = t;
+}
+
 bool PtStore::isRecordOf(PTRef t, PTLKey const& k) const {
     if (static_cast<uint64_t>(t.x) + 3 > pta.size()) return false;
     Pterm const& term = pta[t];
@@ -54,6 +66,46 @@ bool PtStore::isRecordOf(PTRef t, PTLKey const& k) const {
     return true;
 }
 
+bool PtStore::enterUnary(SymRef sym, PTRef arg, PTRef value) {
+    if (unarySym == SymRef::Undef) unarySym = sym;
+    if (sym != unarySym || !isTerm(arg)) return false;
+    int const id = static_cast<int>(pta[arg].getId());
+    if (id >= unaryBool.size()) {
+        // Grown ahead, as the ids of new arguments keep rising.
+        unaryBool.capacity(id + 1);
+        while (unaryBool.size() <= id) unaryBool.push(PTRef::Undef);
+    }
+    unaryBool[id] = value;
+    return true;
+}
+
+void PtStore::addToBoolMap(PTLKey&& k, PTRef t) {
+    if (k.args.size() == 1) {
+        if (enterUnary(k.sym, k.args[0], t)) return;
+        bool_map.set(pta, k, t, isRecordOf(t, k));
+        unaryInTable++;
+        return;
+    }
+    bool_map.set(pta, k, t, isRecordOf(t, k));
+}
+
+void PtStore::addNewToBoolMap(PTRef t) {
+    Pterm const& term = pta[t];
+    if (term.size() == 1) {
+        if (enterUnary(term.symb(), term[0], t)) return;
+        bool_map.insertOwn(pta, t);
+        unaryInTable++;
+        return;
+    }
+    bool_map.insertOwn(pta, t);
+}
+
+PTRef PtStore::getFromBoolMap(PTLKey const& k) const {
+    PTRef out;
+    if (!findBool(k, out)) throw std::out_of_range("term table: no such key");
+    return out;
+}
+
 PTRef PtStore::getFrom(AppTable const& table, PTLKey const& k) const {
     PTRef out;
     if (!table.find(pta, k, out)) throw std::out_of_range("term table: no such key");
@@ -63,12 +115,17 @@ PTRef PtStore::getFrom(AppTable const& table, PTLKey const& k) const {
 uint64_t PtStore::bytesUsed() const {
     return static_cast<uint64_t>(pta.getCap()) * sizeof(uint32_t) +
            static_cast<uint64_t>(idToPTRef.capacity()) * sizeof(PTRef) +
-           static_cast<uint64_t>(cterm_map.getCap()) * sizeof(vec<Map<SymRef, PTRef, SymRefHash>::Pair>) +
-           static_cast<uint64_t>(cterm_map.getSize()) * sizeof(Map<SymRef, PTRef, SymRefHash>::Pair) +
-           cplx_map.bytes() + bool_map.bytes();
+           static_cast<uint64_t>(cterm_map.capacity()) * sizeof(PTRef) +
+           static_cast<uint64_t>(unaryBool.capacity()) * sizeof(PTRef) + cplx_map.bytes() + bool_map.bytes();
 }
 
 void PtStore::free(PTRef t) { pta.free(static_cast<uint32_t>(pta[t].size()) + 3); }
+
+namespace {
+
+enum class Fit { No, Yes, Chained };
+
+} // namespace
 
 SymRef PtStore::lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMatcher matcher, SRef sort) const {
     vec<SymRef> const* const found = symstore.findName(name);
@@ -76,49 +133,63 @@ SymRef PtStore::lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMat
     vec<SymRef> const& homonyms = *found;
     auto sortOf = [this](PTRef t) { return symstore[pta[t].symb()].rsort(); };
     int const n = args.size();
+    bool const noScoping = symstore[homonyms[0]].noScoping();
+
+    // Whether symbol s takes args: by its own arity, or (Chained) as a
+    // left-associative symbol applied to more arguments.
+    auto fit = [&](Symbol const& s) {
+        if (!noScoping || s.nargs() == n) {
+            if (s.nargs() != n) return Fit::No;
+            for (int i = 0; i < n; i++)
+                if (sortOf(args[i]) != s[i]) return Fit::No;
+            return Fit::Yes;
+        }
+        if (s.left_assoc()) {
+            // Without arguments (a bare operator name) there is nothing to chain.
+            if (n == 0 || s.nargs() < 2) return Fit::No;
+            if (sortOf(args[0]) != s.rsort()) return Fit::No;
+            for (int i = 1; i < n; i++)
+                if (sortOf(args[i]) != s[1]) return Fit::No;
+            return Fit::Chained;
+        }
+        if (s.right_assoc()) throw InternalException(std::string("right assoc term not implemented yet:") + name);
+        if (s.nargs() < n && (s.chainable() || s.pairwise()) && s.nargs() > 0) {
+            for (int i = 0; i < n; i++)
+                if (sortOf(args[i]) != s[0]) return Fit::No;
+            return Fit::Yes;
+        }
+        return Fit::No;
+    };
+    auto matches = [&](SymRef c) {
+        bool const interpreted = symstore[c].isInterpreted();
+        return matcher == SymbolMatcher::Any || (matcher == SymbolMatcher::Interpreted && interpreted) ||
+               (matcher == SymbolMatcher::Uninterpreted && !interpreted);
+    };
+
+    if (homonyms.size() == 1) {
+        // The usual case, a name with one symbol, decided without lists.
+        SymRef const c = homonyms[0];
+        if (fit(symstore[c]) == Fit::No || !matches(c)) return SymRef::Undef;
+        if (sort != SRef::Undef && symstore[c].rsort() != sort) return SymRef::Undef;
+        return c;
+    }
 
     vec<SymRef> candidates;
-    if (symstore[homonyms[0]].noScoping()) {
-        for (SymRef sr : homonyms) {
-            Symbol const& s = symstore[sr];
-            if (s.nargs() == n) {
-                bool ok = true;
-                for (int i = 0; i < n && ok; i++) ok = sortOf(args[i]) == s[i];
-                if (ok) candidates.push(sr);
-            } else if (s.left_assoc()) {
-                // Without arguments (a bare operator name) there is nothing to chain.
-                if (n == 0 || s.nargs() < 2) continue;
-                bool ok = sortOf(args[0]) == s.rsort();
-                for (int i = 1; i < n && ok; i++) ok = sortOf(args[i]) == s[1];
-                if (!ok) continue;
-                bool sameReturn = false;
-                for (SymRef c : candidates) sameReturn = sameReturn || symstore[c].rsort() == s.rsort();
-                if (!sameReturn) candidates.push(sr);
-            } else if (s.right_assoc()) {
-                throw InternalException(std::string("right assoc term not implemented yet:") + name);
-            } else if (s.nargs() < n && (s.chainable() || s.pairwise())) {
-                bool ok = s.nargs() > 0;
-                for (int i = 0; i < n && ok; i++) ok = sortOf(args[i]) == s[0];
-                if (ok) candidates.push(sr);
-            }
+    for (SymRef sr : homonyms) {
+        Symbol const& s = symstore[sr];
+        Fit const f = fit(s);
+        if (f == Fit::No) continue;
+        if (f == Fit::Chained) {
+            bool sameReturn = false;
+            for (SymRef c : candidates) sameReturn = sameReturn || symstore[c].rsort() == s.rsort();
+            if (sameReturn) continue;
         }
-    } else {
-        for (SymRef sr : homonyms) {
-            Symbol const& s = symstore[sr];
-            if (s.nargs() != n) continue;
-            bool ok = true;
-            for (int i = 0; i < n && ok; i++) ok = sortOf(args[i]) == s[i];
-            if (ok) candidates.push(sr);
-        }
+        candidates.push(sr);
     }
 
     vec<SymRef> kept;
-    for (SymRef c : candidates) {
-        bool const interpreted = symstore[c].isInterpreted();
-        if (matcher == SymbolMatcher::Any || (matcher == SymbolMatcher::Interpreted && interpreted) ||
-            (matcher == SymbolMatcher::Uninterpreted && !interpreted))
-            kept.push(c);
-    }
+    for (SymRef c : candidates)
+        if (matches(c)) kept.push(c);
 
     if (kept.size() == 0) return SymRef::Undef;
     if (kept.size() == 1) {

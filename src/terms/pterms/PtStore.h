@@ -7,6 +7,11 @@
 // term's own record is not stored a second time). newTerm itself consults no
 // table. The store also resolves a name applied to arguments to a symbol of
 // the symbol store (lookupSymbol).
+// The Boolean table keeps the keys of one unary symbol (the first one
+// entered: the negation, in practice) apart, as a list indexed by the id of
+// the argument. Every atom gets its negation looked up, mostly right after
+// the atom is made, and that list entry is then in cache while a slot of a
+// large table would not be.
 // Invariants: the k-th entry of the id-to-term list is the term with id k, and
 // the next term id equals the length of that list.
 #pragma once
@@ -41,16 +46,29 @@ public:
 };
 
 class PtStore {
-    PtermAllocator pta;                       // the term records and the next term id
-    SymStore& symstore;                       // the symbol store of the same logic
-    vec<PTRef> idToPTRef;                     // term of each id
-    Map<SymRef, PTRef, SymRefHash> cterm_map; // nullary symbol -> its term
-    AppTable cplx_map;                        // applications of other symbols
-    AppTable bool_map;                        // applications of the Boolean operators
+    PtermAllocator pta;              // the term records and the next term id
+    SymStore& symstore;              // the symbol store of the same logic
+    vec<PTRef> idToPTRef;            // term of each id
+    vec<PTRef> cterm_map;            // symbol id -> the term of that nullary symbol, or Undef
+    AppTable cplx_map;               // applications of other symbols
+    AppTable bool_map;               // applications of the Boolean operators
+    SymRef unarySym = SymRef::Undef; // the unary Boolean symbol whose keys are in unaryBool
+    vec<PTRef> unaryBool;            // argument id -> value of (unarySym, argument), or Undef
+    uint32_t unaryInTable = 0;       // unary keys of other symbols in bool_map
 
     // Whether t is a term of this store whose record is exactly k.
     bool isRecordOf(PTRef t, PTLKey const& k) const;
     PTRef getFrom(AppTable const& table, PTLKey const& k) const;
+    // Whether t starts a term record of this store.
+    bool isTerm(PTRef t) const {
+        if (static_cast<uint64_t>(t.x) + 3 > pta.size()) return false;
+        uint32_t const id = pta[t].getId();
+        return id < static_cast<uint32_t>(idToPTRef.size()) && idToPTRef[static_cast<int>(id)] == t;
+    }
+    // Enters value for the unary key (sym, arg) in unaryBool when sym is
+    // (or now becomes) unarySym and arg a term; false when the key belongs
+    // to bool_map.
+    bool enterUnary(SymRef sym, PTRef arg, PTRef value);
 
 public:
     // An empty store bound to the symbol store of the owning logic; the arena
@@ -87,12 +105,22 @@ public:
     // The term with id i; i must be below getNumberOfTerms().
     PTRef getTermFromId(uint32_t i) const { return idToPTRef[static_cast<int>(i)]; }
 
-    // Constant table: the term of each nullary symbol.
-    bool hasCtermKey(SymRef const& s) const { return cterm_map.has(s); }
+    // Constant table: the term of each nullary symbol, indexed by the
+    // symbol's id (a lookup is one load: every constant of a script is
+    // looked up each time it is read).
+    bool hasCtermKey(SymRef const& s) const { return findCterm(s) != PTRef::Undef; }
     // s must be present (test with hasCtermKey).
-    PTRef getFromCtermMap(SymRef const& s) const { return cterm_map[s]; }
-    // Inserts without looking for an existing entry.
-    void addToCtermMap(SymRef const& s, PTRef t) { cterm_map.insert(s, t); }
+    PTRef getFromCtermMap(SymRef const& s) const { return findCterm(s); }
+    // The term of s, or PTRef::Undef when there is none.
+    PTRef findCterm(SymRef s) const {
+        // An empty table answers without the symbol store, which a store
+        // moved from need not have any more.
+        if (cterm_map.size() == 0) return PTRef::Undef;
+        int const id = static_cast<int>(symstore[s].getId());
+        return id < cterm_map.size() ? cterm_map[id] : PTRef::Undef;
+    }
+    // Enters t as the term of s.
+    void addToCtermMap(SymRef const& s, PTRef t);
 
     // Application table.
     bool hasCplxKey(PTLKey const& k) const {
@@ -117,15 +145,24 @@ public:
     // Boolean table, used the same way for the Boolean operators.
     bool hasBoolKey(PTLKey const& k) const {
         PTRef unused;
-        return bool_map.find(pta, k, unused);
+        return findBool(k, unused);
     }
-    PTRef getFromBoolMap(PTLKey const& k) const { return getFrom(bool_map, k); }
-    bool findBool(PTLKey const& k, PTRef& out) const { return bool_map.find(pta, k, out); }
+    // k must be present; a missing key throws std::out_of_range.
+    PTRef getFromBoolMap(PTLKey const& k) const;
+    bool findBool(PTLKey const& k, PTRef& out) const { return findBool(k.sym, k.args.begin(), k.args.size(), out); }
     bool findBool(SymRef sym, PTRef const* args, int n, PTRef& out) const {
+        if (n == 1 && sym == unarySym && isTerm(args[0])) {
+            // Keys over handles that are no terms are all in bool_map.
+            uint32_t const id = pta[args[0]].getId();
+            if (id >= static_cast<uint32_t>(unaryBool.size())) return false;
+            out = unaryBool[static_cast<int>(id)];
+            return out != PTRef::Undef;
+        }
+        if (n == 1 && unaryInTable == 0) return false;
         return bool_map.find(pta, sym, args, n, out);
     }
-    void addToBoolMap(PTLKey&& k, PTRef t) { bool_map.set(pta, k, t, isRecordOf(t, k)); }
-    void addNewToBoolMap(PTRef t) { bool_map.insertOwn(pta, t); }
+    void addToBoolMap(PTLKey&& k, PTRef t);
+    void addNewToBoolMap(PTRef t);
 
     // Bytes held by the term records, the id-to-term list and the three
     // tables (capacity included).
