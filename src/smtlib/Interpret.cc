@@ -253,16 +253,24 @@ void Interpret::execute(ASTNode const* root) {
     std::vector<ASTNode*>& cmds = *root->children;
     // The tree of a large script can take more memory than the terms it
     // builds. The trees of executed commands are freed in reading order, so
-    // their pages are handed back to the system every few commands: the
-    // peak is then about the larger of the two, not their sum.
-    constexpr std::size_t trimEvery = 64;
+    // their pages are handed back to the system now and then: the peak is
+    // then about the larger of the two, not their sum. The terms made since
+    // the last time measure how much tree was freed (each reading of a
+    // symbol is a node) without a walk of the heap.
+    constexpr int trimTerms = 1 << 20;
+    int termsAtTrim = 0;
     for (std::size_t i = 0; i < cmds.size(); ++i) {
         if (exitFlag) return;
         if (!cmds[i]) continue;
         interp(*cmds[i]);
         delete cmds[i];
         cmds[i] = nullptr;
-        if (i % trimEvery == trimEvery - 1) malloc_trim(0);
+        int const terms = logic ? logic->getTermStore().getNumberOfTerms() : 0;
+        if (terms < termsAtTrim) termsAtTrim = terms; // a new logic
+        if (terms - termsAtTrim >= trimTerms) {
+            malloc_trim(0);
+            termsAtTrim = terms;
+        }
     }
 }
 
