@@ -237,6 +237,9 @@ public:
 
     // Whether the current value of v is integral (no infinitesimal part).
     bool isModelInteger(LVRef v) const;
+    // The current value of t for the cut search (a term and its negation
+    // share one variable, so the negation reads the value negated).
+    FastRational cutValue(PTRef t) const;
 
     // Sat when every integer variable is integral; otherwise a branch or a
     // cut is added to the pending splits (NewSplit). Consistent either way.

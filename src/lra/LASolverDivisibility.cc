@@ -118,12 +118,7 @@ TheoryCheckResult LASolver::checkDivisibility() {
             system.matrix[ColumnCount(col)].append(IndexType(static_cast<uint32_t>(i)), FastRational(coef));
         system.rhs.push_back(fixed[i].rhs);
     }
-    CutCreator creator([this](PTRef t) {
-        LVRef const v = laVarMapper.getVarByPTRef(t);
-        FastRational r = simplex.getValuation(v).R();
-        if (laVarMapper.getVarPTRef(v) != t) r = -r;
-        return r;
-    });
+    CutCreator creator([this](PTRef t) { return cutValue(t); });
     Cut const cut = creator.makeCut(std::move(system), columnTerms);
     if (cut.coefficients.empty()) return TheoryCheckResult::Consistent;
 

@@ -38,6 +38,13 @@ bool LASolver::isModelInteger(LVRef v) const {
     return value.D().isZero() && value.R().isInteger();
 }
 
+FastRational LASolver::cutValue(PTRef t) const {
+    LVRef const v = laVarMapper.getVarByPTRef(t);
+    FastRational r = simplex.getValuation(v).R();
+    if (laVarMapper.getVarPTRef(v) != t) r = -r;
+    return r;
+}
+
 TheoryCheckResult LASolver::checkIntegersAndSplit() {
     vec<LVRef> fractional;
     for (LVRef const v : int_vars)
@@ -145,13 +152,7 @@ TheoryCheckResult LASolver::cutFromProof() {
     }
 
     // 4. The cut, evaluated at the current values.
-    CutCreator creator([this](PTRef t) {
-        LVRef const v = laVarMapper.getVarByPTRef(t);
-        FastRational r = simplex.getValuation(v).R();
-        // A term and its negation share one variable.
-        if (laVarMapper.getVarPTRef(v) != t) r = -r;
-        return r;
-    });
+    CutCreator creator([this](PTRef t) { return cutValue(t); });
     Cut const cut = creator.makeCut(std::move(system), columnTerms);
     if (cut.coefficients.empty()) return TheoryCheckResult::Undecided;
 
