@@ -8,6 +8,7 @@ A script states what it expects in comments:
   ; COMMAND-LINE: <args>  arguments for tallisk; "{}" stands for the
                           script's path, which is appended when absent
   ; INPUT: stdin          feed the script on standard input instead
+  ; LABEL: slow           (read by CMake) not in the default test command
 Trailing empty lines are not compared. Every "sat" answer then has its model
 checked (see smt2check.py).
 

@@ -2,7 +2,9 @@
 ; with x = 2a and y = 2b + 1 (x = y, one even, one odd) is not refuted by
 ; branching nor by the divisibility of the equalities (x = y is implied by
 ; inequalities only). Branching stops at its limit and the answer is
-; unknown instead of a search that never ends.
+; unknown instead of a search that never ends. Ten thousand branches take
+; minutes in a sanitizer build, so the script runs with the slow suites.
+; LABEL: slow
 ; EXPECT: unknown
 (set-option :produce-interpolants true)
 (set-logic QF_LIA)
