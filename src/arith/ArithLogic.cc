@@ -260,8 +260,12 @@ ArithLogic::ArithLogic(ArithLogic&& o)
       sym_Int_MOD(o.sym_Int_MOD), sym_Int_EQ(o.sym_Int_EQ), sym_Int_LEQ(o.sym_Int_LEQ), sym_Int_LT(o.sym_Int_LT),
       sym_Int_GEQ(o.sym_Int_GEQ), sym_Int_GT(o.sym_Int_GT), sym_Int_ITE(o.sym_Int_ITE),
       sym_Int_DISTINCT(o.sym_Int_DISTINCT), divModAuxVars(std::move(o.divModAuxVars)),
-      divModAuxPairs(std::move(o.divModAuxPairs)) {
+      divModAuxPairs(std::move(o.divModAuxPairs)), numeralSlots(std::move(o.numeralSlots)),
+      numeralCount(o.numeralCount) {
+    // The numerals are found by value alone, so their table moves too.
     o.numbers.clear();
+    o.numeralSlots.clear();
+    o.numeralCount = 0;
 }
 
 ArithLogic::~ArithLogic() {
@@ -281,37 +285,83 @@ void ArithLogic::setNumeralValue(SymRef s, FastRational const& v, bool replace) 
     numbers[id] = new FastRational(v);
 }
 
+namespace {
+
+// The value of a numeral text of the common short forms (an optional "-",
+// digits, optionally "." and digits) when it fits the word form; false for
+// anything else, which then takes the general path. intOnly refuses ".".
+bool shortNumeralValue(const char* text, bool intOnly, FastRational& out) {
+    const char* p = text;
+    bool const negative = *p == '-';
+    if (negative) p++;
+    if (!isDigit(*p)) return false;
+    uint64_t digits = 0;
+    int significant = 0; // digits read after the leading zeros
+    int fraction = 0;    // digits after "."
+    bool dot = false;
+    for (; *p != '\0'; p++) {
+        if (*p == '.') {
+            if (dot || intOnly) return false;
+            dot = true;
+            continue;
+        }
+        if (!isDigit(*p)) return false;
+        if (dot) fraction++;
+        if (digits == 0 && *p == '0') continue;
+        if (++significant > 18) return false;
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (fraction > 9) return false;
+    uint64_t den = 1;
+    for (int i = 0; i < fraction; i++) den *= 10;
+    uint64_t a = digits, b = den; // gcd, so that the reduced value is tested
+    while (b != 0) {
+        uint64_t const r = a % b;
+        a = b;
+        b = r;
+    }
+    if (a > 1) {
+        digits /= a;
+        den /= a;
+    }
+    if (digits > static_cast<uint64_t>(INT32_MAX)) return false;
+    int const n = static_cast<int>(digits);
+    out = FastRational(negative ? -n : n, static_cast<unsigned>(den));
+    return true;
+}
+
+} // namespace
+
 PTRef ArithLogic::mkConst(SRef s, const char* text) {
     if (s != sort_INT && s != sort_REAL) return Logic::mkConst(s, text);
     if (text == nullptr) throw ApiException("Not parseable as an integer");
-    std::string name;
-    if (s == sort_INT) {
-        // One value, one term: a numeral is named by its canonical text, so
-        // 007 and 7 (or 00 and 0) are the same numeral.
-        name = canonicalIntText(text);
-        if (name.empty()) throw ApiException("Not parseable as an integer");
-    } else {
-        name = normalizeNumeral(text);
+    // Most numeral texts are short: their value is read directly, and the
+    // canonical name is only written for a numeral that is new.
+    FastRational value;
+    if (!shortNumeralValue(text, s == sort_INT, value)) {
+        std::string name;
+        if (s == sort_INT) {
+            // One value, one term: a numeral is named by its canonical text,
+            // so 007 and 7 (or 00 and 0) are the same numeral.
+            name = canonicalIntText(text);
+            if (name.empty()) throw ApiException("Not parseable as an integer");
+        } else {
+            name = normalizeNumeral(text);
+        }
+        value = FastRational(name.c_str(), 10);
     }
-    FastRational const value(name.c_str(), 10);
-    PTRef const known = findNumeral(s, value);
-    if (known != PTRef::Undef) return known;
-    PTRef const t = mkVar(s, name.c_str(), true);
-    SymRef const f = getSymRef(t);
-    setNumeralValue(f, value, true);
-    markConstant(getSym(f).getId());
-    rememberNumeral(t);
-    return t;
+    return mkConst(s, value);
 }
 
 PTRef ArithLogic::mkConst(SRef s, FastRational const& v) {
-    // A numeral made before is found by its value, without printing the
-    // value and looking its name up; a new one goes the whole way.
+    // A numeral made before is found by its value; only a new one gets its
+    // name written. Its symbol stays out of the name table: numerals are
+    // found by value only, and a script's symbol |5| is not the numeral 5.
     PTRef const known = findNumeral(s, v);
     if (known != PTRef::Undef) return known;
     std::string const name = v.get_str();
-    PTRef const t = mkVar(s, name.c_str(), true);
-    SymRef const f = getSymRef(t);
+    SymRef const f = symStore.newUnlistedSymb(name.c_str(), s, SymConf::Interpreted);
+    PTRef const t = mkFun(f, vec<PTRef>());
     setNumeralValue(f, v, false);
     markConstant(getSym(f).getId());
     rememberNumeral(t);
@@ -563,6 +613,12 @@ std::pair<PTRef, PTRef> ArithLogic::splitTermToVarAndConst(PTRef t) const {
     }
     if (isNumVarLike(t)) return {t, getOneForSort(getSortRef(t))};
     return {PTRef::Undef, t};
+}
+
+bool ArithLogic::isOrderedProduct(PTRef t) const {
+    if (!isTimes(t)) return false;
+    Pterm const& p = getPterm(t);
+    return p.size() == 2 && p[0].x < p[1].x && !isTimes(p[0]) && !isTimes(p[1]);
 }
 
 std::pair<FastRational, vec<PTRef>> ArithLogic::getConstantAndFactors(PTRef t) const {

@@ -470,6 +470,7 @@ private:
         PTRef coefficient;  // the coefficient term of the first occurrence
         FastRational value; // the summed coefficient, when merged
         bool merged;        // the variable part occurred more than once
+        bool plain;         // the summand is its own variable part (no product)
     };
     // The working lists of mkPlus, kept from call to call (mkPlus never runs
     // inside itself).
@@ -484,6 +485,7 @@ private:
     struct SumScratch {
         std::vector<std::pair<uint64_t, PTRef>> keyed;  // summands by key
         std::vector<std::pair<uint64_t, PTRef>> merged; // sortByKey's buffer
+        vec<PTRef> args;                                // the sorted summands
     } sumScratch;
     // Recently negated sums, by the low bits of the sum's handle.
     struct NegatedSum {
@@ -495,6 +497,17 @@ private:
     // The sum of summands that have pairwise different termSort keys, made
     // in termSort order without sorting in mkFun.
     PTRef mkSortedSum(SymRef plus, vec<PTRef> const& summands);
+    // The sum of the summands in sumScratch.keyed (pairwise different
+    // keys), sorted there by key.
+    PTRef mkSumOfKeyed(SymRef plus);
+    // mkTimes(sum, c) for a numeral c, by the summands directly.
+    PTRef mkScaledSum(PTRef sum, PTRef c);
+    vec<PTRef> scaleScratch; // mkScaledSum's copy of the summands
+    // The termSort key of a summand (variable part, then handle).
+    uint64_t sumKey(PTRef summand) const;
+    // A product of two arguments, neither of them a product, in ascending
+    // handle order: mkFun of its parts gives the product itself.
+    bool isOrderedProduct(PTRef t) const;
     struct NumeralSlot {
         uint32_t hash; // numeralHash of the numeral's sort and value
         PTRef term;    // PTRef::Undef in an empty slot

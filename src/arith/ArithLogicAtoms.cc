@@ -180,9 +180,69 @@ std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedRealPair(PTRef sum) {
     PTRef const t0 = factors.size() == 1 ? factors[0] : mkFun(getPlusForSort(getSort_real()), std::move(factors));
     if (a.isOne()) return {-k, t0};
     if (!hasReals()) throw ApiException("Create Real constant in non-real logic");
-    PTRef const t = mkTimes(t0, mkConst(getSort_real(), a.inverse()));
+    PTRef const inv = mkConst(getSort_real(), a.inverse());
+    PTRef const t = isPlus(t0) ? mkScaledSum(t0, inv) : mkTimes(t0, inv);
     k /= a;
     return {-k, t};
+}
+
+// What mkTimes(sum, c) builds, for a positive numeral c other than 1 and a
+// sum of linear factors, without a product list per summand: each summand's
+// coefficient and product are made in the same order, then the same mkPlus.
+PTRef ArithLogic::mkScaledSum(PTRef sum, PTRef c) {
+    SRef const sort = getSortRef(sum);
+    vec<PTRef>& parts = scaleScratch;
+    parts.clear();
+    for (PTRef s : getPterm(sum)) parts.push(s);
+    // Every summand must take the plain path of mkTimes: a product of one
+    // numeral and one other factor, or a factor that is neither a sum nor a
+    // constant; anything else goes through mkTimes itself.
+    for (PTRef s : parts) {
+        if (getSortRef(s) != sort || getSortRef(c) != sort || isConstant(s) || isPlus(s) ||
+            s == getMinusOneForSort(sort))
+            return mkTimes(sum, c);
+        if (!isTimes(s)) continue;
+        Pterm const& p = getPterm(s);
+        if (p.size() != 2 || isConstant(p[0]) == isConstant(p[1])) return mkTimes(sum, c);
+        if (isPlus(isConstant(p[0]) ? p[1] : p[0])) return mkTimes(sum, c);
+    }
+    if (!isNumConst(c) || c == getMinusOneForSort(sort) || isZero(c) || isOne(c)) return mkTimes(sum, c);
+
+    FastRational const factor = getNumConst(c);
+    SymRef const times = getTimesForSort(sort);
+    vec<PTRef> distributed;
+    distributed.capacity(parts.size());
+    for (PTRef s : parts) {
+        PTRef r;
+        if (isTimes(s)) {
+            Pterm const& p = getPterm(s);
+            bool const firstIsConst = isConstant(p[0]);
+            PTRef const v = firstIsConst ? p[1] : p[0];
+            PTRef const k = firstIsConst ? p[0] : p[1];
+            PTRef const num = mkConst(sort, factor * getNumConst(k));
+            if (isZero(num))
+                r = getZeroForSort(sort);
+            else if (isOne(num)) {
+                vec<PTRef> vArgs;
+                for (PTRef a : getPterm(v)) vArgs.push(a);
+                r = mkFun(getSymRef(v), std::move(vArgs));
+            } else
+                r = mkFun(times, v, num);
+        } else {
+            r = mkFun(times, s, c);
+        }
+        if (!(isNumTerm(r) || isPlus(r) || isUF(r) || isIte(r))) throw LANonLinearException(pp(r));
+        distributed.push(r);
+    }
+    PTRef const only = mkPlus(std::move(distributed));
+    PTRef t = only;
+    if (!isPlus(only)) {
+        vec<PTRef> onlyArgs;
+        for (PTRef a : getPterm(only)) onlyArgs.push(a);
+        t = mkFun(getSymRef(only), std::move(onlyArgs));
+    }
+    if (!(isNumTerm(t) || isPlus(t) || isUF(t) || isIte(t))) throw LANonLinearException(pp(t));
+    return t;
 }
 
 PTRef ArithLogic::sumToNormalizedInequality(PTRef sum) {

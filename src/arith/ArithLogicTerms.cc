@@ -176,22 +176,30 @@ SRef checkedNumericSort(ArithLogic const& l, vec<PTRef> const& args, SRef fallba
 
 } // namespace
 
-// The sum of distinct summands in termSort order: each summand's key (the
-// variable part of a product, else the term; ties by handle) is computed
-// once, so the sort compares plain numbers, and mkFun does not sort again.
-// Distinct summands under that total order have exactly one sorted order.
+// The key termSort orders a summand by: its variable part for a product,
+// else the term itself; ties by the term's handle.
+uint64_t ArithLogic::sumKey(PTRef summand) const {
+    PTRef const key = isTimes(summand) ? splitTermToVarAndConst(summand).first : summand;
+    return (static_cast<uint64_t>(key.x) << 32) | summand.x;
+}
+
+// Distinct summands under that total order have exactly one sorted order,
+// so the sum is built in it without mkFun sorting again.
+PTRef ArithLogic::mkSumOfKeyed(SymRef plus) {
+    std::vector<std::pair<uint64_t, PTRef>>& keyed = sumScratch.keyed;
+    sortByKey(keyed, sumScratch.merged);
+    vec<PTRef>& sorted = sumScratch.args;
+    sorted.clear();
+    sorted.capacity(static_cast<int>(keyed.size()));
+    for (auto const& k : keyed) sorted.push(k.second);
+    return mkSmallFun(plus, sorted.begin(), sorted.size());
+}
+
 PTRef ArithLogic::mkSortedSum(SymRef plus, vec<PTRef> const& summands) {
     std::vector<std::pair<uint64_t, PTRef>>& keyed = sumScratch.keyed;
     keyed.clear();
-    for (PTRef s : summands) {
-        PTRef const key = isTimes(s) ? splitTermToVarAndConst(s).first : s;
-        keyed.emplace_back((static_cast<uint64_t>(key.x) << 32) | s.x, s);
-    }
-    sortByKey(keyed, sumScratch.merged);
-    vec<PTRef> sorted;
-    sorted.capacity(static_cast<int>(keyed.size()));
-    for (auto const& k : keyed) sorted.push(k.second);
-    return mkFunSorted(plus, std::move(sorted));
+    for (PTRef s : summands) keyed.emplace_back(sumKey(s), s);
+    return mkSumOfKeyed(plus);
 }
 
 PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
@@ -267,7 +275,7 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     bool repeated = false;
     for (int i = 0; i < n; i++) {
         auto const [v, c] = splitTermToVarAndConst(flat[i]);
-        entries.push_back(PlusEntry{v, c, FastRational(0), false});
+        entries.push_back(PlusEntry{v, c, FastRational(0), false, v == flat[i]});
         if (!byVar.empty() && v.x <= byVar.back().first) repeated = true;
         byVar.emplace_back(v.x, i);
     }
@@ -293,24 +301,37 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
         }
     }
 
-    vec<PTRef> summands;
-    summands.capacity(n);
+    // The summands go straight into the keyed list of the sum: the variable
+    // parts found above are their keys, so no summand is split again.
+    std::vector<std::pair<uint64_t, PTRef>>& keyed = sumScratch.keyed;
+    keyed.clear();
     SymRef const times = getTimesForSort(sort);
     for (int i = 0; i < n; i++) {
         if (dropped[static_cast<std::size_t>(i)]) continue;
         PlusEntry const& e = entries[static_cast<std::size_t>(i)];
         PTRef const coef = e.merged ? mkConst(sort, e.value) : e.coefficient;
         if (isZero(coef)) continue;
-        if (e.var == PTRef::Undef)
-            summands.push(coef);
-        else if (isOne(coef))
-            summands.push(e.var);
-        else
-            summands.push(mkFun(times, coef, e.var));
+        PTRef summand;
+        uint64_t key;
+        if (e.var == PTRef::Undef) {
+            summand = coef; // a numeral (never a product)
+            key = (static_cast<uint64_t>(summand.x) << 32) | summand.x;
+        } else if (isOne(coef)) {
+            summand = e.var;
+            key = e.plain ? (static_cast<uint64_t>(summand.x) << 32) | summand.x : sumKey(summand);
+        } else if (!e.merged && isOrderedProduct(flat[i])) {
+            // The product itself: mkFun of its two parts would find it.
+            summand = flat[i];
+            key = (static_cast<uint64_t>(e.var.x) << 32) | summand.x;
+        } else {
+            summand = mkFun(times, coef, e.var);
+            key = sumKey(summand);
+        }
+        keyed.emplace_back(key, summand);
     }
-    if (summands.size() == 0) return getZeroForSort(sort);
-    if (summands.size() == 1) return summands[0];
-    return mkSortedSum(plus, summands);
+    if (keyed.empty()) return getZeroForSort(sort);
+    if (keyed.size() == 1) return keyed[0].second;
+    return mkSumOfKeyed(plus);
 }
 
 PTRef ArithLogic::mkMinus(vec<PTRef>&& args) {

@@ -94,6 +94,27 @@ SymRef SymStore::newFormalSymb(const char* name, SRef rsort) {
     return r;
 }
 
+SymRef SymStore::newUnlistedSymb(const char* name, SRef rsort, SymbolConfig const& config) {
+    symbols.capacity(symbols.size() + 1);
+    idToName.capacity(idToName.size() + 1);
+    char* copy = strdup(name);
+    if (copy == nullptr) throw OutOfMemoryException();
+    SymRef r;
+    try {
+        r = SymRef{ta.alloc(3)};
+    } catch (...) {
+        std::free(copy);
+        throw;
+    }
+    Symbol& s = ta[r];
+    s.header = Symbol::makeHeader(config, 0);
+    s.id = static_cast<uint32_t>(symbols.size());
+    s.retSort = rsort;
+    symbols.push(r);
+    idToName.push(copy);
+    return r;
+}
+
 bool SymStore::isFormal(SymRef s) const {
     int const id = static_cast<int>(ta[s].getId());
     return id < formalById.size() && formalById[id];

@@ -5,8 +5,8 @@
 // overloaded (same name, other sorts or flags); an uninterpreted symbol is
 // created only under a name that has no symbol yet, and repeating a
 // declaration exactly gives the existing symbol back.
-// Formal arguments of definitions are symbols without an entry in the name
-// table (see newFormalSymb).
+// Formal arguments of definitions and numerals are symbols without an entry
+// in the name table (see newFormalSymb, newUnlistedSymb).
 // Invariants: symbols[k] names the record whose id word is k and names[k] is
 // its name; each name-table key is the names-list copy of the first symbol of
 // that name, freed once through the names list.
@@ -55,6 +55,11 @@ public:
     // no later declaration of the name, of any sort, meets it. The same
     // name and sort give the same symbol.
     SymRef newFormalSymb(const char* name, SRef rsort);
+    // A nullary symbol of sort rsort named name that stays out of the name
+    // table, for symbols that are found by other means (numerals, by their
+    // value): it costs no name lookup, and a script's own symbol of the same
+    // name is another symbol. Each call makes a new symbol.
+    SymRef newUnlistedSymb(const char* name, SRef rsort, SymbolConfig const& config);
     // Whether s was made by newFormalSymb.
     bool isFormal(SymRef s) const;
     // The record of s; valid until the next declaration.

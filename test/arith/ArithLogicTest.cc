@@ -187,6 +187,25 @@ TEST(ArithNumerals, RealTextsAndValuesMeet) {
               "Error converting string to rational.  1/0 is not a legal rational");
 }
 
+// Short texts are read without the rational parser; at the edges of that
+// path (digit counts, 32-bit values) both paths give one term per value,
+// named by its canonical text.
+TEST(ArithNumerals, ShortAndLongTextsMeet) {
+    ArithLogic l(QF_LRA);
+    SRef const R = l.getSort_real();
+    for (const char* text :
+         {"0.5", "5.", "00.50", "-0.05", "0.000000001", "0.0000000001", "-0.0000000001", "123456789012345678",
+          "1234567890123456789", "0.123456789012345678", "2147483647", "2147483648", "-2147483648", "-2147483649",
+          "4294967296.5", "99.999", ".5", "1/3", "-7/21"}) {
+        std::string const name = normalizeNumeral(text);
+        PTRef const t = l.mkConst(R, text);
+        EXPECT_STREQ(l.getSymName(l.getSymRef(t)), name.c_str()) << text;
+        EXPECT_EQ(l.getNumConst(t), FastRational(name.c_str())) << text;
+        EXPECT_EQ(l.mkConst(R, FastRational(name.c_str())), t) << text;
+        EXPECT_EQ(l.mkConst(R, name.c_str()), t) << text;
+    }
+}
+
 // The same value and sort is always one term: 007 and 7, 00 and 0, -0 and 0.
 TEST(ArithNumerals, IntTextsAreCanonical) {
     ArithLogic l(QF_LIA);

@@ -53,6 +53,24 @@ TEST_F(SymStoreTest, ConflictingUninterpretedDeclarationThrows) {
     EXPECT_EQ(store.nameToRef("f").size(), 1);
 }
 
+TEST_F(SymStoreTest, UnlistedSymbolsStayOutOfTheNameTable) {
+    SymRef const a = store.newUnlistedSymb("5", U, SymConf::Interpreted);
+    SymRef const b = store.newUnlistedSymb("5", V, SymConf::Interpreted);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(store.contains("5"));
+    EXPECT_STREQ(store.getName(a), "5");
+    EXPECT_EQ(store[b].rsort(), V);
+    EXPECT_TRUE(store[a].isInterpreted());
+    EXPECT_EQ(store[a].nargs(), 0);
+    EXPECT_FALSE(store.isFormal(a));
+    // A declaration of the name meets none of them.
+    SymRef const c = store.newSymb("5", U, vec<SRef>(), SymConf::Default);
+    EXPECT_NE(c, a);
+    EXPECT_EQ(store.nameToRef("5").size(), 1);
+    EXPECT_EQ(store.getSymbols().size(), 3);
+    EXPECT_EQ(store[c].getId(), 2u);
+}
+
 TEST_F(SymStoreTest, InterpretedOverloads) {
     SymRef const eqB = store.newSymb("=", B, vec<SRef>{B, B}, SymConf::CommutativeNoScopingChainable);
     SymRef const eqU = store.newSymb("=", B, vec<SRef>{U, U}, SymConf::CommutativeNoScopingChainable);
