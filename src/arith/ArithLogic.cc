@@ -383,33 +383,43 @@ uint32_t ArithLogic::numeralHash(SRef s, FastRational const& v) {
 PTRef ArithLogic::findNumeral(SRef s, FastRational const& v) const {
     if (numeralSlots.empty()) return PTRef::Undef;
     uint32_t const h = numeralHash(s, v);
+    int32_t n = 0;
+    uint32_t d = 0;
+    bool const word = v.getWord(n, d);
     uint32_t const mask = static_cast<uint32_t>(numeralSlots.size()) - 1;
     for (uint32_t i = h & mask;; i = (i + 1) & mask) {
         NumeralSlot const& slot = numeralSlots[i];
         if (slot.term == PTRef::Undef) return PTRef::Undef;
-        // The stored hash spares reading the terms of other numerals.
-        if (slot.hash == h && getSortRef(slot.term) == s && getNumConst(slot.term) == v) return slot.term;
+        if (slot.hash != h) continue;
+        if (slot.den != 0 ? word && slot.num == n && slot.den == d : !word && getNumConst(slot.term) == v)
+            return slot.term;
     }
+}
+
+void ArithLogic::insertNumeralSlot(NumeralSlot const& slot) {
+    uint32_t const mask = static_cast<uint32_t>(numeralSlots.size()) - 1;
+    uint32_t i = slot.hash & mask;
+    while (numeralSlots[i].term != PTRef::Undef) {
+        if (numeralSlots[i].term == slot.term) return;
+        i = (i + 1) & mask;
+    }
+    numeralSlots[i] = slot;
+    numeralCount++;
 }
 
 void ArithLogic::rememberNumeral(PTRef t) {
     if (4 * (numeralCount + 1) > 3 * numeralSlots.size()) {
         std::vector<NumeralSlot> old(numeralSlots.empty() ? 1024 : 2 * numeralSlots.size(),
-                                     NumeralSlot{0, PTRef::Undef});
+                                     NumeralSlot{0, PTRef::Undef, 0, 0});
         old.swap(numeralSlots);
         numeralCount = 0;
         for (NumeralSlot const& slot : old)
-            if (slot.term != PTRef::Undef) rememberNumeral(slot.term);
+            if (slot.term != PTRef::Undef) insertNumeralSlot(slot);
     }
-    uint32_t const h = numeralHash(getSortRef(t), getNumConst(t));
-    uint32_t const mask = static_cast<uint32_t>(numeralSlots.size()) - 1;
-    uint32_t i = h & mask;
-    while (numeralSlots[i].term != PTRef::Undef) {
-        if (numeralSlots[i].term == t) return;
-        i = (i + 1) & mask;
-    }
-    numeralSlots[i] = NumeralSlot{h, t};
-    numeralCount++;
+    FastRational const& v = getNumConst(t);
+    NumeralSlot slot{numeralHash(getSortRef(t), v), t, 0, 0};
+    if (!v.getWord(slot.num, slot.den)) slot.den = 0;
+    insertNumeralSlot(slot);
 }
 
 namespace {

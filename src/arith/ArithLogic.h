@@ -508,10 +508,17 @@ private:
     // A product of two arguments, neither of them a product, in ascending
     // handle order: mkFun of its parts gives the product itself.
     bool isOrderedProduct(PTRef t) const;
+    // A slot keeps the value's word form, so that a lookup reads no term:
+    // for one value, equal hashes mean one sort (the sort is mixed into the
+    // hash invertibly).
     struct NumeralSlot {
         uint32_t hash; // numeralHash of the numeral's sort and value
         PTRef term;    // PTRef::Undef in an empty slot
+        int32_t num;   // the value's word form; den is 0 for a value without one
+        uint32_t den;
     };
+    // Puts slot into numeralSlots, which has room; nothing if its term is there.
+    void insertNumeralSlot(NumeralSlot const& slot);
     std::vector<NumeralSlot> numeralSlots; // numerals by sort and value, open addressing
     uint32_t numeralCount = 0;             // numerals in numeralSlots
 };

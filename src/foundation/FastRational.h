@@ -166,6 +166,13 @@ public:
     bool wordPartValid() const { return state & wordValid; }
     bool mpqPartValid() const { return state & mpqValid; }
     bool mpqMemoryAllocated() const { return state & mpqAttached; }
+    // The word form's numerator and denominator, when that form is valid.
+    bool getWord(int32_t& n, uint32_t& d) const {
+        if (!wordPartValid()) return false;
+        n = num;
+        d = den;
+        return true;
+    }
     // Makes the GMP form valid (attaching a pooled rational if needed).
     void ensure_mpq_valid() const {
         if (!(state & mpqValid)) makeMpqValid();
