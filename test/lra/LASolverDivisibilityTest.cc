@@ -143,5 +143,28 @@ TEST_F(DivisibilityFixture, BranchingStopsAtTheLimit) {
     EXPECT_TRUE(s.hasNewSplits());
 }
 
+TEST_F(DivisibilityFixture, ClearingGivesANewBranchBudget) {
+    // The search clears its theory solvers before every check, so one check
+    // that used up the branches leaves the next its full count. With
+    // x <= y <= z <= x, x = 2z', y = 2w + 1 no point is integral.
+    LASolver s(config, logic);
+    std::vector<PtAsgn> lits{pos(logic.mkLeq(x, y)), pos(logic.mkLeq(y, z)), pos(logic.mkLeq(z, x))};
+    for (auto const& e : {equal(x, times(2, logic.mkIntVar("z'"))), equal(y, plus(times(2, w), num(1)))})
+        lits.insert(lits.end(), e.begin(), e.end());
+    for (int round = 0; round < 2; round++) {
+        ASSERT_TRUE(assertAll(s, lits)) << round;
+        for (uint64_t i = 0; i < LASolver::maxBranchesWhileInterpolating; i++) {
+            ASSERT_EQ(s.check(true), TheoryCheckResult::Consistent) << round << ", " << i;
+            vec<PTRef> splits;
+            s.getNewSplits(splits);
+            ASSERT_EQ(splits.size(), 1) << round << ", " << i;
+        }
+        EXPECT_EQ(s.check(true), TheoryCheckResult::Undecided) << round;
+        // As the search does: back to level 0, then the clear.
+        s.popBacktrackPoints(static_cast<unsigned>(lits.size()));
+        s.clearSolver();
+    }
+}
+
 } // namespace
 } // namespace tallisk
