@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "smtlib/Interpret.h"
 #include "solver/model/Model.h"
+#include "terms/QuotedNames.h"
 #include "terms/Substitutor.h"
 
 #include <iostream>
@@ -42,18 +43,37 @@ void Interpret::reportCheckAnswer(sstat res) {
 }
 
 void Interpret::echoTerm(std::ostream& out, ASTNode const& root) const {
+    // Symbols are written quoted where SMT-LIB needs it (the parser keeps a
+    // quoted symbol without its bars), so that the answer reads back.
+    auto symbolText = [](ASTNode const& n) -> std::string {
+        bool const symbol = n.type == ASTNode::Symbol || n.type == ASTNode::QuotedSymbol;
+        return symbol ? quoteName(n.text()) : n.text();
+    };
+    // A head or an identifier: a symbol, or (as id sort) echoed as written.
+    auto identifierText = [&](ASTNode const* c) -> std::string {
+        if (!c) return "";
+        if (c->type != ASTNode::As) return symbolText(*c);
+        ASTNode const* id = c->firstChild();
+        ASTNode const* sort = c->childCount() > 1 ? (*c->children)[1] : nullptr;
+        std::string text = "(as " + (id ? symbolText(*id) : std::string()) + ' ';
+        if (sort) {
+            SRef s = sortFromASTNode(*sort);
+            text += s == SRef::Undef ? quoteName(sortSymbolFromASTNode(*sort).name) : logic->printSort(s);
+        }
+        return text + ')';
+    };
     // What is left to write, last piece first: a node, or a text as it is.
     struct Piece {
         ASTNode const* node;
-        char const* text;
+        std::string text;
     };
-    std::vector<Piece> todo{{&root, nullptr}};
-    auto text = [&todo](char const* t) { todo.push_back({nullptr, t}); };
+    std::vector<Piece> todo{{&root, {}}};
+    auto text = [&todo](std::string t) { todo.push_back({nullptr, std::move(t)}); };
     auto node = [&todo](ASTNode const* n) {
-        if (n != nullptr) todo.push_back({n, nullptr});
+        if (n != nullptr) todo.push_back({n, {}});
     };
     while (!todo.empty()) {
-        Piece const p = todo.back();
+        Piece const p = std::move(todo.back());
         todo.pop_back();
         if (p.node == nullptr) {
             out << p.text;
@@ -62,25 +82,11 @@ void Interpret::echoTerm(std::ostream& out, ASTNode const& root) const {
         ASTNode const& n = *p.node;
         switch (n.type) {
         case ASTNode::Term:
-        case ASTNode::QualifiedId: {
-            ASTNode const* c = n.firstChild();
-            if (c && c->type == ASTNode::As) {
-                // (as id sort): echoed as written
-                ASTNode const* id = c->firstChild();
-                ASTNode const* sort = c->childCount() > 1 ? (*c->children)[1] : nullptr;
-                out << "(as " << (id ? id->text() : "") << ' ';
-                if (sort) {
-                    SRef s = sortFromASTNode(*sort);
-                    out << (s == SRef::Undef ? sortSymbolFromASTNode(*sort).name : logic->printSort(s));
-                }
-                out << ')';
-            } else {
-                out << (c ? c->text() : "");
-            }
+        case ASTNode::QualifiedId:
+            out << identifierText(n.firstChild());
             break;
-        }
         case ASTNode::LongQualId:
-            out << '(' << (*n.children)[0]->text();
+            out << '(' << identifierText((*n.children)[0]);
             text(")");
             for (int i = n.childCount() - 1; i >= 1; --i) {
                 node((*n.children)[i]);
@@ -98,7 +104,7 @@ void Interpret::echoTerm(std::ostream& out, ASTNode const& root) const {
                 text(")");
                 node(b.firstChild());
                 text(" ");
-                text(b.text());
+                text(quoteName(b.text()));
                 text(i > 0 ? " (" : "(");
             }
             break;
@@ -112,7 +118,7 @@ void Interpret::echoTerm(std::ostream& out, ASTNode const& root) const {
                 if (ASTNode const* v = attr->firstChild()) {
                     // a constant value sits under a spec-constant wrapper
                     ASTNode const* shown = v->type == ASTNode::SpecConst && v->firstChild() ? v->firstChild() : v;
-                    text(shown->text());
+                    text(symbolText(*shown));
                     text(" ");
                 }
                 text(attr->text());
@@ -308,7 +314,7 @@ void Interpret::getAssignment() {
         if (v == l_Undef && logic->getSortRef(term) == logic->getSort_bool()) v = valueFromModel(term);
         if (!first) out << ' ';
         first = false;
-        out << '(' << name << ' ' << (v == l_True ? "true" : v == l_False ? "false" : "unknown") << ')';
+        out << '(' << quoteName(name) << ' ' << (v == l_True ? "true" : v == l_False ? "false" : "unknown") << ')';
     }
     out << ')';
     notify_formatted(false, "%s", out.str().c_str());

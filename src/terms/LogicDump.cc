@@ -1,6 +1,7 @@
 // SMT-LIB dumps of formulas: let form, header, check-sat trailer, function
 // definitions, and the term counts of a formula.
 #include "terms/Logic.h"
+#include "terms/QuotedNames.h"
 
 #include <map>
 #include <ostream>
@@ -123,7 +124,7 @@ void Logic::dumpHeaderToFile(std::ostream& out) const {
     for (SSymRef ssr : sortStore.getSortSyms()) {
         SortSymbol const& sym = sortStore[ssr];
         if (isBuiltinSortSym(ssr) || sym.isInternal()) continue;
-        out << "(declare-sort " << sym.name << " " << sym.arity << ")"
+        out << "(declare-sort " << quoteName(sym.name) << " " << sym.arity << ")"
             << "\n";
     }
 

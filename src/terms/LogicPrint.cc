@@ -1,6 +1,7 @@
 // SMT-LIB text of names, sorts and terms.
 #include "terms/Logic.h"
 
+#include "terms/QuotedNames.h"
 #include "terms/Tokens.h"
 
 #include <cstdint>
@@ -12,30 +13,17 @@
 
 namespace tallisk {
 
-namespace {
-
-// The characters that may stand in an unquoted SMT-LIB symbol.
-bool isPlainSymbolChar(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return c != '\0' && std::strchr("~!@$%^&*_-+=<>.?/", c) != nullptr;
-}
-
-} // namespace
-
 bool Logic::hasQuotableChars(std::string const& name) const {
     if (!name.empty() && name.front() == '|' && name.back() == '|') return false;
     for (char c : name)
-        if (!isPlainSymbolChar(c)) return true;
+        if (!isSimpleSymbolChar(c)) return true;
     return false;
 }
 
 bool Logic::isReservedWord(std::string const& name) const { return tokens::tokenNames.count(name) != 0; }
 
 std::string Logic::protectName(std::string const& name, bool isInternal) const {
-    if (isInternal) return name;
-    bool const leadingDigit = !name.empty() && name[0] >= '0' && name[0] <= '9';
-    if (hasQuotableChars(name) || leadingDigit || isReservedWord(name)) return "|" + name + "|";
-    return name;
+    return isInternal ? name : quoteName(name);
 }
 
 std::string Logic::protectName(SymRef s) const { return protectName(getSymName(s), getSym(s).isInterpreted()); }
@@ -43,7 +31,7 @@ std::string Logic::protectName(SymRef s) const { return protectName(getSymName(s
 std::string Logic::disambiguateName(std::string const& name, SRef sort, bool isNullary, bool isInterpreted) const {
     if (!isNullary || isInterpreted) return name;
     std::string_view bare = name;
-    if (name.size() > 2 && name.front() == '|' && name.back() == '|') bare = bare.substr(1, bare.size() - 2);
+    if (name.size() >= 2 && name.front() == '|' && name.back() == '|') bare = bare.substr(1, bare.size() - 2);
     bool const abstract = !bare.empty() && bare[0] == s_abstract_value_prefix[0];
     if (abstract || termStore.isAmbiguousNullarySymbolName(bare)) return "(as " + name + " " + printSort(sort) + ")";
     return name;
@@ -58,7 +46,7 @@ std::string Logic::printSym(SymRef s) const {
 
 std::string Logic::printSort(SRef s) const {
     Sort const& sort = sortStore[s];
-    std::string const& name = sortStore[sort.getSymRef()].name;
+    std::string const name = quoteName(sortStore[sort.getSymRef()].name);
     if (sort.getSize() == 0) return name;
     std::string text = "(" + name;
     for (unsigned i = 0; i < sort.getSize(); i++) text += " " + sortStore.printSort(sort[i]);

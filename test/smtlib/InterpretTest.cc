@@ -159,7 +159,7 @@ ScriptCase const scriptCases[] = {
     {"ValueEcho",
      "(set-logic QF_UF)(declare-fun a () Bool)(declare-fun |b c| () Bool)(assert (and a (not |b c|)))(check-sat)"
      "(get-value ((! a :named k) (let ((z a)) (or z |b c|)) |b c| true))",
-     "sat\n(((! a :named k) true)((let ((z a)) (or z b c)) true)(b c false)(true true))\n", ""},
+     "sat\n(((! a :named k) true)((let ((z a)) (or z |b c|)) true)(|b c| false)(true true))\n", ""},
     {"PushPopBool",
      "(set-logic QF_UF)(declare-fun p () Bool)(declare-fun q () Bool)(assert (or p q))(push 1)(assert (not p))"
      "(assert (not q))(check-sat)(pop 1)(assert (not p))(check-sat)(get-value (p q))",

@@ -299,6 +299,19 @@ TEST_F(DumpTest, HeaderDeclaresTheCallersVocabularyOnly) {
     EXPECT_EQ(out.str().find("@d"), std::string::npos);
 }
 
+TEST_F(DumpTest, HeaderQuotesSortAndSymbolNames) {
+    Logic other{Logic_t::QF_UF};
+    SRef const s = other.declareUninterpretedSort("my sort");
+    other.mkVar(s, "x y");
+    other.declareFun("1f", s, vec<SRef>{s});
+    std::ostringstream out;
+    other.dumpHeaderToFile(out);
+    EXPECT_EQ(out.str(), "(set-logic QF_UF)\n"
+                         "(declare-sort |my sort| 0)\n"
+                         "(declare-fun |x y| () |my sort|)\n"
+                         "(declare-fun |1f| (|my sort| ) |my sort|)\n");
+}
+
 TEST_F(DumpTest, HeaderOfAnArrayLogicLeavesOutTheArrayVocabulary) {
     Logic ax(QF_AX);
     SRef const idx = ax.declareUninterpretedSort("I");

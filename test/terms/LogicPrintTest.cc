@@ -33,7 +33,7 @@ TEST(LogicPrint, ProtectName) {
         {"and", false, "and"},
         {"|a b|", false, "|a b|"}, // already quoted
         {"|", false, "|"},
-        {"", false, ""},
+        {"", false, "||"}, // the empty symbol is written ||
         {"a|b", false, "|a|b|"},
         {"|ab", false, "||ab|"},
         {"~!@$%^&*_-+=<>.?/", false, "~!@$%^&*_-+=<>.?/"},
@@ -90,6 +90,11 @@ TEST(LogicPrint, Symbols) {
     EXPECT_EQ(logic.disambiguateName("|@k|", u, true, false), "(as |@k| U)");
     EXPECT_EQ(logic.disambiguateName("|x|", u, true, false), "(as |x| U)");
     EXPECT_EQ(logic.disambiguateName("||", u, true, false), "||");
+    // The empty name is a symbol too: two of them are told apart by sort.
+    PTRef const empty = logic.mkVar(u, "");
+    EXPECT_EQ(logic.printSym(logic.getSymRef(empty)), "||");
+    logic.mkVar(v, "", true);
+    EXPECT_EQ(logic.printSym(logic.getSymRef(empty)), "(as || U)");
 }
 
 TEST(LogicPrint, Sorts) {
@@ -101,8 +106,10 @@ TEST(LogicPrint, Sorts) {
     SRef const uv = logic.getArraySort(u, v);
     EXPECT_EQ(logic.printSort(uv), "(Array U V)");
     EXPECT_EQ(logic.printSort(logic.getArraySort(u, uv)), "(Array U (Array U V))");
-    // Sort names are not quoted.
-    EXPECT_EQ(logic.printSort(logic.declareUninterpretedSort("a b")), "a b");
+    // Sort names are quoted like symbols, also as arguments.
+    SRef const ab = logic.declareUninterpretedSort("a b");
+    EXPECT_EQ(logic.printSort(ab), "|a b|");
+    EXPECT_EQ(logic.printSort(logic.getArraySort(ab, logic.declareUninterpretedSort("let"))), "(Array |a b| |let|)");
 }
 
 TEST(LogicPrint, Terms) {

@@ -115,6 +115,7 @@ TEST_F(SStoreTest, PrintSort) {
     SSymRef const triple = store.newSortSymbol(SortSymbol("T", 3));
     SRef const t = sort(triple, {b, nested, i});
     SSymRef const odd = store.newSortSymbol(SortSymbol("a b|c", 0));
+    SSymRef const spaced = store.newSortSymbol(SortSymbol("my sort", 0));
     struct Case {
         SRef s;
         char const* text;
@@ -124,7 +125,9 @@ TEST_F(SStoreTest, PrintSort) {
         {nested, "(Array Int (Array Int Real))"},
         {both, "(Array (Array Int Real) (Array Int Real))"},
         {t, "(T Bool (Array Int (Array Int Real)) Int)"},
-        {sort(odd), "a b|c"}, // names are not quoted
+        // names are quoted like symbols (a bar inside cannot be escaped)
+        {sort(odd), "|a b|c|"},
+        {sort(arraySym, {sort(spaced), i}), "(Array |my sort| Int)"},
     };
     for (Case const& c : cases) EXPECT_EQ(store.printSort(c.s), c.text);
 }

@@ -1,6 +1,7 @@
 #include "solver/cores/UnsatCore.h"
 
 #include "terms/Logic.h"
+#include "terms/QuotedNames.h"
 #include "terms/TermNames.h"
 
 #include <iostream>
@@ -35,7 +36,7 @@ NamedUnsatCore::NamedUnsatCore(TermNames const& termNames, vec<PTRef>&& terms, v
 void NamedUnsatCore::printTerm(std::ostream& out, PTRef term) const {
     std::vector<std::string> const& names = termNames.namesOf(term);
     if (names.empty()) throw std::out_of_range("NamedUnsatCore::printTerm: the term has no name");
-    out << names.front();
+    out << quoteName(names.front());
 }
 
 FullUnsatCore::FullUnsatCore(Logic& logic, vec<PTRef>&& terms) : logic(logic), terms(std::move(terms)) {}

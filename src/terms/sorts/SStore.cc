@@ -1,5 +1,7 @@
 #include "terms/sorts/SStore.h"
 
+#include "terms/QuotedNames.h"
+
 #include <vector>
 
 namespace tallisk {
@@ -48,12 +50,12 @@ std::string SStore::printSort(SRef s) const {
         auto& [cur, next] = todo.back();
         Sort const& srt = sa[cur];
         if (srt.getSize() == 0) {
-            out += getName(cur);
+            out += quoteName(getName(cur));
             todo.pop_back();
             if (!todo.empty() && todo.back().second < sa[todo.back().first].getSize()) out += ' ';
             continue;
         }
-        if (next == 0) out += "(" + getName(cur) + " ";
+        if (next == 0) out += "(" + quoteName(getName(cur)) + " ";
         if (next == srt.getSize()) {
             out += ')';
             todo.pop_back();
