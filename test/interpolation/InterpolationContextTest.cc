@@ -147,10 +147,12 @@ RandomProblem randomProblem(Logic& logic, std::mt19937& rng, int parts) {
     return p;
 }
 
-TEST_F(InterpolationContextTest, RandomProblemsAllSystemsAllSplits) {
-    std::mt19937 rng(7);
-    int checked = 0;
-    for (int round = 0; round < 40 && checked < 12; round++) {
+// Calls body(round, problem) on each of the first `wanted` unsatisfiable
+// problems among `rounds` random ones drawn from seed; returns their number.
+template <class Body> int onUnsatProblems(Logic& logic, unsigned seed, int rounds, int wanted, Body body) {
+    std::mt19937 rng(seed);
+    int found = 0;
+    for (int round = 0; round < rounds && found < wanted; round++) {
         RandomProblem const p = randomProblem(logic, rng, 4);
         {
             SMTConfig plain;
@@ -158,28 +160,40 @@ TEST_F(InterpolationContextTest, RandomProblemsAllSystemsAllSplits) {
             for (PTRef f : p.partitions) probe.insertFormula(f);
             if (probe.check() != s_False) continue;
         }
-        checked++;
+        found++;
+        SCOPED_TRACE("round " + std::to_string(round));
+        body(round, p);
+    }
+    return found;
+}
+
+// path[k - 1] separates the first k partitions from the others, and each
+// step follows from the one before and the partition between them.
+void expectPathInterpolants(Logic& logic, std::vector<PTRef> const& parts, vec<PTRef> const& path) {
+    ASSERT_EQ(path.size(), static_cast<int>(parts.size()) - 1);
+    for (std::size_t k = 1; k < parts.size(); k++) {
+        std::vector<PTRef> const A(parts.begin(), parts.begin() + k);
+        std::vector<PTRef> const B(parts.begin() + k, parts.end());
+        EXPECT_TRUE(isCraigInterpolant(logic, A, B, path[k - 1])) << "split " << k;
+        if (k > 1) {
+            EXPECT_TRUE(isPathStep(logic, path[k - 2], {parts[k - 1]}, path[k - 1])) << "split " << k;
+        }
+    }
+}
+
+TEST_F(InterpolationContextTest, RandomProblemsAllSystemsAllSplits) {
+    int const checked = onUnsatProblems(logic, 7, 40, 12, [&](int round, RandomProblem const& p) {
         for (int algo = 0; algo <= 5; algo++) {
-            SCOPED_TRACE("round " + std::to_string(round) + ", system " + std::to_string(algo));
+            SCOPED_TRACE("system " + std::to_string(algo));
             setInt(config, ":interpolation-bool-algorithm", algo);
             setInt(config, ":proof-alternative-inter", round % 2);
             // Every third round the proof is reduced first.
             setInt(config, ":proof-reduce", round % 3 == 0 ? 1 : 0);
             auto solver = solve(p.partitions);
             auto ctx = solver->getInterpolationContext();
-            std::vector<PartitionMask> masks;
-            for (int k = 1; k < 4; k++) masks.push_back(firstBits(k));
             vec<PTRef> path;
-            ctx->getPathInterpolants(path, masks);
-            ASSERT_EQ(path.size(), 3);
-            for (int k = 1; k < 4; k++) {
-                std::vector<PTRef> const A(p.partitions.begin(), p.partitions.begin() + k);
-                std::vector<PTRef> const B(p.partitions.begin() + k, p.partitions.end());
-                EXPECT_TRUE(isCraigInterpolant(logic, A, B, path[k - 1])) << "split " << k;
-                if (k > 1) {
-                    EXPECT_TRUE(isPathStep(logic, path[k - 2], {p.partitions[k - 1]}, path[k - 1]));
-                }
-            }
+            ctx->getPathInterpolants(path, {firstBits(1), firstBits(2), firstBits(3)});
+            expectPathInterpolants(logic, p.partitions, path);
             // A mask that is not a prefix: partitions 1 and 3 against 0 and 2.
             PartitionMask odd;
             setbit(odd, 1);
@@ -189,53 +203,40 @@ TEST_F(InterpolationContextTest, RandomProblemsAllSystemsAllSplits) {
             EXPECT_TRUE(isCraigInterpolant(logic, {p.partitions[1], p.partitions[3]},
                                            {p.partitions[0], p.partitions[2]}, one[0]));
         }
-    }
+    });
     EXPECT_GE(checked, 8);
 }
 
 TEST_F(InterpolationContextTest, ReducedProofsKeepInterpolantsSound) {
-    std::mt19937 rng(23);
     setInt(config, ":proof-reduce", 1);
     setInt(config, ":certify-interpolants", 1);
-    int checked = 0;
-    for (int round = 0; round < 40 && checked < 6; round++) {
-        RandomProblem const p = randomProblem(logic, rng, 4);
-        auto solver = std::make_unique<MainSolver>(logic, config, "reduced");
-        for (PTRef f : p.partitions) solver->insertFormula(f);
-        if (solver->check() != s_False) continue;
-        checked++;
+    int const checked = onUnsatProblems(logic, 23, 40, 6, [&](int, RandomProblem const& p) {
+        auto solver = solve(p.partitions);
         auto ctx = solver->getInterpolationContext();
         for (int algo = 0; algo <= 5; algo++) {
+            SCOPED_TRACE("system " + std::to_string(algo));
             setInt(config, ":interpolation-bool-algorithm", algo);
             vec<PTRef> path;
             EXPECT_TRUE(ctx->getPathInterpolants(path, {firstBits(1), firstBits(2), firstBits(3)}));
-            for (int k = 1; k < 4; k++)
-                EXPECT_TRUE(isCraigInterpolant(logic, {p.partitions.begin(), p.partitions.begin() + k},
-                                               {p.partitions.begin() + k, p.partitions.end()}, path[k - 1]))
-                    << "round " << round << ", system " << algo << ", split " << k;
+            expectPathInterpolants(logic, p.partitions, path);
         }
-    }
+    });
     EXPECT_GE(checked, 3);
 }
 
 TEST_F(InterpolationContextTest, CertificationChecksEveryLeafAndTheResult) {
-    std::mt19937 rng(11);
     setInt(config, ":certify-interpolants", 2);
-    int checked = 0;
-    for (int round = 0; round < 20 && checked < 3; round++) {
-        RandomProblem const p = randomProblem(logic, rng, 4);
-        auto solver = std::make_unique<MainSolver>(logic, config, "itp");
-        for (PTRef f : p.partitions) solver->insertFormula(f);
-        if (solver->check() != s_False) continue;
-        checked++;
+    int const checked = onUnsatProblems(logic, 11, 20, 3, [&](int, RandomProblem const& p) {
+        auto solver = solve(p.partitions);
         auto ctx = solver->getInterpolationContext();
         for (int algo = 0; algo <= 5; algo++) {
+            SCOPED_TRACE("system " + std::to_string(algo));
             setInt(config, ":interpolation-bool-algorithm", algo);
             vec<PTRef> out;
             ASSERT_NO_THROW(ctx->getSingleInterpolant(out, firstBits(2)));
             EXPECT_TRUE(ctx->verifyInterpolant(out[0], firstBits(2)));
         }
-    }
+    });
     EXPECT_GE(checked, 1);
 }
 

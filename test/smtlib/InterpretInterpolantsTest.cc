@@ -18,59 +18,73 @@ std::string err(std::string const& msg) { return "(error \"" + msg + "\")\n\n"; 
 std::string const header = "(set-option :produce-interpolants 1)(set-logic QF_UF)"
                            "(declare-fun a () Bool)(declare-fun b () Bool)(declare-fun c () Bool)";
 
-TEST(InterpretInterpolantsTest, SingleInterpolantInEachBasicSystem) {
-    for (char const* algo : {"0", "1", "2"}) {
-        auto o = runScript(header + "(set-option :interpolation-bool-algorithm " + algo +
-                           ")(assert (and a b))(assert (and (not b) c))(check-sat)(get-interpolants (and a b))");
-        EXPECT_EQ(o.error, "") << algo;
-        EXPECT_EQ(o.out, "unsat\n(b)\n") << algo;
+// One script with its whole standard output (or, with outPrefix, how that
+// output begins) and its error response (empty when there is none).
+struct Case {
+    std::string script;
+    std::string out;
+    std::string error = "";
+    bool outPrefix = false;
+};
+
+void expectResponses(std::vector<Case> const& cases) {
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto o = runScript(c.script);
+        if (c.outPrefix)
+            EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << o.out;
+        else
+            EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.error, c.error.empty() ? "" : err(c.error));
     }
 }
 
+TEST(InterpretInterpolantsTest, SingleInterpolantInEachBasicSystem) {
+    std::vector<Case> cases;
+    for (char const* algo : {"0", "1", "2"})
+        cases.push_back({header + "(set-option :interpolation-bool-algorithm " + algo +
+                             ")(assert (and a b))(assert (and (not b) c))(check-sat)(get-interpolants (and a b))",
+                         "unsat\n(b)\n"});
+    expectResponses(cases);
+}
+
 TEST(InterpretInterpolantsTest, NamedAssertionsGivePathInterpolants) {
-    auto o = runScript(header +
-                       "(assert (! (and a b) :named A1))(assert (! (=> b c) :named A2))(assert (! (not c) :named A3))"
-                       "(check-sat)(get-interpolants A1 A2)");
-    EXPECT_EQ(o.error, "");
-    EXPECT_EQ(o.out, "unsat\n(b\n c)\n");
-    // A conjunction of assertions stands for all of them.
-    o = runScript(header + "(assert (or a b))(assert (not a))(assert (not b))(check-sat)"
-                           "(get-interpolants (and (or a b) (not a)))");
-    EXPECT_EQ(o.error, "");
-    EXPECT_EQ(o.out, "unsat\n(b)\n");
+    expectResponses({
+        {header + "(assert (! (and a b) :named A1))(assert (! (=> b c) :named A2))(assert (! (not c) :named A3))"
+                  "(check-sat)(get-interpolants A1 A2)",
+         "unsat\n(b\n c)\n"},
+        // A conjunction of assertions stands for all of them.
+        {header + "(assert (or a b))(assert (not a))(assert (not b))(check-sat)"
+                  "(get-interpolants (and (or a b) (not a)))",
+         "unsat\n(b)\n"},
+    });
 }
 
 TEST(InterpretInterpolantsTest, CertifiedOverFramesAndAssumptions) {
-    // b's first assertion was popped: only the later one is a partition,
-    // and its partition index is not its position, since the check with
-    // assumptions took an index too.
-    auto o = runScript(header + "(set-option :certify-interpolants 1)(set-option :verbosity 1)"
-                                "(assert (or a c))(push 1)(assert (! (and b (not c)) :named P))(pop 1)"
-                                "(check-sat-assuming (b))(assert (and b (not c)))(assert (not a))(check-sat)"
-                                "(get-interpolants (and b (not c)))");
-    EXPECT_EQ(o.error, "");
-    EXPECT_EQ(o.out, "sat\nunsat\n; Final interpolant is sound\n((not c))\n");
-    // The popped name is gone.
-    o = runScript(header + "(assert (or a c))(push 1)(assert (! (not c) :named P))(pop 1)(assert (not a))"
-                           "(assert (not c))(check-sat)(get-interpolants P)");
-    EXPECT_NE(o.error, "");
-    EXPECT_EQ(o.out, "unsat\n");
-    // A pushed frame against frame 0, named.
-    o = runScript(header + "(set-option :certify-interpolants 1)(set-option :verbosity 1)"
-                           "(assert (! (and (or a b) (=> a c)) :named A))(push 1)(assert (and (not b) (not c)))"
-                           "(check-sat)(get-interpolants A)");
-    EXPECT_EQ(o.error, "");
-    EXPECT_EQ(o.out.rfind("unsat\n; Final interpolant is sound\n(", 0), 0u) << o.out;
+    expectResponses({
+        // b's first assertion was popped: only the later one is a partition,
+        // and its partition index is not its position, since the check with
+        // assumptions took an index too.
+        {header + "(set-option :certify-interpolants 1)(set-option :verbosity 1)"
+                  "(assert (or a c))(push 1)(assert (! (and b (not c)) :named P))(pop 1)"
+                  "(check-sat-assuming (b))(assert (and b (not c)))(assert (not a))(check-sat)"
+                  "(get-interpolants (and b (not c)))",
+         "sat\nunsat\n; Final interpolant is sound\n((not c))\n"},
+        // The popped name is gone.
+        {header + "(assert (or a c))(push 1)(assert (! (not c) :named P))(pop 1)(assert (not a))"
+                  "(assert (not c))(check-sat)(get-interpolants P)",
+         "unsat\n", "Unknown symbol `P '"},
+        // A pushed frame against frame 0, named.
+        {header + "(set-option :certify-interpolants 1)(set-option :verbosity 1)"
+                  "(assert (! (and (or a b) (=> a c)) :named A))(push 1)(assert (and (not b) (not c)))"
+                  "(check-sat)(get-interpolants A)",
+         "unsat\n; Final interpolant is sound\n(", "", true},
+    });
 }
 
 TEST(InterpretInterpolantsTest, ErrorResponses) {
-    struct Case {
-        std::string script;
-        std::string out;
-        std::string error;
-    };
     std::string const unsat = "(assert (and a b))(assert (not b))(check-sat)";
-    Case const cases[] = {
+    expectResponses({
         {header + unsat + "(get-interpolants c)", "unsat\n", "Invalid arguments of get-interpolants command"},
         {header + unsat + "(get-interpolants (or a b))", "unsat\n", "Invalid arguments of get-interpolants command"},
         {header + unsat + "(get-interpolants (and (and a b) c))", "unsat\n",
@@ -90,12 +104,7 @@ TEST(InterpretInterpolantsTest, ErrorResponses) {
          "Interpolation context cannot be created if solver is not in UNSAT state"},
         {header + "(set-option :interpolation-bool-algorithm 6)" + unsat + "(get-interpolants (and a b))", "unsat\n",
          "Please choose 0/1/2/3/4/5 as values for itp_bool_algo"},
-    };
-    for (Case const& c : cases) {
-        auto o = runScript(c.script);
-        EXPECT_EQ(o.out, c.out) << c.script;
-        EXPECT_EQ(o.error, err(c.error)) << c.script;
-    }
+    });
 }
 
 TEST(InterpretInterpolantsTest, CnfInterpolantsAreRefused) {
