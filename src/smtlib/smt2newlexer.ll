@@ -164,7 +164,9 @@ KEYCHAR     [a-zA-Z0-9~!@$%^&*_\-+=<>.?/]
 ":reason-unknown"               { RETURN_TEXT(KW_REASONUNKNOWN); }
 ":all-statistics"               { RETURN_TEXT(KW_ALLSTATISTICS); }
 
-0|-?[1-9][0-9]*                 { RETURN_TEXT(TK_NUM); }
+    /* Digits with leading zeros are one numeral: split after the first zero, */
+    /* 012 would read as the two numerals 0 and 12. */
+0[0-9]*|-?[1-9][0-9]*           { RETURN_TEXT(TK_NUM); }
 -?[0-9]+\.[0-9]+                { RETURN_TEXT(TK_DEC); }
 #x[0-9a-fA-F]+                  { RETURN_TEXT(TK_HEX); }
 #b[01]+                         { RETURN_TEXT(TK_BIN); }

@@ -176,8 +176,9 @@ TEST(ParserTest, ScriptsBuildTheirTrees) {
 
 TEST(ParserTest, TokensFollowTheLongestMatch) {
     TreeCase const cases[] = {
-        // A leading zero ends a numeral; -0 is a symbol, -7 a numeral, -1a a symbol.
-        {"01", "18[6{0}] 18[6{1}]"},
+        // Leading zeros stay in one numeral (read as 0 and 1, (= x 01) would
+        // be (= x 0 1)); -0 is a symbol, -7 a numeral, -1a a symbol.
+        {"01 00 0", "18[6{01}] 18[6{00}] 18[6{0}]"},
         {"-0 -00 -7 -1a 1a", "2{-0} 2{-00} 18[6{-7}] 2{-1a} 18[6{1}] 2{a}"},
         {"1. 1.2.3 00.5 -1.5 -1.5x", "18[6{1}] 2{.} 18[26{1.2}] 2{.3} 18[26{00.5}] 18[26{-1.5}] 2{-1.5x}"},
         {"#xAf09 #b0110", "18[28{#xAf09}] 18[30{#b0110}]"},
@@ -272,7 +273,7 @@ TEST(ParserTest, SyntaxErrorsAreReportedAndReleaseEverything) {
         {")", false, 1, "At interactive input: syntax error, unexpected ')', expecting end of file\n"},
         {"(check-sat))", false, 1, "At interactive input: syntax error, unexpected ')', expecting end of file\n"},
         {"check-sat", false, 1, "At interactive input: syntax error, unexpected TK_CHECKSAT, expecting end of file\n"},
-        {"(declare-sort A 01)", false, 1, "At interactive input: syntax error, unexpected TK_NUM, expecting ')'\n"},
+        {"(declare-sort A 0 1)", false, 1, "At interactive input: syntax error, unexpected TK_NUM, expecting ')'\n"},
         {"(push -0)", false, 1, "At interactive input: syntax error, unexpected TK_SYM, expecting TK_NUM\n"},
         {"(push 1.5)", false, 1, "At interactive input: syntax error, unexpected TK_DEC, expecting TK_NUM\n"},
         {"(echo \"x\"\"y\")", false, 1, "At interactive input: syntax error, unexpected TK_STR, expecting ')'\n"},
