@@ -196,8 +196,10 @@ private:
 
     // Sorts, declarations, definitions.
     // The sort of a sort node, or SRef::Undef for an unknown one. Throws
-    // ErrorResponse for a sort nested too deeply.
+    // ErrorResponse for a sort nested too deeply, ApiException for a sort
+    // symbol given another number of arguments than its arity.
     SRef sortFromASTNode(ASTNode const& node) const;
+    void checkSortArity(SSymRef sym, int nargs) const;
     SortSymbol sortSymbolFromASTNode(ASTNode const& node) const;
     bool declareFun(ASTNode const& cmd);
     bool declareConst(ASTNode& cmd);

@@ -67,6 +67,15 @@ void DefinedFunctions::popScope() {
 
 // ---- sorts ----
 
+// The lookup of a sort symbol goes by name alone, so (declare-sort U 1) would
+// let U stand as a sort by itself, which no reader of the answers accepts.
+void Interpret::checkSortArity(SSymRef sym, int nargs) const {
+    SortSymbol const& symbol = logic->getSortSymbol(sym);
+    if (symbol.arity == static_cast<uint32_t>(nargs)) return;
+    throw ApiException("Sort " + symbol.name + " needs exactly " + std::to_string(symbol.arity) +
+                       " argument sorts, got " + std::to_string(nargs));
+}
+
 SRef Interpret::sortFromASTNode(ASTNode const& root) const {
     // A work stack, as for terms: a parametric sort's symbol is looked up
     // before its arguments, which are resolved left to right, and the first
@@ -102,10 +111,12 @@ SRef Interpret::sortFromASTNode(ASTNode const& root) const {
         returned = false;
         if (node.type == ASTNode::Symbol || node.type == ASTNode::QuotedSymbol) {
             SSymRef sym;
-            if (!logic->peekSortSymbol(SortSymbol(node.text(), 0), sym))
+            if (!logic->peekSortSymbol(SortSymbol(node.text(), 0), sym)) {
                 finish(SRef::Undef);
-            else
+            } else {
+                checkSortArity(sym, 0);
                 finish(logic->getSort(sym, vec<SRef>()));
+            }
             continue;
         }
         if (node.type != ASTNode::LongIdentifier || node.childCount() < 2) {
@@ -118,6 +129,7 @@ SRef Interpret::sortFromASTNode(ASTNode const& root) const {
                 finish(SRef::Undef);
                 continue;
             }
+            checkSortArity(w.sym, nargs);
         } else if (result == SRef::Undef) {
             finish(SRef::Undef);
             continue;

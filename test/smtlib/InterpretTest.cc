@@ -156,6 +156,17 @@ ScriptCase const scriptCases[] = {
      "unsat\n(error \"check status which says sat\")\non\n", ""},
     {"StatusUnsatButSat", "(set-info :status unsat)(set-logic QF_UF)(assert true)(check-sat)",
      "sat\n(error \"check status which says unsat\")\n", ""},
+    // a sort symbol takes exactly as many sorts as it was declared with
+    {"SortWithoutItsArguments", "(set-logic QF_UF)(declare-sort U 1)(declare-fun x () U)", "",
+     err("Sort U needs exactly 1 argument sorts, got 0")},
+    {"SortWithArgumentsItHasNot", "(set-logic QF_UF)(declare-sort U 0)(declare-fun f ((U Bool)) Bool)", "",
+     err("Sort U needs exactly 0 argument sorts, got 1")},
+    {"SortInAsWithoutItsArguments",
+     "(set-logic QF_UF)(declare-sort U 1)(declare-fun x () (U Bool))(assert (= x (as x U)))", "",
+     err("Sort U needs exactly 1 argument sorts, got 0")},
+    {"SortWithItsArguments",
+     "(set-logic QF_UF)(declare-sort U 2)(declare-fun x () (U Bool (U Bool Bool)))(assert (= x x))(check-sat)",
+     "sat\n", ""},
     {"ValueEcho",
      "(set-logic QF_UF)(declare-fun a () Bool)(declare-fun |b c| () Bool)(assert (and a (not |b c|)))(check-sat)"
      "(get-value ((! a :named k) (let ((z a)) (or z |b c|)) |b c| true))",
