@@ -100,7 +100,13 @@ void ArraySolver::declareAtom(PTRef atom) {
 void ArraySolver::clear() {
     if (graphBuilt) {
         // Kept for a check that finds the same classes again.
-        if (kept.size() == keptGraphs) kept.erase(kept.begin());
+        if (kept.size() == keptGraphs) {
+            // The oldest goes; its buffers serve the next build.
+            KeptGraph& oldest = kept.front();
+            spareLemmas.swap(oldest.lemmaConditions);
+            spareNodes = std::move(oldest.nodes);
+            kept.erase(kept.begin());
+        }
         kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(classToNode),
                                  std::move(lemmaConditions), std::move(selectsInfo)});
     }
@@ -420,6 +426,10 @@ NodeRef ArraySolver::getIndexedRepresentative(NodeRef n, ERef I) const {
 
 void ArraySolver::buildWeakEq() {
     refreshTermLists();
+    if (nodes.size() == 0) {
+        nodes = std::move(spareNodes);
+        nodes.clear();
+    }
     for (ERef e : arrayList) {
         ERef const r = root(e);
         if (classToNode.count(r) != 0) continue;
@@ -531,17 +541,42 @@ void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
     }
 }
 
-PTRef ArraySolver::knownEquality(PTRef a, PTRef b) const {
-    auto it = equalities.find((static_cast<uint64_t>(a.x) << 32) | b.x);
-    return it == equalities.end() ? PTRef::Undef : it->second;
+void ArraySolver::EqualityTable::grow() {
+    std::vector<Slot> old(slots.size() < 64 ? 64 : 2 * slots.size(), Slot{0, PTRef::Undef});
+    old.swap(slots);
+    used = 0;
+    for (Slot const& s : old) {
+        if (s.value == PTRef::Undef) continue;
+        std::size_t k = home(s.key);
+        while (slots[k].value != PTRef::Undef) k = (k + 1) & (slots.size() - 1);
+        slots[k] = s;
+        used++;
+    }
 }
 
+void ArraySolver::EqualityTable::insert(PTRef a, PTRef b, PTRef eq) {
+    // At most half full, so probes stay short and always find an empty slot.
+    if (2 * (used + 1) > slots.size()) grow();
+    uint64_t const key = keyOf(a, b);
+    std::size_t k = home(key);
+    while (slots[k].value != PTRef::Undef) {
+        if (slots[k].key == key) {
+            slots[k].value = eq;
+            return;
+        }
+        k = (k + 1) & (slots.size() - 1);
+    }
+    slots[k] = Slot{key, eq};
+    used++;
+}
+
+PTRef ArraySolver::knownEquality(PTRef a, PTRef b) const { return equalities.find(a, b); }
+
 PTRef ArraySolver::equalityOf(Logic& l, PTRef a, PTRef b) const {
-    uint64_t const key = (static_cast<uint64_t>(a.x) << 32) | b.x;
-    auto it = equalities.find(key);
-    if (it != equalities.end()) return it->second;
+    PTRef const known = equalities.find(a, b);
+    if (known != PTRef::Undef) return known;
     PTRef const eq = l.mkBinaryEq(a, b);
-    equalities.emplace(key, eq);
+    equalities.insert(a, b, eq);
     return eq;
 }
 
@@ -673,7 +708,11 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
     computePrimaryDepths();
     Traversal const traversal(*this, primaryDepth, primaryIndexRoot);
     IndexList S(indexSeen, indexStamp, enodes);
+    // Entries (and their condition vectors) of a dropped graph are filled
+    // again rather than allocated.
     std::vector<LemmaConditions> result;
+    result.swap(spareLemmas);
+    std::size_t count = 0;
     for (uint32_t gk = 0; gk < groupCount; gk++) {
         ERef const I = groups[gk].index;
         std::vector<ERef> const& group = groups[gk].reads;
@@ -730,12 +769,14 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
             std::vector<uint32_t>& bucket = buckets[repBucket[gi]];
             for (uint32_t hi : bucket) {
                 if (readRoot[gi] == readRoot[hi]) continue; // the two reads are equal already
-                result.emplace_back();
-                computePairLemma(l, traversal, S, I, group[gi], group[hi], arrayNode[gi], arrayNode[hi], result.back());
+                if (count == result.size()) result.emplace_back();
+                computePairLemma(l, traversal, S, I, group[gi], group[hi], arrayNode[gi], arrayNode[hi],
+                                 result[count++]);
             }
             bucket.push_back(static_cast<uint32_t>(gi));
         }
     }
+    result.erase(result.begin() + static_cast<std::ptrdiff_t>(count), result.end());
     return result;
 }
 
