@@ -85,6 +85,8 @@ void ArraySolver::declareAtom(PTRef atom) {
     if (cfg.added) {
         termListsStale = true;
         if (graphBuilt) clear();
+        // No kept graph has the new terms, whatever the Egraph did.
+        for (KeptGraph& g : kept) g.undoMark = noUndo;
     }
     if (!finiteArrays && logic.isEquality(atom)) {
         SRef const s = logic.getSortRef(logic.getPterm(atom)[0]);
@@ -108,11 +110,14 @@ void ArraySolver::clear() {
             kept.erase(kept.begin());
         }
         kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(classToNode),
-                                 std::move(lemmaConditions), std::move(selectsInfo)});
+                                 std::move(lemmaConditions), std::move(selectsInfo), std::move(extCandidates),
+                                 extCandidatesKnown, graphUndo});
     }
     builtKey.clear();
     lemmaConditions.clear();
     selectsInfo.clear();
+    extCandidates.clear();
+    extCandidatesKnown = false;
     nodes.clear();
     classToNode.clear();
     graphBuilt = false;
@@ -160,12 +165,23 @@ void ArraySolver::refreshTermLists() {
     selectIndexList.clear();
     for (ERef x : selectList) selectIndexList.push_back(partsOf(x).index);
     // The enodes whose roots make the key, in its order.
+    // Each enode once: the same index is read and stored many times.
     keyEnodes.assign(arrayList.begin(), arrayList.end());
     keyEnodes.insert(keyEnodes.end(), storeIndexList.begin(), storeIndexList.end());
     for (std::size_t k = 0; k < selectList.size(); k++) {
         keyEnodes.push_back(selectList[k]);
         keyEnodes.push_back(selectIndexList[k]);
     }
+    std::vector<char> inKey;
+    std::size_t distinct = 0;
+    for (ERef e : keyEnodes) {
+        uint32_t const cid = enodes[e].getCid();
+        if (inKey.size() <= cid) inKey.resize(cid + 1, 0);
+        if (inKey[cid]) continue;
+        inKey[cid] = 1;
+        keyEnodes[distinct++] = e;
+    }
+    keyEnodes.resize(distinct);
     termListsStale = false;
 }
 
@@ -188,14 +204,37 @@ uint64_t ArraySolver::buildKey(std::vector<uint32_t>& key) {
     return h;
 }
 
+bool ArraySolver::noMergeSince(std::size_t undoSize) const {
+    auto const& undo = egraph.getUndoStack();
+    std::size_t const size = static_cast<std::size_t>(undo.size());
+    if (size < undoSize) return false;
+    for (std::size_t i = undoSize; i < size; i++)
+        if (undo[static_cast<int>(i)].action == static_cast<int>(Egraph::Undo::Action::UndoMerge)) return false;
+    return true;
+}
+
 void ArraySolver::buildOrRevive() {
-    uint64_t const hash = buildKey(keyScratch);
-    // The most recently kept first: a backtrack usually returns to it.
     std::size_t hit = kept.size();
-    for (std::size_t k = kept.size(); k-- > 0;) {
-        if (kept[k].keyHash == hash && kept[k].key == keyScratch) {
-            hit = k;
-            break;
+    uint64_t hash = 0;
+    // Of the graphs made for a state still below the top of the Egraph's
+    // undo stack, the latest: when the Egraph has only added non-merges
+    // since, the classes, so the key, are the same. (An earlier state has
+    // all merges of the later one above it.)
+    std::size_t latest = kept.size();
+    for (std::size_t k = 0; k < kept.size(); k++)
+        if (kept[k].undoMark != noUndo && (latest == kept.size() || kept[k].undoMark >= kept[latest].undoMark))
+            latest = k;
+    if (latest != kept.size() && noMergeSince(kept[latest].undoMark)) {
+        hit = latest;
+        hash = kept[latest].keyHash;
+    } else {
+        hash = buildKey(keyScratch);
+        // The most recently kept first: a backtrack usually returns to it.
+        for (std::size_t k = kept.size(); k-- > 0;) {
+            if (kept[k].keyHash == hash && kept[k].key == keyScratch) {
+                hit = k;
+                break;
+            }
         }
     }
     if (hit != kept.size()) {
@@ -204,6 +243,8 @@ void ArraySolver::buildOrRevive() {
         classToNode = std::move(g.classToNode);
         lemmaConditions = std::move(g.lemmaConditions);
         selectsInfo = std::move(g.selectsInfo);
+        extCandidates = std::move(g.extCandidates);
+        extCandidatesKnown = g.extCandidatesKnown;
         builtKey.swap(g.key);
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(hit));
         // What a build would leave out now.
@@ -216,6 +257,7 @@ void ArraySolver::buildOrRevive() {
         }
         graphBuilt = true;
         egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
+        graphUndo = egraphUndoSeen;
     } else {
         buildWeakEq();
         builtKey.swap(keyScratch);
@@ -254,8 +296,17 @@ void ArraySolver::pushBacktrackPoint() {
     TSolver::pushBacktrackPoint();
 }
 
+void ArraySolver::forgetUndoBelow() {
+    // The Egraph pops before this solver: below its mark, the state a kept
+    // graph was made for is gone.
+    std::size_t const size = static_cast<std::size_t>(egraph.getUndoStack().size());
+    for (KeptGraph& g : kept)
+        if (g.undoMark != noUndo && size < g.undoMark) g.undoMark = noUndo;
+}
+
 void ArraySolver::popBacktrackPoint() {
     clear();
+    forgetUndoBelow();
     size_t const saved = backtrackPoints.last();
     backtrackPoints.pop();
     for (int i = assertedEqualities.size() - 1; i >= static_cast<int>(saved); i--)
@@ -267,6 +318,7 @@ void ArraySolver::popBacktrackPoint() {
 
 void ArraySolver::popBacktrackPoints(unsigned int n) {
     clear();
+    forgetUndoBelow();
     TSolver::popBacktrackPoints(n);
 }
 
@@ -440,6 +492,7 @@ void ArraySolver::buildWeakEq() {
     lemmaConditions = collectLemmaConditions(logic);
     graphBuilt = true;
     egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
+    graphUndo = egraphUndoSeen;
 }
 
 void ArraySolver::merge(ERef s) {

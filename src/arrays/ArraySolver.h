@@ -226,12 +226,25 @@ private:
         std::unordered_map<ERef, NodeRef, ERefHash> classToNode;
         std::vector<LemmaConditions> lemmaConditions;
         std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
+        std::vector<std::pair<NodeRef, NodeRef>> extCandidates;
+        bool extCandidatesKnown;
+        // Egraph undo stack size of the state it was made for; noUndo when
+        // the stack was popped below it since (or the terms changed).
+        std::size_t undoMark;
     };
     static constexpr std::size_t keptGraphs = 8;
     std::vector<KeptGraph> kept;
     std::vector<uint32_t> builtKey;   // buildKey() of the current graph
     uint64_t builtKeyHash = 0;        // its hash
     std::vector<uint32_t> keyScratch; // the key of the classes at a check
+    // The classes of the current graph are those the Egraph had when its
+    // undo stack had graphUndo entries.
+    static constexpr std::size_t noUndo = static_cast<std::size_t>(-1);
+    std::size_t graphUndo = noUndo;
+    // The pairs of nodes with equal signatures of the extensionality check:
+    // a function of the graph and the classes, found once per graph.
+    std::vector<std::pair<NodeRef, NodeRef>> extCandidates;
+    bool extCandidatesKnown = false;
     // Storage of the last graph dropped from kept, reused by the next build.
     mutable std::vector<LemmaConditions> spareLemmas;
     vec<ArrayNode> spareNodes;
@@ -368,6 +381,8 @@ public:
     // True when an extensionality lemma is violated (explanation set);
     // otherwise the lemmas found are pending split clauses.
     bool checkExtensionality();
+    // The candidate pairs of nodes with equal signatures, into extCandidates.
+    void findExtensionalityCandidates();
     PTRef computeExtensionalityClause(NodeRef p, NodeRef q) const;
 
     // ---- read access for tests ----
@@ -411,6 +426,11 @@ private:
     // Builds the graph, or takes back the kept one when the key is its key:
     // the same nodes and lemmas, with the conditions false now left out.
     void buildOrRevive();
+    // Whether the Egraph undo stack still holds everything below undoSize
+    // (as far as a size shows) and no merge above it.
+    bool noMergeSince(std::size_t undoSize) const;
+    // Drops the undo marks of kept graphs that the Egraph popped below.
+    void forgetUndoBelow();
 
     void computePrimaryDepths() const;
     // The selects by the root of their index into groups, in order of

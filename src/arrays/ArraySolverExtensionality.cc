@@ -8,6 +8,7 @@
 #include "euf/Egraph.h"
 #include "terms/Logic.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,22 +17,36 @@ namespace tallisk {
 
 namespace {
 
-// What a node of the graph is known to be, relative to its weak root.
+// What a node of the graph is known to be, relative to its weak root: per
+// index class root, either its indexed representative there (the value is
+// unknown) or the root of the class of a read there (known). The entries
+// are sorted by index root, so equal contents mean equal vectors.
 struct NodeSignature {
-    NodeRef weakRoot = NodeRef_Undef;                          // root of the node's primary tree
-    std::unordered_map<ERef, NodeRef, ERefHash> unknownValues; // index root -> indexed representative
-    std::unordered_map<ERef, ERef, ERefHash> knownValues;      // index root -> root of the read's class
+    struct Entry {
+        ERef index;     // root of the index class
+        bool known;     // a read gives the value
+        uint32_t value; // the indexed representative (NodeRef) or the read's root (ERef)
+        bool operator==(Entry const& o) const { return index == o.index && known == o.known && value == o.value; }
+    };
+    NodeRef weakRoot = NodeRef_Undef; // root of the node's primary tree
+    std::vector<Entry> entries;
 
-    bool operator==(NodeSignature const& o) const {
-        return weakRoot == o.weakRoot && unknownValues == o.unknownValues && knownValues == o.knownValues;
+    bool operator==(NodeSignature const& o) const { return weakRoot == o.weakRoot && entries == o.entries; }
+    // Sets the entry of index I, replacing an earlier one.
+    void set(ERef I, bool known, uint32_t value) {
+        auto it =
+            std::lower_bound(entries.begin(), entries.end(), I, [](Entry const& e, ERef i) { return e.index.x < i.x; });
+        if (it != entries.end() && it->index == I)
+            *it = Entry{I, known, value};
+        else
+            entries.insert(it, Entry{I, known, value});
     }
 };
 
 struct NodeSignatureHash {
     std::size_t operator()(NodeSignature const& s) const {
         uint32_t h = s.weakRoot.x;
-        for (auto const& [k, v] : s.unknownValues) h ^= k.x + v.x;
-        for (auto const& [k, v] : s.knownValues) h ^= k.x + v.x;
+        for (NodeSignature::Entry const& e : s.entries) h ^= e.index.x + e.value;
         return h;
     }
 };
@@ -58,46 +73,48 @@ bool ArraySolver::isFalseDisjunct(PTRef d) const {
     return getPolarity(d) == l_False;
 }
 
-bool ArraySolver::checkExtensionality() {
-    if (selectsInfo.empty()) computeSelectsInfo();
+void ArraySolver::findExtensionalityCandidates() {
+    std::vector<std::pair<NodeRef, NodeRef>>& candidates = extCandidates;
+    candidates.clear();
+    extCandidatesKnown = true;
     std::vector<NodeRef> stack;
     stack.reserve(classToNode.size());
     for (auto const& [r, n] : classToNode) stack.push_back(n);
-    if (stack.empty()) return false;
+    if (stack.empty()) return;
 
-    std::unordered_map<NodeRef, NodeSignature, NodeRefHash> signatureOfNode;
+    // By node; a node's signature is known once its flag is set.
+    std::vector<NodeSignature> signatureOfNode(static_cast<std::size_t>(nodes.size()));
+    std::vector<char> known(static_cast<std::size_t>(nodes.size()), 0);
     std::unordered_map<NodeSignature, NodeRef, NodeSignatureHash> nodeOfSignature;
-    std::vector<std::pair<NodeRef, NodeRef>> candidates;
     while (!stack.empty()) {
         NodeRef const g = stack.back();
-        if (signatureOfNode.count(g) != 0) {
+        if (known[g.x]) {
             stack.pop_back();
             continue;
         }
         ArrayNode const& gn = nodes[static_cast<int>(g.x)];
-        if (gn.hasPrimary() && signatureOfNode.count(gn.primaryTarget) == 0) {
+        if (gn.hasPrimary() && !known[gn.primaryTarget.x]) {
             stack.push_back(gn.primaryTarget);
             continue;
         }
         stack.pop_back();
-        NodeSignature sig;
+        NodeSignature& sig = signatureOfNode[g.x];
         if (!gn.hasPrimary()) {
             sig.weakRoot = g;
             auto it = selectsInfo.find(g);
             if (it != selectsInfo.end())
-                for (auto const& [I, x] : it->second) sig.knownValues.emplace(I, root(x));
+                for (auto const& [I, x] : it->second) sig.set(I, true, root(x).x);
         } else {
-            sig = signatureOfNode.at(gn.primaryTarget);
+            sig = signatureOfNode[gn.primaryTarget.x];
             ERef const I = root(getIndexFromStore(gn.primaryStore));
-            sig.unknownValues.erase(I);
-            sig.knownValues.erase(I);
             NodeRef const r = getIndexedRepresentative(g, I);
             auto it = selectsInfo.find(r);
             if (it != selectsInfo.end() && it->second.count(I) != 0)
-                sig.knownValues[I] = root(it->second.at(I));
+                sig.set(I, true, root(it->second.at(I)).x);
             else
-                sig.unknownValues[I] = r;
+                sig.set(I, false, r.x);
         }
+        known[g.x] = 1;
         auto found = nodeOfSignature.find(sig);
         if (found != nodeOfSignature.end()) {
             candidates.emplace_back(g, found->second);
@@ -105,9 +122,15 @@ bool ArraySolver::checkExtensionality() {
         } else {
             nodeOfSignature.emplace(sig, g);
         }
-        signatureOfNode.emplace(g, std::move(sig));
     }
+}
 
+bool ArraySolver::checkExtensionality() {
+    if (selectsInfo.empty()) computeSelectsInfo();
+    // The signatures depend on the graph and the classes alone, which stay
+    // while the graph does; only the lemmas read the current explanations.
+    if (!extCandidatesKnown) findExtensionalityCandidates();
+    std::vector<std::pair<NodeRef, NodeRef>> const candidates = extCandidates;
     for (auto const& [p, q] : candidates) {
         PTRef const c = computeExtensionalityClause(p, q);
         if (c == logic.getTerm_true()) continue;

@@ -203,6 +203,25 @@ TEST_F(ArrayGraphTest, AtomsDeclaredAgainAfterClearSolverAreInformed) {
     EXPECT_TRUE(arrays->isInformed(ij));
 }
 
+// A graph put aside when new array terms arrive is never taken back for
+// them, even though the Egraph merged nothing since it was built.
+TEST_F(ArrayGraphTest, TermsDeclaredAfterABuildGetNodes) {
+    PTRef const a = var(A, "a"), i = var(I, "i"), j = var(I, "j"), v = var(E, "v");
+    PTRef const reads = eq(sel(a, i), sel(sto(a, j, v), i));
+    declare(reads);
+    ASSERT_EQ(arrays->check(false), TheoryCheckResult::Consistent);
+    ASSERT_TRUE(arrays->isGraphBuilt());
+    ASSERT_TRUE(assertAndCheck(PtAsgn(reads, l_False)));
+    PTRef const b = var(A, "b");
+    PTRef const later = eq(sel(b, j), sel(sto(b, i, v), j));
+    declare(later);
+    ASSERT_EQ(arrays->check(false), TheoryCheckResult::Consistent);
+    EXPECT_NE(arrays->nodeOfClass(enode(b)), NodeRef_Undef);
+    EXPECT_NE(arrays->nodeOfClass(enode(sto(b, i, v))), NodeRef_Undef);
+    // The new pair over b has its entry beside the one over a.
+    EXPECT_EQ(arrays->getLemmaConditions().size(), 2u);
+}
+
 // Reads a[i] and b[i] with b the store term store(a, j, v): falsifying
 // the read equality and i = j gives a conflict of exactly those two
 // literals, and they are inconsistent on their own.
