@@ -11,6 +11,7 @@
 #include <alloca.h>
 #include <gmp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,14 @@ int main(int argc, char** argv) {
             FILE* in = std::fopen(argv[1], "r");
             if (!in) {
                 std::cerr << "tallisk: cannot open " << argv[1] << ": " << std::strerror(errno) << '\n';
+                return 1;
+            }
+            // A directory opens, but its first read fails inside the scanner,
+            // which could only call that an internal failure.
+            struct stat info {};
+            if (::fstat(::fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
+                std::fclose(in);
+                std::cerr << "tallisk: cannot read " << argv[1] << ": " << std::strerror(EISDIR) << '\n';
                 return 1;
             }
             try {

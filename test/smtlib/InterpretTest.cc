@@ -488,6 +488,8 @@ TEST(TalliskCommand, ErrorsAndExitStatus) {
     EXPECT_EQ(status, 1);
     runCommand("'" + bin + "' /nonexistent/file.smt2 2>/dev/null", status);
     EXPECT_EQ(status, 1);
+    EXPECT_EQ(runCommand("'" + bin + "' / 2>&1", status), "tallisk: cannot read /: Is a directory\n");
+    EXPECT_EQ(status, 1);
     // An incomplete last command fails through standard input as in a file.
     EXPECT_EQ(runCommand("printf '(set-logic QF_UF)(check-sat)(check-sat' | '" + bin + "'", status),
               "sat\nAt interactive input: syntax error, unexpected end of file, expecting ')'\n");
