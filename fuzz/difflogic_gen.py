@@ -12,8 +12,13 @@ when a constant of the normal form leaves 64 bits (one folded from two of
 them, say); where a model is asked for, that shows as bad-model: answered
 unknown. With functions (QF_UFIDL, QF_UFRDL) the variables of atoms are
 sometimes applications, and Bool atoms sometimes predicates over them.
-Checks are check-sat, or check-sat-assuming over the Bool constants.
+Some assertions carry :named names (on the whole or on a first Boolean
+argument), asked for by get-assignment; Bool definitions name atoms that
+later assertions and checks use. Checks are check-sat, or
+check-sat-assuming over the Bool constants and definitions.
 """
+
+import re
 
 # Beyond double precision, far from the 64-bit limit.
 WIDE_INTS = (9007199254740993, 9007199254740992, 18014398509481985)
@@ -40,6 +45,8 @@ class DiffGen:
         self.funs = []    # (name, arity) with numeric arguments and result
         self.preds = []   # (name, arity) with numeric arguments
         self.frames = 0
+        self.names = []   # :named names given so far
+        self.defs = [[]]  # per frame: Bool definitions without parameters
 
     def name(self, prefix):
         self.fresh += 1
@@ -128,8 +135,9 @@ class DiffGen:
     def boolean(self, depth):
         r = self.r
         if depth <= 0 or self.coin(0.25):
-            if self.bools and self.coin(0.15):
-                return r.choice(self.bools)
+            bools = self.bools + [d for frame in self.defs for d in frame]
+            if bools and self.coin(0.15):
+                return r.choice(bools)
             if self.preds and self.coin(0.15):
                 return self.app(r.choice(self.preds), depth)
             return self.atom(depth)
@@ -152,6 +160,32 @@ class DiffGen:
         return "(let ((%s %s)) (and %s (or %s %s)))" % (
             v, self.boolean(d), v, self.boolean(d), v)
 
+    def named(self, t):
+        n = self.name("n")
+        self.names.append(n)
+        return "(! %s :named %s)" % (t, n)
+
+    def assertion(self, depth):
+        t = self.boolean(depth)
+        if self.coin(0.1) and t.startswith("(") and \
+                not t.startswith("(let"):
+            # A name on the first argument, when it is an atom.
+            m = re.match(r"\((and|or|not|=>|xor) (\((<=|<|>=|>|=|distinct)"
+                         r" [\w ()-]*?\))(?= |\))", t)
+            if m and m.group(2).count("(") == m.group(2).count(")"):
+                t = t[:m.start(2)] + self.named(m.group(2)) + t[m.end(2):]
+        if self.coin(0.2):
+            t = self.named(t)
+        return "(assert %s)" % t
+
+    def definition(self, depth):
+        """A Bool constant defined as a formula, used by later assertions
+        and checks."""
+        n = self.name("d")
+        body = self.boolean(depth)
+        self.defs[-1].append(n)
+        return "(define-fun %s () Bool %s)" % (n, body)
+
     def queries(self):
         ts = [self.r.choice(self.nums) for _ in range(self.r.randint(1, 2))]
         if self.funs and self.coin(0.5):
@@ -159,14 +193,18 @@ class DiffGen:
         if len(self.nums) > 1 and self.coin(0.5):
             a, b = self.r.sample(self.nums, 2)
             ts.append("(- %s %s)" % (a, b))
-        return ["(get-value (%s))" % " ".join(ts)]
+        out = ["(get-value (%s))" % " ".join(ts)]
+        if self.names and self.coin(0.5):
+            out.append("(get-assignment)")
+        return out
 
     def check(self):
-        if not self.bools or self.coin(0.7):
+        bools = self.bools + [d for frame in self.defs for d in frame]
+        if not bools or self.coin(0.7):
             return "(check-sat)"
         lits = [b if self.coin(0.5) else "(not %s)" % b
-                for b in self.r.sample(self.bools,
-                                       self.r.randint(1, len(self.bools)))]
+                for b in self.r.sample(bools,
+                                       self.r.randint(1, min(3, len(bools))))]
         return "(check-sat-assuming (%s))" % " ".join(lits)
 
     def script(self):
@@ -195,18 +233,22 @@ class DiffGen:
         depth = 1 + self.size // 3
         for _ in range(self.size + self.r.randint(0, 2 * self.size)):
             k = self.r.random()
-            if k < 0.55:
-                out.append("(assert %s)" % self.boolean(depth))
+            if k < 0.5:
+                out.append(self.assertion(depth))
+            elif k < 0.55:
+                out.append(self.definition(depth))
             elif k < 0.65:
                 n = 2 if self.coin(0.15) else 0 if self.coin(0.05) else 1
                 # Push and pop of no frame change nothing.
                 op = "pop" if n == 0 and self.coin(0.5) else "push"
                 out.append("(%s %d)" % (op, n))
                 self.frames += n
+                self.defs += [[] for _ in range(n)]
             elif k < 0.73 and self.frames > 0:
                 n = 2 if self.frames > 1 and self.coin(0.3) else 1
                 out.append("(pop %d)" % n)
                 self.frames -= n
+                del self.defs[-n:]
             elif k < 0.9:
                 out.append(self.check())
                 out += self.queries()
