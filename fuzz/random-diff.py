@@ -729,7 +729,14 @@ class Checker:
         # Counts over the scripts that check() decided: scripts, check-sat
         # answers compared with the reference, sat models checked.
         self.stats = {"scripts": 0, "answers": 0, "models": 0}
+        self.by_logic = {}     # the same counts per logic
         self.counting = True   # off while shrinking
+
+    def count(self, logic, what, n):
+        self.stats[what] += n
+        per = self.by_logic.setdefault(logic, {"scripts": 0, "answers": 0,
+                                               "models": 0})
+        per[what] += n
 
     def tallisk_of(self, path):
         if not self.prefix:
@@ -773,13 +780,14 @@ class Checker:
         for i, (a, b) in enumerate(zip(ans, ref_ans)):
             if {a, b} == {"sat", "unsat"}:
                 return Failure("disagree", "check-sat %d" % (i + 1), a, b)
+        logic = script_logic(commands)
         if self.counting:
-            self.stats["scripts"] += 1
-            self.stats["answers"] += sum(
+            self.count(logic, "scripts", 1)
+            self.count(logic, "answers", sum(
                 1 for a, b in zip(ans, ref_ans)
-                if a == b and a in ("sat", "unsat"))
+                if a == b and a in ("sat", "unsat")))
         sats = [i for i, a in enumerate(ans) if a == "sat"]
-        if not sats or script_logic(commands) in NO_MODEL_LOGICS:
+        if not sats or logic in NO_MODEL_LOGICS:
             return None
         try:
             smt2check.check_models(self.tallisk_of, plain, sats,
@@ -789,7 +797,7 @@ class Checker:
         except smt2check.ModelCheckError as e:
             return Failure("bad-model", str(e)[:3000], "sat", "model rejected")
         if self.counting:
-            self.stats["models"] += len(sats)
+            self.count(logic, "models", len(sats))
         return self.check_queries(commands, ans)
 
     def check_queries(self, commands, ans):
@@ -1145,6 +1153,10 @@ def main():
           "compared, %d models checked" % (
               failures, started, checker.stats["scripts"],
               checker.stats["answers"], checker.stats["models"]), flush=True)
+    for logic, per in sorted(checker.by_logic.items(), key=str):
+        print("  %-10s %d scripts, %d answers, %d models" % (
+            logic, per["scripts"], per["answers"], per["models"]),
+            flush=True)
     for sig, n in sorted(seen.items()):
         print("  %5d  %s" % (n, sig.splitlines()[0]), flush=True)
     return 1 if failures else 0
