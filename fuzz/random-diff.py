@@ -28,7 +28,8 @@ arguments of functions and as indices and elements of arrays; Bool atoms
 met again in later frames; arrays of arrays; push and pop of two frames
 and of none; definitions that outlive pop (:global-declarations); numerals
 at and beyond 64 bits; definitions (= p t) that invite substitutions before
-later checks; and declarations, after a model was printed, of the names
+later checks; define-funs whose names come again, with new bodies, after
+pop removed them; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
 
 Checks come as check-sat and as check-sat-assuming over Bool constants
@@ -132,6 +133,7 @@ class Gen:
         self.consts = {}      # sort -> [names]
         self.funs = []        # (name, [arg sorts], result sort)
         self.defs = [[]]      # per frame: (name, [arg sorts], result sort)
+        self.popped = []      # definitions that pop removed: names to reuse
         self.global_decls = False  # definitions survive pop
         self.sorts = ["Bool"]
         self.array_sorts = {}  # array sort -> (index sort, element sort)
@@ -501,7 +503,7 @@ class Gen:
         if k in (5, 6) or len(self.sorts) == 1:
             s = r.choice(self.sorts)
             op = r.choice(["=", "=", "distinct"])
-            n = r.randint(2, 3 if s != "Bool" else 2)
+            n = r.randint(2, 3) if s != "Bool" or self.coin(0.2) else 2
             return "(%s %s)" % (op, " ".join(self.term(s, env, d)
                                              for _ in range(n)))
         numeric = [x for x in ("Real", "Int") if x in self.sorts]
@@ -580,6 +582,14 @@ class Gen:
                   for _ in range(arity)]
         res = self.r.choice(self.sorts)
         name = self.name("d")
+        if self.popped and self.coin(0.7):
+            # A name again after pop removed its definition, with a new
+            # body and sometimes a new signature.
+            old = self.popped.pop(self.r.randrange(len(self.popped)))
+            name = old[0]
+            if self.coin(0.5):
+                params = [(self.name("a"), s) for s in old[1]]
+                res = old[2]
         body = self.term(res, params, depth)
         frame = self.defs[0] if self.global_decls else self.defs[-1]
         frame.append((name, [s for _, s in params], res))
@@ -660,6 +670,8 @@ class Gen:
             elif k < 0.83 and len(self.defs) > 1:
                 n = 2 if len(self.defs) > 2 and self.coin(0.3) else 1
                 out.append("(pop %d)" % n)
+                for frame in self.defs[-n:]:
+                    self.popped += frame
                 del self.defs[-n:]
             elif k < 0.92:
                 out.append(self.check())
