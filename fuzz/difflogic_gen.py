@@ -67,10 +67,11 @@ class DiffGen:
             return "(- %d)" % k if k and self.coin(0.4) else str(k)
         k = r.randint(0, 9)
         form = r.randint(0, 3)
+        zeros = "0" * r.choice([1, 20]) if self.coin(0.1) else ""
         if form == 0:
-            t = "%d.0" % k
+            t = "%d.0%s" % (k, zeros)
         elif form == 1:
-            t = "%d.5" % k
+            t = "%d.5%s" % (k, zeros)
         elif form == 2:
             t = "(/ %d %d)" % (k or 1, r.choice([2, 3, 7]))
         else:

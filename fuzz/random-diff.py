@@ -27,7 +27,8 @@ arguments, nested distinct, equalities, connectives, Bool reads) as
 arguments of functions and as indices and elements of arrays; Bool atoms
 met again in later frames; arrays of arrays; push and pop of two frames
 and of none; definitions that outlive pop (:global-declarations); numerals
-at and beyond 64 bits; definitions (= p t) that invite substitutions before
+at and beyond 64 bits, spelled with trailing zeros or as fractions not in
+lowest terms; definitions (= p t) that invite substitutions before
 later checks; define-funs whose names come again, with new bodies, after
 pop removed them; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
@@ -283,16 +284,23 @@ class Gen:
         if nonzero and k == 0:
             k = 2
         form = self.r.randint(1 if decimal else 0, 3)
+        # Spellings of one value that the reader must take alike: trailing
+        # zeros, fractions not in lowest terms, wide ones among them.
+        zeros = "0" * self.r.choice([1, 3, 25]) if self.coin(0.1) else ""
+        scale = self.r.choice([3, 10 ** 20]) if self.coin(0.1) else 1
         if decimal and form == 3:
-            return "(/ %d.0 %d.0)" % (k if k else 1, self.r.choice([2, 3, 7]))
+            return "(/ %d.0%s %d.0)" % ((k if k else 1) * scale, zeros,
+                                        self.r.choice([2, 3, 7]) * scale)
         if form == 0:
             t = str(k)
         elif form == 1:
-            t = "%d.0" % k
+            t = "%d.0%s" % (k, zeros)
         elif form == 2:
-            t = "%d.%s" % (k, self.r.choice(["5", "5", "25", "125", "05"]))
+            t = "%d.%s%s" % (k, self.r.choice(["5", "5", "25", "125", "05"]),
+                             zeros)
         else:
-            t = "(/ %d %d)" % (k if k else 1, self.r.choice([2, 3, 7]))
+            t = "(/ %d %d)" % ((k if k else 1) * scale,
+                               self.r.choice([2, 3, 7]) * scale)
         if self.coin(0.3) and t not in ("0", "0.0"):
             t = "(- %s)" % t
         return t
