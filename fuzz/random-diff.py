@@ -37,7 +37,9 @@ Checks come as check-sat and as check-sat-assuming over Bool constants
 (declared or defined, true, false) and their negations, sometimes with a
 literal twice or beside its negation, rarely with none. Logics without
 models (QF_AX and the other array logics) are compared on their answers
-alone.
+and on get-assignment: the assertions in force with the named terms fixed
+to the answered values must be satisfiable for the reference (unknown
+values, of terms that preprocessing took away, are left free).
 
 Unknown answers and timeouts are ignored. Each failing script is shrunk
 (assertions and subterms dropped while the same kind of failure remains)
@@ -624,7 +626,9 @@ class Gen:
 
     def queries(self):
         if not self.models:
-            return []
+            # No values to ask for; the assignment of named terms still.
+            return ["(get-assignment)"] if self.names and self.coin(0.7) \
+                else []
         ts = []
         for _ in range(self.r.randint(1, 3)):
             s = self.r.choice(self.sorts)
@@ -748,14 +752,16 @@ class Checker:
         self.prefix = "".join("(set-option %s)\n" % o for o in options)
         # Counts over the scripts that check() decided: scripts, check-sat
         # answers compared with the reference, sat models checked.
-        self.stats = {"scripts": 0, "answers": 0, "models": 0}
+        self.stats = {"scripts": 0, "answers": 0, "models": 0,
+                      "assignments": 0}
         self.by_logic = {}     # the same counts per logic
         self.counting = True   # off while shrinking
 
     def count(self, logic, what, n):
         self.stats[what] += n
         per = self.by_logic.setdefault(logic, {"scripts": 0, "answers": 0,
-                                               "models": 0})
+                                               "models": 0,
+                                               "assignments": 0})
         per[what] += n
 
     def tallisk_of(self, path):
@@ -807,8 +813,10 @@ class Checker:
                 1 for a, b in zip(ans, ref_ans)
                 if a == b and a in ("sat", "unsat")))
         sats = [i for i, a in enumerate(ans) if a == "sat"]
-        if not sats or logic in NO_MODEL_LOGICS:
+        if not sats:
             return None
+        if logic in NO_MODEL_LOGICS:
+            return self.check_assignments(commands, ans)
         try:
             smt2check.check_models(self.tallisk_of, plain, sats,
                                    [("z3", z3_argv)], self.timeout)
@@ -819,6 +827,87 @@ class Checker:
         if self.counting:
             self.count(logic, "models", len(sats))
         return self.check_queries(commands, ans)
+
+    def check_assignments(self, commands, ans):
+        """get-assignment after every sat answer where there are no models:
+        the assertions in force with each named term fixed to its answered
+        value must be satisfiable (the reference decides)."""
+        lines = []
+        k = -1
+        keep = False
+        expected = []     # per response: (kind, check index)
+        named = {}
+        for c in commands:
+            name = smt2check.command_name(c)
+            if name == "assert":
+                collect_names(c[1], named)
+            if name in QUERIES and not (keep and name == "get-assignment"):
+                continue
+            lines.append(show(c))
+            if name in smt2check.CHECK_COMMANDS:
+                k += 1
+                keep = ans[k] == "sat"
+                expected.append(("check", k))
+            elif name == "get-assignment":
+                expected.append((name, k))
+        if not any(e[0] == "get-assignment" for e in expected):
+            return None
+        got = run_text(self.tallisk_of, "\n".join(lines) + "\n",
+                       self.timeout)
+        if got.timed_out:
+            return None
+        if got.crashed() or smt2check.error_lines(got.out):
+            errs = smt2check.error_lines(got.out)
+            return Failure("error" if errs else "crash",
+                           "run with get-assignment: %s" %
+                           (errs[0] if errs else got.describe()),
+                           (errs or [got.describe()])[0], "")
+        points = smt2check.check_points(strip_queries(commands))
+        rest = got.out
+        for kind, idx in expected:
+            try:
+                resp, rest = smt2check.parse_first(rest)
+            except smt2check.SmtSyntaxError as e:
+                return Failure("bad-value", "unreadable output: %s" % e)
+            if resp is None:
+                return Failure("crash", "output ends early", got.out[-300:])
+            if kind == "check":
+                if resp != ans[idx]:
+                    return None   # a different answer this time: no verdict
+                continue
+            if not isinstance(resp, list):
+                return Failure("bad-value", "get-assignment answer %s"
+                               % show(resp))
+            fixed = []
+            for pair in resp:
+                if not (isinstance(pair, list) and len(pair) == 2 and
+                        pair[1] in ("true", "false", "unknown") and
+                        pair[0] in named):
+                    return Failure("bad-value", "assignment entry %s" %
+                                   show(pair), show(resp))
+                if pair[1] == "unknown":
+                    # Without a model a term that preprocessing took away
+                    # (substituted, say) has no value.
+                    continue
+                fixed.append("(assert (= %s %s))" % (show(named[pair[0]]),
+                                                     pair[1]))
+            p = points[idx]
+            script = ["(set-logic %s)" % p.logic] + \
+                [show(x) for x in p.sorts] + \
+                [show(d) for _, d in p.decls] + [show(d) for d in p.defs] + \
+                ["(assert %s)" % show(smt2check.strip_names(a))
+                 for a in p.asserts] + fixed + ["(check-sat)"]
+            ref = run_text(lambda q: z3_argv(q, self.timeout),
+                           "\n".join(script) + "\n", self.timeout)
+            if ref.timed_out or smt2check.error_lines(ref.out):
+                continue
+            if smt2check.answers_of(ref.out) == ["unsat"]:
+                return Failure("bad-value", "get-assignment after check-sat "
+                               "%d contradicts the assertions" % (idx + 1),
+                               show(resp), "unsat")
+            if self.counting:
+                self.count(p.logic, "assignments", 1)
+        return None
 
     def check_queries(self, commands, ans):
         """get-value and get-assignment after every sat answer, against the
@@ -1174,9 +1263,10 @@ def main():
               failures, started, checker.stats["scripts"],
               checker.stats["answers"], checker.stats["models"]), flush=True)
     for logic, per in sorted(checker.by_logic.items(), key=str):
-        print("  %-10s %d scripts, %d answers, %d models" % (
-            logic, per["scripts"], per["answers"], per["models"]),
-            flush=True)
+        print("  %-10s %d scripts, %d answers, %d models, %d assignments "
+              "without models" % (logic, per["scripts"], per["answers"],
+                                  per["models"], per["assignments"]),
+              flush=True)
     for sig, n in sorted(seen.items()):
         print("  %5d  %s" % (n, sig.splitlines()[0]), flush=True)
     return 1 if failures else 0
