@@ -28,7 +28,9 @@ arguments of functions and as indices and elements of arrays; Bool atoms
 met again in later frames; arrays of arrays; push and pop of two frames
 and of none; definitions that outlive pop (:global-declarations); numerals
 at and beyond 64 bits, spelled with trailing zeros or as fractions not in
-lowest terms; definitions (= p t) that invite substitutions before
+lowest terms, integers with leading zeros; names between bars (|x1| for
+x1; names with a blank, the empty name ||, numerals such as |5|);
+definitions (= p t) that invite substitutions before
 later checks; define-funs whose names come again, with new bodies, after
 pop removed them; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
@@ -181,6 +183,8 @@ class Gen:
             self.consts[s] = []
             for _ in range(n):
                 c = self.name({"Bool": "p", "Real": "x", "Int": "n"}.get(s, "c"))
+                if self.coin(0.05):
+                    c = self.quoted_name(c)
                 self.consts[s].append(c)
                 form = "declare-const %s" if self.coin(0.2) else \
                     "declare-fun %s ()"
@@ -224,6 +228,18 @@ class Gen:
             self.array_sorts[srt] = (i, e)
             self.sorts.append(srt)
         return out
+
+    def quoted_name(self, plain):
+        """A name that is written between bars: with a blank, the empty
+        name, or a numeral (a symbol apart from the numeral)."""
+        if "||" not in self.declared and self.coin(0.2):
+            q = "||"
+        elif self.coin(0.5):
+            q = "|%d|" % self.fresh
+        else:
+            q = "|%s w|" % plain
+        self.declared.add(q)
+        return q
 
     def late_declaration(self):
         """A declaration after earlier checks (and the models printed after
@@ -270,7 +286,10 @@ class Gen:
             return self.constant(decimal=True)
         if sort == "Int" and self.coin(0.3):
             return self.integer()
-        return self.r.choice(opts)
+        t = self.r.choice(opts)
+        if self.coin(0.02) and not t.startswith("|"):
+            t = "|%s|" % t   # the same symbol
+        return t
 
     def small(self):
         """A small magnitude, rarely one at or beyond 64 bits, where
@@ -294,7 +313,7 @@ class Gen:
             return "(/ %d.0%s %d.0)" % ((k if k else 1) * scale, zeros,
                                         self.r.choice([2, 3, 7]) * scale)
         if form == 0:
-            t = str(k)
+            t = str(k) if self.coin(0.95) else "0%d" % k
         elif form == 1:
             t = "%d.0%s" % (k, zeros)
         elif form == 2:
@@ -311,7 +330,8 @@ class Gen:
         k = self.small()
         if nonzero and k == 0:
             k = 3
-        return "(- %d)" % k if k and self.coin(0.3) else str(k)
+        t = str(k) if self.coin(0.95) else "0%d" % k  # leading zeros
+        return "(- %s)" % t if k and self.coin(0.3) else t
 
     def app(self, f, env, depth):
         name, args, _ = f
@@ -990,7 +1010,7 @@ class Checker:
                 for t, pair in zip(terms, resp):
                     if not (isinstance(pair, list) and len(pair) == 2):
                         return Failure("bad-value", "entry %s" % show(pair))
-                    if pair[0] != t:
+                    if plain_symbols(pair[0]) != plain_symbols(t):
                         return Failure("bad-value",
                                        "get-value names %s for %s" %
                                        (show(pair[0]), show(t)))
@@ -1046,6 +1066,19 @@ def collect_names(e, out):
                     out.setdefault(e[i + 1], smt2check.strip_names(e[1]))
         for x in e:
             collect_names(x, out)
+
+
+SIMPLE_SYMBOL = re.compile(r"[A-Za-z~!@$%^&*_+=<>.?/-][A-Za-z0-9~!@$%^&*_+=<>.?/-]*")
+
+
+def plain_symbols(e):
+    """e with bars taken off the symbols that do not need them (|x| is x),
+    as answers may write them."""
+    if isinstance(e, list):
+        return [plain_symbols(x) for x in e]
+    if len(e) > 2 and e[0] == "|" and SIMPLE_SYMBOL.fullmatch(e[1:-1]):
+        return e[1:-1]
+    return e
 
 
 def compare(ev, term, value):
