@@ -47,6 +47,7 @@
 #include "theory/TSolver.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -152,8 +153,10 @@ private:
     PtAsgn popTermBacktrackPoint();
     // collectEqualitiesFor with every pair of one value, or with the pairs of
     // the first term of each value only.
+    // join, when given, decides which pairs of one value are taken (see
+    // collectSpanningEqualitiesFor).
     vec<PTRef> collectEqualities(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known,
-                                 bool allPairs);
+                                 bool allPairs, std::function<bool(PTRef, PTRef)> const* join = nullptr);
 
 public:
     // A solver named after the descriptor.
@@ -198,6 +201,11 @@ public:
     // and each other one: enough to fix which terms are equal, and linear in
     // the number of terms.
     vec<PTRef> collectSpanningEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known);
+    // The same, but a pair is taken only when join(first, other) answers
+    // true (the caller's record of terms already known equal; join also
+    // records the pair).
+    vec<PTRef> collectSpanningEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known,
+                                            std::function<bool(PTRef, PTRef)> const& join);
     // Accepts an Int or Real "<=" atom once; registers it at once when the
     // solver is initialised.
     void declareAtom(PTRef a) override;
@@ -312,6 +320,16 @@ public:
     // (a negated term takes the negated value) into out; false for any other
     // term.
     bool getTermValue(PTRef t, Delta& out) const;
+    // Moves apart, where the bounds leave room, terms whose values coincide
+    // though they lie in different classes: classes[i] names the class of
+    // terms[i] (the other solver's; equal names, one class). A value belongs
+    // to the class of the first term having it; a term of another class goes
+    // to its own class's value or to a value no term had, moving its
+    // variable (or, for a basic one, a non-basic variable of its row) with
+    // the basic variables following, so every bound still holds. Values the
+    // bounds fix stay. Only real variables move (an integer one must stay
+    // integral). After a consistent check.
+    void separateValues(vec<PTRef> const& terms, vec<PTRef> const& classes);
     // Number of backtrack limits minus 1.
     int backtrackLevel() const { return decision_trace_lim.size() - 1; }
 };

@@ -1,7 +1,11 @@
 #include "lra/LASolver.h"
 #include "solver/model/ModelBuilder.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,12 @@ vec<PTRef> LASolver::collectEqualitiesFor(vec<PTRef> const& terms, std::unordere
 vec<PTRef> LASolver::collectSpanningEqualitiesFor(vec<PTRef> const& terms,
                                                   std::unordered_set<PTRef, PTRefHash> const& known) {
     return collectEqualities(terms, known, false);
+}
+
+vec<PTRef> LASolver::collectSpanningEqualitiesFor(vec<PTRef> const& terms,
+                                                  std::unordered_set<PTRef, PTRefHash> const& known,
+                                                  std::function<bool(PTRef, PTRef)> const& join) {
+    return collectEqualities(terms, known, false, &join);
 }
 
 bool LASolver::getTermValue(PTRef t, Delta& out) const {
@@ -30,7 +40,7 @@ bool LASolver::getTermValue(PTRef t, Delta& out) const {
 }
 
 vec<PTRef> LASolver::collectEqualities(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known,
-                                       bool allPairs) {
+                                       bool allPairs, std::function<bool(PTRef, PTRef)> const* join) {
     std::unordered_map<Delta, vec<PTRef>, DeltaHash> byValue;
     Delta value;
     for (PTRef const t : terms)
@@ -63,6 +73,7 @@ vec<PTRef> LASolver::collectEqualities(vec<PTRef> const& terms, std::unordered_s
                 continue;
             }
             if (first->second == t) continue; // a term listed twice is no equality
+            if (join != nullptr && !(*join)(first->second, t)) continue;
             PTRef const e = logic.mkBinaryEq(first->second, t);
             if (known.count(e) == 0) result.push(e);
         }
@@ -94,6 +105,172 @@ vec<PTRef> LASolver::collectEqualities(vec<PTRef> const& terms, std::unordered_s
         }
     }
     return result;
+}
+
+namespace {
+
+// At most this many non-basic variables of a basic term's row are tried, and
+// this many integral targets on each side: the search for room is cheap
+// next to the equalities it saves.
+constexpr int maxRowTries = 8;
+constexpr int maxTargetTries = 64;
+
+bool isEmpty(Simplex::StepRange const& r) { return r.hasLower && r.hasUpper && !(r.lower < r.upper); }
+
+} // namespace
+
+void LASolver::separateValues(vec<PTRef> const& terms, vec<PTRef> const& classes) {
+    assert(terms.size() == classes.size());
+    if (status != LASolverStatus::Sat) return;
+    // Each value is claimed by the class of the first term that has it (its
+    // owner); a class keeps the first value one of its terms claimed.
+    struct Claim {
+        PTRef cls;
+        PTRef owner;
+    };
+    std::unordered_map<Delta, Claim, DeltaHash> taken;
+    std::unordered_map<PTRef, Delta, PTRefHash> classValue;
+    vec<int> clashing;
+    Delta value;
+    for (int i = 0; i < terms.size(); i++) {
+        if (!getTermValue(terms[i], value)) continue;
+        auto const [it, claimed] = taken.emplace(value, Claim{classes[i], terms[i]});
+        if (claimed)
+            classValue.emplace(classes[i], value);
+        else if (it->second.cls != classes[i])
+            clashing.push(i);
+    }
+    if (clashing.size() == 0) return;
+
+    Tableau const& tableau = simplex.getTableau();
+    // A variable moves only when it and every basic variable of its column
+    // are real.
+    auto movable = [this, &tableau](LVRef x) {
+        if (int_vars_map.has(x)) return false;
+        for (LVRef const r : tableau.getColumn(x))
+            if (int_vars_map.has(r)) return false;
+        return true;
+    };
+    // How much v changes when the non-basic x moves by 1 (0 when not).
+    auto rate = [&tableau](LVRef v, LVRef x) -> FastRational {
+        if (v == x) return 1;
+        if (!tableau.isBasic(v)) return 0;
+        Tableau::Polynomial const& row = tableau.getRowPoly(v);
+        auto it = std::lower_bound(row.begin(), row.end(), x,
+                                   [](Tableau::Polynomial::Term const& t, LVRef y) { return t.var.x < y.x; });
+        return it != row.end() && it->var == x ? it->coeff : FastRational(0);
+    };
+    // Moves the non-basic x so that the term t of variable v (sign: -1 for
+    // a negated term) of class cls leaves its current value for its class's
+    // value or a value no term has; false when the bounds leave none.
+    FastRational upHint = 1;
+    auto moveBy = [&](LVRef x, LVRef v, FastRational const& sign, PTRef t, PTRef cls) {
+        if (!movable(x)) return false;
+        Simplex::StepRange range = simplex.stepRange(x);
+        if (isEmpty(range)) {
+            // Rows fixed by their bounds may tie x to other variables that
+            // can move with it.
+            if (!simplex.releaseFixedRows(x, movable) || !movable(x)) return false;
+            range = simplex.stepRange(x);
+            if (isEmpty(range)) return false;
+        }
+        FastRational const c = sign * rate(v, x);
+        if (c.isZero()) return false;
+        Delta current;
+        getTermValue(t, current);
+        auto tryTarget = [&](FastRational const& target) {
+            if (target == current.R()) return false;
+            FastRational const d = (target - current.R()) / c;
+            if (!range.contains(d)) return false;
+            Delta fresh(target, current.D());
+            auto const found = taken.find(fresh);
+            if (found != taken.end() && found->second.cls != cls) return false;
+            simplex.moveNonBasic(x, d);
+            if (found == taken.end()) {
+                classValue.emplace(cls, fresh);
+                taken.emplace(std::move(fresh), Claim{cls, t});
+            }
+            return true;
+        };
+        // The value of t's class first.
+        auto const own = classValue.find(cls);
+        if (own != classValue.end() && own->second.D() == current.D() && tryTarget(own->second.R())) return true;
+        bool const positive = c.sign() > 0;
+        // Whether the term can rise or fall at all, and rise without limit.
+        bool const upOpen =
+            positive ? !range.hasUpper || range.upper.sign() > 0 : !range.hasLower || range.lower.sign() < 0;
+        bool const downOpen =
+            positive ? !range.hasLower || range.lower.sign() < 0 : !range.hasUpper || range.upper.sign() > 0;
+        bool const upUnbounded = positive ? !range.hasUpper : !range.hasLower;
+        // Integral targets first, upwards then downwards.
+        if (upOpen) {
+            FastRational target = current.R().floor() + 1;
+            if (upUnbounded && target < upHint) target = upHint;
+            for (int i = 0; i < maxTargetTries && range.contains((target - current.R()) / c); i++, target += 1) {
+                if (!tryTarget(target)) continue;
+                if (upUnbounded) upHint = target + 1;
+                return true;
+            }
+        }
+        if (downOpen) {
+            FastRational target = current.R().ceil() - 1;
+            for (int i = 0; i < maxTargetTries && range.contains((target - current.R()) / c); i++, target -= 1)
+                if (tryTarget(target)) return true;
+        }
+        // Within a narrow interval: fractions of the way to a limit.
+        for (bool const up : {true, false}) {
+            if (!(up ? upOpen : downOpen)) continue;
+            bool const limitIsUpper = up == positive;
+            if (!(limitIsUpper ? range.hasUpper : range.hasLower)) continue;
+            FastRational const reach = (limitIsUpper ? range.upper : range.lower) * c;
+            for (int k = 2; k < 6; k++)
+                if (tryTarget(current.R() + reach / k)) return true;
+        }
+        return false;
+    };
+    // Moves the term t of class cls off its current value: its variable, or
+    // for a basic one a variable of its row.
+    std::vector<LVRef> rowVars;
+    auto moveTerm = [&](PTRef t, PTRef cls) {
+        if (logic.isNumConst(t)) return false;
+        LVRef const v = laVarMapper.getVarByPTRef(t);
+        if (int_vars_map.has(v)) return false;
+        FastRational const sign = laVarMapper.getVarPTRef(v) == t ? 1 : -1;
+        if (tableau.isNonBasic(v)) return moveBy(v, v, sign, t, cls);
+        if (!tableau.isBasic(v)) return false;
+        // Moving a variable of the row may pivot and rewrite it: a copy.
+        rowVars.clear();
+        for (auto const& term : tableau.getRowPoly(v)) {
+            if (static_cast<int>(rowVars.size()) == maxRowTries) break;
+            rowVars.push_back(term.var);
+        }
+        for (LVRef const x : rowVars)
+            if (tableau.isBasic(v) && tableau.isNonBasic(x) && moveBy(x, v, sign, t, cls)) return true;
+        return false;
+    };
+
+    for (int const i : clashing) {
+        PTRef const t = terms[i];
+        PTRef const cls = classes[i];
+        // An earlier move may have settled t already.
+        getTermValue(t, value);
+        auto const claim = taken.find(value);
+        if (claim == taken.end() || claim->second.cls == cls || moveTerm(t, cls)) continue;
+        // t cannot leave the value: its owner may (when its value is still
+        // this one), and t's class takes the value over.
+        Claim const owner = claim->second;
+        Delta ownerValue;
+        if (!getTermValue(owner.owner, ownerValue) || ownerValue != value) continue;
+        auto const ownerClassValue = classValue.find(owner.cls);
+        if (ownerClassValue != classValue.end() && ownerClassValue->second == value) classValue.erase(ownerClassValue);
+        if (!moveTerm(owner.owner, owner.cls)) {
+            classValue.emplace(owner.cls, value);
+            continue;
+        }
+        taken.erase(value);
+        taken.emplace(value, Claim{cls, t});
+        classValue.emplace(cls, value);
+    }
 }
 
 lbool LASolver::getPolaritySuggestion(PTRef a) const {

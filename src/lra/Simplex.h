@@ -93,6 +93,11 @@ private:
     bool isAboveUpper(LVRef v) const { return model->hasUpperBound(v) && model->readUBound(v).getValue() < value(v); }
     bool isBelowLower(LVRef v) const { return model->hasLowerBound(v) && value(v) < model->readLBound(v).getValue(); }
     bool isOutOfBounds(LVRef v) const { return isAboveUpper(v) || isBelowLower(v); }
+    // True when v's active bounds leave it one value.
+    bool isFixed(LVRef v) const {
+        return model->hasLowerBound(v) && model->hasUpperBound(v) &&
+               model->readLBound(v).getValue() == model->readUBound(v).getValue();
+    }
     // Inserts v into candidates when out of bounds (upper first), else
     // removes it.
     void updateCandidate(LVRef v) {
@@ -200,6 +205,34 @@ public:
     // LVRef::Undef. Throws InternalException when bv is within its bounds.
     LVRef findNonBasicForPivotByBland(LVRef bv) const;
 
+    // ---- moving a non-basic variable within the bounds ----
+
+    // The open interval (lower, upper) of rational steps d by which the
+    // non-basic x may move, the basic variables of its column moving with
+    // it, so that every active bound stays satisfied; a missing limit is
+    // unbounded. Since the current values satisfy the bounds, lower <= 0 <=
+    // upper; the interval is empty when they are equal.
+    struct StepRange {
+        bool hasLower = false;
+        bool hasUpper = false;
+        FastRational lower;
+        FastRational upper;
+        bool contains(FastRational const& d) const { return (!hasLower || lower < d) && (!hasUpper || d < upper); }
+    };
+    // The steps of the non-basic x that keep every bound; empty when a
+    // lazily kept row of its column has a bound (its value is not known).
+    StepRange stepRange(LVRef x) const;
+    // Takes out of the basis each basic variable of x's column whose active
+    // bounds fix its value: it becomes non-basic, exchanged with another
+    // variable of its row that allowed accepts and whose bounds do not fix
+    // it (the one with the shortest column). Values do not change. Such a
+    // row ties x to the other variables of the row, so that x alone can
+    // never move; afterwards they move with x. True when a pivot was made.
+    template <class Allowed> bool releaseFixedRows(LVRef x, Allowed const& allowed);
+    // Moves the non-basic x by d (a step of stepRange(x)) with its column
+    // and commits the values: they satisfy every bound.
+    void moveNonBasic(LVRef x, FastRational const& d);
+
     // ---- conflict explanations and the concrete δ ----
 
     // The Farkas explanation of the basic v that no pivot can repair: v's
@@ -229,5 +262,30 @@ public:
     // The bound at position i of v's sorted bound list.
     LABoundRef getBound(LVRef v, int i) const { return boundStore.getBoundByIdx(v, i); }
 };
+
+template <class Allowed> bool Simplex::releaseFixedRows(LVRef x, Allowed const& allowed) {
+    assert(tableau.isNonBasic(x));
+    bool pivoted = false;
+    // The column changes with every pivot: walk a copy.
+    std::vector<LVRef> const rows(tableau.getColumn(x).begin(), tableau.getColumn(x).end());
+    for (LVRef const r : rows) {
+        if (!tableau.isBasic(r) || !isFixed(r)) continue;
+        LVRef best = LVRef::Undef;
+        std::size_t bestSize = 0;
+        for (auto const& term : tableau.getRowPoly(r)) {
+            LVRef const w = term.var;
+            if (w == x || !tableau.isNonBasic(w) || isFixed(w) || !allowed(w)) continue;
+            std::size_t const size = tableau.getColumn(w).size();
+            if (best == LVRef::Undef || size < bestSize) {
+                best = w;
+                bestSize = size;
+            }
+        }
+        if (best == LVRef::Undef) continue;
+        tableau.pivot(r, best);
+        pivoted = true;
+    }
+    return pivoted;
+}
 
 } // namespace tallisk

@@ -8,7 +8,9 @@
 #include "solver/model/ModelBuilder.h"
 #include "terms/Logics.h"
 
+#include <functional>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace tallisk {
@@ -80,11 +82,53 @@ TheoryCheckResult UFLATHandler::check(bool complete) {
     // the arithmetic side must have been heard too: then the two solvers
     // agree on which shared terms are equal.
     refreshSharedTerms();
-    pendingEqualities = egraph->collectSpanningEqualitiesFor(sharedTerms, knownEqualities);
-    vec<PTRef> const fromArithmetic = lasolver->collectSpanningEqualitiesFor(sharedTerms, knownEqualities);
-    std::unordered_set<PTRef, PTRefHash> const proposed(pendingEqualities.begin(), pendingEqualities.end());
-    for (PTRef const e : fromArithmetic)
-        if (proposed.count(e) == 0) pendingEqualities.push(e);
+    // Shared terms that merely happen to share a value (unconstrained ones
+    // all sit at 0) would each cost an equality and a round of search:
+    // the arithmetic side moves them apart first where its bounds allow.
+    EnodeStore const& enodes = egraph->getEnodeStore();
+    sharedClasses.clear();
+    for (PTRef const t : sharedTerms) sharedClasses.push(enodes.has(t) ? enodes[enodes[t].getRoot()].getTerm() : t);
+    lasolver->separateValues(sharedTerms, sharedClasses);
+    // A known equality that holds now joins its sides in both solvers (the
+    // Egraph has merged them, its clauses gave arithmetic both bounds). Of
+    // the terms of one class, or of one value, only those not yet joined by
+    // such equalities or by the proposals before are proposed equal, each to
+    // the first term of its class or value: enough to fix which terms are
+    // equal, and the search does not see the same class again under other
+    // pairs as classes grow.
+    std::unordered_map<PTRef, PTRef, PTRefHash> parent;
+    auto find = [&parent](PTRef t) {
+        auto it = parent.find(t);
+        while (it != parent.end() && it->second != t) {
+            t = it->second;
+            it = parent.find(t);
+        }
+        return t;
+    };
+    std::function<bool(PTRef, PTRef)> const join = [&parent, &find](PTRef a, PTRef b) {
+        PTRef const ra = find(a);
+        PTRef const rb = find(b);
+        if (ra == rb) return false;
+        parent[ra] = rb;
+        return true;
+    };
+    for (PTRef const e : knownEqualities) {
+        if (egraph->getPolarity(e) != l_True) continue;
+        Pterm const& eq = logic.getPterm(e);
+        if (eq.size() == 2) join(eq[0], eq[1]);
+    }
+    pendingEqualities.clear();
+    std::unordered_map<PTRef, PTRef, PTRefHash> firstOfClass;
+    for (int i = 0; i < sharedTerms.size(); i++) {
+        PTRef const t = sharedTerms[i];
+        if (!enodes.has(t)) continue;
+        auto const [first, isFirst] = firstOfClass.emplace(sharedClasses[i], t);
+        if (isFirst || first->second == t || !join(first->second, t)) continue;
+        PTRef const e = logic.mkBinaryEq(first->second, t);
+        if (knownEqualities.count(e) == 0) pendingEqualities.push(e);
+    }
+    for (PTRef const e : lasolver->collectSpanningEqualitiesFor(sharedTerms, knownEqualities, join))
+        pendingEqualities.push(e);
     return result;
 }
 

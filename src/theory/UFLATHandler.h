@@ -44,6 +44,7 @@ class UFLATHandler : public TSolverHandler {
     vec<PTRef> pendingEqualities;                         // found by the last complete check, not yet sent
     std::unordered_set<PTRef, PTRefHash> knownEqualities; // equalities whose clauses were sent
     vec<PTRef> sharedTerms;                               // interfaceVars, then the terms both solvers hold
+    vec<PTRef> sharedClasses;                             // by shared term: its Egraph class root's term
     int scannedEnodes = -1;                               // Egraph term count when sharedTerms was built
     int scannedLAVars = -1;                               // LASolver variable count then
 

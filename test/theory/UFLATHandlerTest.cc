@@ -99,12 +99,50 @@ TEST_F(UFLATHandlerCombinationTest, EqualTermsCostOneEqualityEachAndFollowTheirV
     EXPECT_EQ(h.getSplitClauses().size(), 0);
 }
 
-TEST_F(UFLATHandlerCombinationTest, OnlyOneValueSuggestsAnOpenInterfaceEquality) {
-    // Unconstrained, x and y share the value 0 and are proposed; once a bound
-    // pulls them apart the equality is left to the search.
+TEST_F(UFLATHandlerCombinationTest, TermsThatMayDifferAreMovedApartBeforeProposals) {
+    // All four start at 0. x and y are only bounded from above, u is free,
+    // v is fixed at 0, and w = -u is tied to u by a row with equal bounds:
+    // each may take its own value, so nothing is proposed, and every bound
+    // still holds.
+    PTRef const w = logic.mkRealVar("w");
+    h.setInterfaceVars(vec<PTRef>{x, y, u, v, w});
+    ASSERT_TRUE(assertTrue(logic.mkLeq(x, c(5))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(y, c(5))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(v, c(0))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(0), v)));
+    PTRef const uw = logic.mkPlus(u, w);
+    ASSERT_TRUE(assertTrue(logic.mkLeq(uw, c(0))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(0), uw)));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_TRUE(pending().empty());
+    LASolver& la = *h.getLASolver();
+    std::map<PTRef, Delta> value;
+    std::set<Delta> distinct;
+    for (PTRef t : {x, y, u, v, w}) {
+        ASSERT_TRUE(la.getTermValue(t, value[t]));
+        distinct.insert(value[t]);
+    }
+    EXPECT_EQ(distinct.size(), 5u);
+    EXPECT_LE(value[x], Delta(5));
+    EXPECT_LE(value[y], Delta(5));
+    EXPECT_EQ(value[v], Delta(0));
+    EXPECT_EQ(value[u] + value[w], Delta(0));
+    // The model reads the moved values.
+    h.computeModel();
+    ModelBuilder mb(logic);
+    h.fillTheoryFunctions(mb);
+    EXPECT_EQ(logic.getNumConst(mb.getVarValue(u)), -logic.getNumConst(mb.getVarValue(w)));
+}
+
+TEST_F(UFLATHandlerCombinationTest, OnlyForcedValuesAreProposedAndSuggested) {
+    // x = y = 5 by the bounds: proposed, and suggested true. Once those
+    // bounds are backtracked the two are moved apart, and the known equality
+    // is left to the search.
     h.setInterfaceVars(vec<PTRef>{x, y});
     ASSERT_TRUE(assertTrue(logic.mkLeq(x, c(5))));
     ASSERT_TRUE(assertTrue(logic.mkLeq(y, c(5))));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(5), x)));
+    ASSERT_TRUE(assertTrue(logic.mkLeq(c(5), y)));
     ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
     std::vector<PTRef> const got = pending();
     ASSERT_EQ(got.size(), 1u);
@@ -112,10 +150,33 @@ TEST_F(UFLATHandlerCombinationTest, OnlyOneValueSuggestsAnOpenInterfaceEquality)
     EXPECT_EQ(h.getSplitClauses().size(), 3);
     h.declareAtom(e);
     EXPECT_EQ(h.getPolaritySuggestion(e), l_True);
-    ASSERT_TRUE(assertTrue(logic.mkLeq(c(1), x)));
-    ASSERT_TRUE(assertTrue(logic.mkLeq(y, c(0))));
+    for (TSolver* s : h.getSolverSchedule()) s->popBacktrackPoints(2);
     ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_TRUE(pending().empty());
     EXPECT_EQ(h.getPolaritySuggestion(e), l_Undef);
+    Delta vx, vy;
+    ASSERT_TRUE(h.getLASolver()->getTermValue(x, vx));
+    ASSERT_TRUE(h.getLASolver()->getTermValue(y, vy));
+    EXPECT_NE(vx, vy);
+    EXPECT_LE(vx, Delta(5));
+    EXPECT_LE(vy, Delta(5));
+}
+
+TEST_F(UFLATHandlerCombinationTest, TermsOfOneClassAreNotMovedApart) {
+    // The Egraph has x = y; arithmetic leaves both free. Moving them apart
+    // would only make the Egraph's equality cost a round: they keep one
+    // value, which u, of another class, leaves.
+    h.setInterfaceVars(vec<PTRef>{x, y, u});
+    for (PTRef t : {x, y, u}) ASSERT_TRUE(assertTrue(logic.mkLeq(t, c(10))));
+    ASSERT_TRUE(assertTrue(logic.mkEq(x, y)));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_EQ(pending(), (std::vector<PTRef>{logic.mkEq(x, y)}));
+    Delta vx, vy, vu;
+    ASSERT_TRUE(h.getLASolver()->getTermValue(x, vx));
+    ASSERT_TRUE(h.getLASolver()->getTermValue(y, vy));
+    ASSERT_TRUE(h.getLASolver()->getTermValue(u, vu));
+    EXPECT_EQ(vx, vy);
+    EXPECT_NE(vx, vu);
 }
 
 TEST_F(UFLATHandlerCombinationTest, ValuesMeetingAtTheModelDeltaAreProposed) {
