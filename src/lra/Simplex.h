@@ -219,8 +219,8 @@ public:
         FastRational upper;
         bool contains(FastRational const& d) const { return (!hasLower || lower < d) && (!hasUpper || d < upper); }
     };
-    // The steps of the non-basic x that keep every bound; empty when a
-    // lazily kept row of its column has a bound (its value is not known).
+    // The steps of the non-basic x that keep every bound (lazily kept rows
+    // have no bound and are in no column).
     StepRange stepRange(LVRef x) const;
     // Takes out of the basis each basic variable of x's column whose active
     // bounds fix its value: it becomes non-basic, exchanged with another

@@ -6,9 +6,9 @@ namespace tallisk {
 
 namespace {
 
-// Narrows the open step interval by the limit d < limit (upperSide) or
-// d > limit, where limit is a value r + k·δ: a rational step strictly beyond
-// r on the allowed side meets it whatever k is.
+// Narrows the open step interval by the limit d <= limit (upperSide) or
+// d >= limit, where limit is a value r + k·δ: a rational step strictly on
+// the allowed side of r satisfies it whatever k is.
 void narrow(Simplex::StepRange& range, Delta const& limit, bool upperSide) {
     FastRational const& r = limit.R();
     if (upperSide) {
@@ -33,15 +33,10 @@ Simplex::StepRange Simplex::stepRange(LVRef x) const {
     if (model->hasUpperBound(x)) narrow(range, model->readUBound(x).getValue() - value(x), true);
     for (LVRef r : tableau.getColumn(x)) {
         if (isEmpty(range)) return range;
+        assert(tableau.isBasic(r)); // columns list no lazily kept row
         bool const lower = model->hasLowerBound(r);
         bool const upper = model->hasUpperBound(r);
         if (!lower && !upper) continue;
-        if (!tableau.isBasic(r)) {
-            // A lazily kept row: its stored value may be stale.
-            range.hasLower = range.hasUpper = true;
-            range.lower = range.upper = 0;
-            return range;
-        }
         FastRational const& a = tableau.getCoeff(r, x);
         bool const positive = a.sign() > 0;
         // r moves by a·d: a bound of r limits d on the side a's sign gives.
