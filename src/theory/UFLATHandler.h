@@ -3,10 +3,13 @@
 // between interface terms.
 //
 // Combination: after a consistent complete check with no split pending, the
-// Egraph and the LASolver both propose equalities between interface terms
-// that hold in their current models (pendingEqualities, the Egraph's first):
-// of the terms of one class or one value, the first with each other one, so
-// that k equal terms cost k - 1 equalities and not k(k-1)/2. The search
+// LASolver first moves interface terms of different Egraph classes that
+// merely share a value apart, where its bounds leave room; then the Egraph
+// and the LASolver both propose equalities between interface terms that
+// hold in their current models (pendingEqualities, the Egraph's first): of
+// the terms of one class or one value, the first with each other one that
+// no known equality holding now (or earlier proposal) joins to it yet, so
+// that k equal terms cost at most k - 1 equalities and not k(k-1)/2. The search
 // receives each such equality e = (x = y) once, as the three split clauses
 //   (e or not(x <= y) or not(y <= x)), (not e or x <= y), (not e or y <= x),
 // and the solvers then agree on it. knownEqualities records every equality

@@ -27,6 +27,7 @@ protected:
     UFLATHandler h{config, logic};
 
     PTRef F(PTRef a) { return logic.mkUninterpFun(f, vec<PTRef>{a}); }
+    PTRef z() { return logic.mkRealVar("z"); }
     PTRef c(int n) { return logic.mkRealConst(FastRational(n)); }
     bool assertTrue(PTRef a) {
         h.declareAtom(a);
@@ -177,6 +178,21 @@ TEST_F(UFLATHandlerCombinationTest, TermsOfOneClassAreNotMovedApart) {
     ASSERT_TRUE(h.getLASolver()->getTermValue(u, vu));
     EXPECT_EQ(vx, vy);
     EXPECT_NE(vx, vu);
+}
+
+TEST_F(UFLATHandlerCombinationTest, KnownEqualitiesThatHoldSpareProposals) {
+    // y = z is sent and holds; once x = y holds too, the class {x, y, z}
+    // needs x = y alone: x = z follows from the two.
+    h.setInterfaceVars(vec<PTRef>{x, y, z()});
+    PTRef const eyz = logic.mkEq(y, z());
+    ASSERT_TRUE(assertTrue(eyz));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_EQ(pending(), (std::vector<PTRef>{eyz}));
+    EXPECT_EQ(h.getSplitClauses().size(), 3);
+    PTRef const exy = logic.mkEq(x, y);
+    ASSERT_TRUE(assertTrue(exy));
+    ASSERT_EQ(h.check(true), TheoryCheckResult::Consistent);
+    EXPECT_EQ(pending(), (std::vector<PTRef>{exy}));
 }
 
 TEST_F(UFLATHandlerCombinationTest, ValuesMeetingAtTheModelDeltaAreProposed) {
