@@ -759,7 +759,7 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
 std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
     groupSelects();
     computePrimaryDepths();
-    Traversal const traversal(*this, primaryDepth, primaryIndexRoot);
+    Traversal const traversal(*this, primaryDepth, primaryIndexRoot, walkMemo);
     IndexList S(indexSeen, indexStamp, enodes);
     // Entries (and their condition vectors) of a dropped graph are filled
     // again rather than allocated.
@@ -770,6 +770,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         ERef const I = groups[gk].index;
         std::vector<ERef> const& group = groups[gk].reads;
         if (group.size() < 2) continue;
+        walkMemo.reset(I, static_cast<std::size_t>(nodes.size()));
         if (++indexEqStamp == 0) {
             std::fill(indexEqMark.begin(), indexEqMark.end(), 0);
             indexEqStamp = 1;
@@ -789,18 +790,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
             readRoot[x] = root(group[x]);
             arrayNode[x] = classToNode.at(root(partsOf(group[x]).array));
             // getIndexedRepresentative over the indices read once.
-            NodeRef rep = arrayNode[x];
-            for (std::size_t steps = 0;; steps++) {
-                if (steps > 2 * static_cast<std::size_t>(nodes.size()) + 2) throw std::logic_error("Unreachable!");
-                ArrayNode const& node = nodes[static_cast<int>(rep.x)];
-                if (!node.hasPrimary()) break;
-                if (primaryIndexRoot[rep.x] != I)
-                    rep = node.primaryTarget;
-                else if (node.hasSecondary())
-                    rep = node.secondaryTarget;
-                else
-                    break;
-            }
+            NodeRef const rep = traversal.indexedRepresentative(arrayNode[x], I);
             assert(rep == getIndexedRepresentative(arrayNode[x], I));
             if (repMark.size() <= rep.x) {
                 repMark.resize(rep.x + 1, 0);

@@ -106,6 +106,21 @@ public:
 
     class IndexList;
 
+    // Answers of the walks for one index class in a graph that does not
+    // change meanwhile, by node: the pairs of one group of reads walk the
+    // same paths up again and again. An answer counts while its mark is
+    // the stamp; a new stamp forgets them all.
+    struct WalkMemo {
+        ERef I = ERef_Undef; // the index class root the answers are for
+        uint32_t stamp = 0;
+        std::vector<uint32_t> secondaryNodeMark, secondaryCountMark, representativeMark;
+        std::vector<NodeRef> secondaryNode, representative;
+        std::vector<unsigned> secondaryCount;
+        std::vector<NodeRef> path;
+        // Forgets every answer and takes answers for I from now on.
+        void reset(ERef index, std::size_t nodeCount);
+    };
+
     // Questions about paths of the graph (ArraySolverPaths.cc).
     class Traversal {
     protected:
@@ -115,6 +130,8 @@ public:
         std::vector<unsigned> const* depth = nullptr;
         // With it, the root of each node's primary index (none for a root).
         std::vector<ERef> const* index = nullptr;
+        // With both, remembered answers for one index class.
+        WalkMemo* memo = nullptr;
 
         ERef indexOf(NodeRef n, ArrayNode const& m) const;
 
@@ -122,6 +139,10 @@ public:
         explicit Traversal(ArraySolver const& s) : solver(s) {}
         Traversal(ArraySolver const& s, std::vector<unsigned> const& d, std::vector<ERef> const& i)
             : solver(s), depth(&d), index(&i) {}
+        Traversal(ArraySolver const& s, std::vector<unsigned> const& d, std::vector<ERef> const& i, WalkMemo& m)
+            : solver(s), depth(&d), index(&i), memo(&m) {}
+        // getIndexedRepresentative(n, I), remembered when the memo is for I.
+        NodeRef indexedRepresentative(NodeRef n, ERef I) const;
         // Number of primary edges from n to its root.
         unsigned countPrimaryEdges(NodeRef n) const;
         // Number of secondary edges taken on the way from n to its indexed
@@ -269,6 +290,7 @@ private:
     mutable std::vector<uint32_t> indexSeen;    // by class identifier, for IndexList
     mutable uint32_t indexStamp = 0;            // the last stamp used in indexSeen
     mutable std::vector<unsigned> primaryDepth; // by node
+    mutable WalkMemo walkMemo;
     mutable std::vector<ERef> primaryIndexRoot; // by node: root of its primary index, none for a root
     // mkBinaryEq(a, b) by (a, b): the lemma conditions of every build ask
     // for the same equalities again. Open addressing with linear probing

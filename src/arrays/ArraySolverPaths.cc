@@ -7,6 +7,7 @@
 #include "terms/Logic.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 
 namespace tallisk {
@@ -36,7 +37,94 @@ unsigned ArraySolver::Traversal::countPrimaryEdges(NodeRef n) const {
     return count;
 }
 
+void ArraySolver::WalkMemo::reset(ERef index, std::size_t nodeCount) {
+    I = index;
+    if (secondaryNodeMark.size() < nodeCount) {
+        secondaryNodeMark.resize(nodeCount, 0);
+        secondaryCountMark.resize(nodeCount, 0);
+        representativeMark.resize(nodeCount, 0);
+        secondaryNode.resize(nodeCount, NodeRef_Undef);
+        representative.resize(nodeCount, NodeRef_Undef);
+        secondaryCount.resize(nodeCount, 0);
+    }
+    if (++stamp == 0) {
+        // The stamps wrapped round: old marks could look current.
+        std::fill(secondaryNodeMark.begin(), secondaryNodeMark.end(), 0);
+        std::fill(secondaryCountMark.begin(), secondaryCountMark.end(), 0);
+        std::fill(representativeMark.begin(), representativeMark.end(), 0);
+        stamp = 1;
+    }
+}
+
+NodeRef ArraySolver::Traversal::indexedRepresentative(NodeRef n, ERef I) const {
+    if (memo == nullptr || memo->I != I) return solver.getIndexedRepresentative(n, I);
+    // Every node on the way has the same representative.
+    std::vector<NodeRef>& path = memo->path;
+    path.clear();
+    std::size_t const limit = 2 * static_cast<std::size_t>(solver.nodes.size()) + 2;
+    NodeRef rep = n;
+    for (;;) {
+        if (memo->representativeMark[rep.x] == memo->stamp) {
+            rep = memo->representative[rep.x];
+            break;
+        }
+        if (path.size() > limit) throw std::logic_error("Unreachable!");
+        ArrayNode const& node = solver.nodes[static_cast<int>(rep.x)];
+        if (!node.hasPrimary()) break;
+        NodeRef next;
+        if (indexOf(rep, node) != I)
+            next = node.primaryTarget;
+        else if (node.hasSecondary())
+            next = node.secondaryTarget;
+        else
+            break;
+        path.push_back(rep);
+        rep = next;
+    }
+    path.push_back(rep);
+    for (NodeRef m : path) {
+        memo->representativeMark[m.x] = memo->stamp;
+        memo->representative[m.x] = rep;
+    }
+    assert(rep == solver.getIndexedRepresentative(n, I));
+    return rep;
+}
+
 unsigned ArraySolver::Traversal::countSecondaryEdges(NodeRef n, ERef I) const {
+    if (memo != nullptr && memo->I == I) {
+        // count(m) is count(next) plus one for a secondary edge taken.
+        std::vector<NodeRef>& path = memo->path;
+        path.clear();
+        unsigned count = 0;
+        for (;;) {
+            if (memo->secondaryCountMark[n.x] == memo->stamp) {
+                count = memo->secondaryCount[n.x];
+                break;
+            }
+            ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
+            if (!m.hasPrimary()) break;
+            NodeRef next;
+            if (indexOf(n, m) == I) {
+                if (!m.hasSecondary()) break;
+                next = m.secondaryTarget;
+            } else {
+                next = m.primaryTarget;
+            }
+            path.push_back(n);
+            n = next;
+        }
+        memo->secondaryCountMark[n.x] = memo->stamp;
+        memo->secondaryCount[n.x] = count;
+        for (std::size_t k = path.size(); k-- > 0;) {
+            NodeRef const m = path[k];
+            ArrayNode const& node = solver.nodes[static_cast<int>(m.x)];
+            if (indexOf(m, node) == I) count++;
+            memo->secondaryCountMark[m.x] = memo->stamp;
+            memo->secondaryCount[m.x] = count;
+        }
+        assert(path.empty() || count == Traversal(solver).countSecondaryEdges(path.front(), I));
+        return count;
+    }
     unsigned count = 0;
     for (;;) {
         ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
@@ -52,6 +140,28 @@ unsigned ArraySolver::Traversal::countSecondaryEdges(NodeRef n, ERef I) const {
 }
 
 NodeRef ArraySolver::Traversal::findSecondaryNode(NodeRef n, ERef I) const {
+    if (memo != nullptr && memo->I == I) {
+        // Every node on the way up has the same answer.
+        std::vector<NodeRef>& path = memo->path;
+        path.clear();
+        for (;;) {
+            if (memo->secondaryNodeMark[n.x] == memo->stamp) {
+                n = memo->secondaryNode[n.x];
+                break;
+            }
+            ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
+            if (!m.hasPrimary() || indexOf(n, m) == I) break;
+            path.push_back(n);
+            n = m.primaryTarget;
+        }
+        path.push_back(n);
+        for (NodeRef m : path) {
+            memo->secondaryNodeMark[m.x] = memo->stamp;
+            memo->secondaryNode[m.x] = n;
+        }
+        assert(n == Traversal(solver).findSecondaryNode(path.front(), I));
+        return n;
+    }
     for (;;) {
         ArrayNode const& m = solver.nodes[static_cast<int>(n.x)];
         if (!m.hasPrimary()) return n;
