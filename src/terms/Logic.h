@@ -540,6 +540,10 @@ private:
     void instantiateFunctions(SRef s);
     void instantiateArrayFunctions(SRef s);
     void newUninterpretedSortHandler(SRef s);
+    // Pushes (not (= a b)) for every pair of args in order, with eq the
+    // equality of their uninterpreted sort; args are pairwise different and
+    // in termSort order.
+    void expandDistinct(SymRef eq, vec<PTRef> const& args, vec<PTRef>& pairs);
 
     friend struct LogicTestAccess;
 };

@@ -59,7 +59,7 @@ PTRef mkJunction(Logic& logic, vec<PTRef>&& args, bool isAnd) {
     // absorbing constant whatever their order, so any sort will do.
     if (n <= 8)
         sort(lits, n, LessLit());
-    else
+    else if (!std::is_sorted(lits, lits + n, LessLit())) // the pairs of a distinct mostly are
         std::sort(lits, lits + n, LessLit());
 
     int kept = 0;
@@ -237,9 +237,68 @@ PTRef Logic::mkDistinct(vec<PTRef>&& args) {
     vec<PTRef> pairs;
     int64_t const count = static_cast<int64_t>(n) * (n - 1) / 2;
     if (count <= INT32_MAX) pairs.capacity(static_cast<int>(count)); // else push reports the overflow
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) pairs.push(mkNot(mkBinaryEq(key.args[i], key.args[j])));
+    // Equalities of uninterpreted sorts are built by this class alone (an
+    // arithmetic logic builds its own over numbers).
+    SymRef const eq = isUFSort(s) && sortToEquality.has(s) ? sortToEquality[s] : SymRef::Undef;
+    if (eq == SymRef::Undef || isBooleanOperator(eq) || !getSym(eq).commutes()) {
+        for (int i = 0; i < n; i++)
+            for (int j = i + 1; j < n; j++) pairs.push(mkNot(mkBinaryEq(key.args[i], key.args[j])));
+    } else {
+        expandDistinct(eq, key.args, pairs);
+    }
     return mkAnd(std::move(pairs));
+}
+
+void Logic::expandDistinct(SymRef eq, vec<PTRef> const& args, vec<PTRef>& pairs) {
+    // What mkNot(mkBinaryEq(a, b)) gives for each pair, without its tests:
+    // the arguments are terms of one sort other than Bool, pairwise different
+    // and in termSort order, so each pair is already in the order mkFun
+    // gives it. Most pairs are new, and each new equality's probe of the
+    // application table misses the cache: the slot of a pair some steps
+    // ahead is loaded while the current one is built.
+    int const n = args.size();
+    constexpr int ahead = 8; // pairs between a slot's prefetch and its lookup
+    uint32_t hashes[ahead];
+    int ai = 0, aj = 1; // the pair whose slot is loaded next
+    auto advance = [n](int& i, int& j) {
+        if (++j == n) {
+            ++i;
+            j = i + 1;
+        }
+    };
+    auto hashOfPair = [&](int i, int j) {
+        PTRef const two[2] = {args[i], args[j]};
+        return PtStore::keyHash(eq, two, 2);
+    };
+    int64_t const count = static_cast<int64_t>(n) * (n - 1) / 2;
+    for (int64_t k = 0; k < ahead && k < count; k++) {
+        hashes[k] = hashOfPair(ai, aj);
+        termStore.prefetchCplx(hashes[k]);
+        advance(ai, aj);
+    }
+    int64_t k = 0;
+    for (int i = 0; i < n; i++) {
+        bool const constI = isConstant(args[i]);
+        for (int j = i + 1; j < n; j++, k++) {
+            uint32_t const h = hashes[k % ahead];
+            if (k + ahead < count) {
+                hashes[k % ahead] = hashOfPair(ai, aj);
+                termStore.prefetchCplx(hashes[k % ahead]);
+                advance(ai, aj);
+            }
+            if (constI && isConstant(args[j])) {
+                pairs.push(trueTerm); // (= a b) is false for different constants
+                continue;
+            }
+            PTRef const two[2] = {args[i], args[j]};
+            PTRef e;
+            if (!termStore.findCplx(h, eq, two, 2, e)) {
+                e = termStore.newTerm(eq, two, 2);
+                termStore.addNewToCplxMap(e, h);
+            }
+            pairs.push(mkFun(notSym, e));
+        }
+    }
 }
 
 PTRef Logic::mkIte(vec<PTRef>&& args) {

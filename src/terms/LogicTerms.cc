@@ -56,16 +56,20 @@ PTRef Logic::mkFun(SymRef f, PTRef a, PTRef b) {
 PTRef Logic::mkSmallFun(SymRef f, PTRef const* args, int n) {
     // What mkFun does with the ordered arguments, without an argument list.
     for (int i = 0; i < n; i++) checkTerm(args[i], "mkFun");
-    bool const boolean = isBooleanOperator(f);
     PTRef found;
-    if (boolean ? termStore.findBool(f, args, n, found) : termStore.findCplx(f, args, n, found)) return found;
-    Symbol const& sym = getSym(f);
-    if (!boolean && sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
-    PTRef const t = termStore.newTerm(f, args, n);
-    if (boolean)
+    if (isBooleanOperator(f)) {
+        if (termStore.findBool(f, args, n, found)) return found;
+        PTRef const t = termStore.newTerm(f, args, n);
         termStore.addNewToBoolMap(t);
-    else
-        termStore.addNewToCplxMap(t);
+        return t;
+    }
+    // The key is hashed once, for the lookup and for the insertion.
+    uint32_t const h = PtStore::keyHash(f, args, n);
+    if (termStore.findCplx(h, f, args, n, found)) return found;
+    Symbol const& sym = getSym(f);
+    if (sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
+    PTRef const t = termStore.newTerm(f, args, n);
+    termStore.addNewToCplxMap(t, h);
     return t;
 }
 
@@ -73,11 +77,11 @@ PTRef Logic::mkFunSorted(SymRef f, vec<PTRef>&& args) {
     checkTerms(args, "mkFun");
     Symbol const& sym = getSym(f);
     if (sym.kind() == ArgumentChaining::None && sym.nargs() != args.size()) throw ApiException(e_argnum_mismatch);
-    PTLKey key(f, std::move(args));
+    uint32_t const h = PtStore::keyHash(f, args.begin(), args.size());
     PTRef found;
-    if (termStore.findCplx(key, found)) return found;
-    PTRef const t = termStore.newTerm(f, key.args);
-    termStore.addNewToCplxMap(t);
+    if (termStore.findCplx(h, f, args.begin(), args.size(), found)) return found;
+    PTRef const t = termStore.newTerm(f, args);
+    termStore.addNewToCplxMap(t, h);
     return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,8 +12,83 @@ namespace tallisk {
 SymStore::SymStore() : ta(1024) {}
 
 SymStore::SymStore(SymStore&& o)
-    : symbolTable(std::move(o.symbolTable)), symbols(std::move(o.symbols)), ta(std::move(o.ta)),
-      idToName(std::move(o.idToName)), formals(std::move(o.formals)), formalById(std::move(o.formalById)) {}
+    : nameSlots(std::move(o.nameSlots)), homonyms(std::move(o.homonyms)), listNames(std::move(o.listNames)),
+      symbols(std::move(o.symbols)), ta(std::move(o.ta)), idToName(std::move(o.idToName)),
+      formals(std::move(o.formals)), formalById(std::move(o.formalById)) {
+    // A moved-from store keeps no copies it no longer owns.
+    o.nameSlots.clear();
+    o.homonyms.clear();
+    o.listNames.clear();
+}
+
+SymStore::NameKey SymStore::keyOf(const char* name) {
+    uint64_t head = 0;
+    uint64_t h = 0xcbf29ce484222325ull;
+    uint32_t i = 0;
+    for (; name[i] != '\0'; i++) {
+        uint64_t const c = static_cast<unsigned char>(name[i]);
+        if (i < 8) head |= c << (8 * i);
+        h = (h ^ c) * 0x100000001b3ull;
+    }
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    h ^= h >> 32;
+    return NameKey{head, static_cast<uint32_t>(h), i};
+}
+
+uint32_t SymStore::slotOf(NameKey const& key, const char* name) const {
+    uint32_t const mask = static_cast<uint32_t>(nameSlots.size()) - 1;
+    uint32_t i = key.hash & mask;
+    for (;; i = (i + 1) & mask) {
+        NameSlot const& s = nameSlots[i];
+        if (s.list == noList) return i;
+        // Equal heads decide names shorter than eight characters: the zero
+        // padding holds the terminator.
+        if (s.hash == key.hash && s.head == key.head &&
+            (key.length < 8 || std::strcmp(listNames[s.list] + 8, name + 8) == 0))
+            return i;
+    }
+}
+
+vec<SymRef> const* SymStore::findName(const char* name) const {
+    if (nameSlots.empty()) return nullptr;
+    NameSlot const& s = nameSlots[slotOf(keyOf(name), name)];
+    return s.list == noList ? nullptr : &homonyms[s.list];
+}
+
+SymRef SymStore::findFirst(const char* name, int& count) const {
+    count = 0;
+    if (nameSlots.empty()) return SymRef::Undef;
+    NameSlot const& s = nameSlots[slotOf(keyOf(name), name)];
+    if (s.list == noList) return SymRef::Undef;
+    count = static_cast<int>(s.count);
+    return s.first;
+}
+
+void SymStore::addList(NameKey const& key, const char* name, SymRef r) {
+    if ((homonyms.size() + 1) * 2 > nameSlots.size()) {
+        std::size_t const size = nameSlots.empty() ? 1024 : nameSlots.size() * 2;
+        std::vector<NameSlot> fresh(size, NameSlot{0, 0, noList, SymRef::Undef, 0});
+        uint32_t const mask = static_cast<uint32_t>(size) - 1;
+        for (NameSlot const& s : nameSlots) {
+            if (s.list == noList) continue;
+            uint32_t j = s.hash & mask;
+            while (fresh[j].list != noList) j = (j + 1) & mask;
+            fresh[j] = s;
+        }
+        nameSlots.swap(fresh);
+    }
+    // Grown ahead (reserve alone would grow by one), so that the pushes
+    // below cannot fail.
+    if (homonyms.size() == homonyms.capacity()) homonyms.reserve(2 * homonyms.size() + 16);
+    if (listNames.size() == listNames.capacity()) listNames.reserve(2 * listNames.size() + 16);
+    vec<SymRef> one;
+    one.push(r);
+    uint32_t const slot = slotOf(key, name);
+    homonyms.push_back(std::move(one));
+    listNames.push_back(name);
+    nameSlots[slot] = NameSlot{key.head, key.hash, static_cast<uint32_t>(homonyms.size() - 1), r, 1};
+}
 
 SymStore::~SymStore() {
     // The table's keys are the copies below; they go exactly once, here.
@@ -22,9 +98,9 @@ SymStore::~SymStore() {
 SymRef SymStore::newSymb(const char* name, SRef rsort, vec<SRef> const& args, SymbolConfig const& config) {
     if (static_cast<uint32_t>(args.size()) > Symbol::maxArgs)
         throw ApiException(std::string("Symbol `") + name + "` has too many arguments");
-    vec<SymRef>* homonyms = symbolTable.find(name);
-    if (homonyms != nullptr) {
-        for (SymRef sr : *homonyms) {
+    vec<SymRef>* homonymsOf = const_cast<vec<SymRef>*>(findName(name));
+    if (homonymsOf != nullptr) {
+        for (SymRef sr : *homonymsOf) {
             Symbol const& s = ta[sr];
             // The chaining kind takes no part in identity.
             if (s.rsort() != rsort || s.size() != args.size() + 1 || s.commutes() != config.commutes ||
@@ -40,17 +116,13 @@ SymRef SymStore::newSymb(const char* name, SRef rsort, vec<SRef> const& args, Sy
     // Reserve every container first so that a failure leaves the store as it was.
     symbols.capacity(symbols.size() + 1);
     idToName.capacity(idToName.size() + 1);
-    if (homonyms != nullptr) homonyms->capacity(homonyms->size() + 1);
+    if (homonymsOf != nullptr) homonymsOf->capacity(homonymsOf->size() + 1);
     char* copy = strdup(name);
     if (copy == nullptr) throw OutOfMemoryException();
     SymRef r;
     try {
         r = SymRef{ta.alloc(args.size() + 3)};
-        if (homonyms == nullptr) {
-            vec<SymRef> one;
-            one.push(r);
-            symbolTable.insert(copy, one);
-        }
+        if (homonymsOf == nullptr) addList(keyOf(copy), copy, r);
     } catch (...) {
         std::free(copy);
         throw;
@@ -62,7 +134,10 @@ SymRef SymStore::newSymb(const char* name, SRef rsort, vec<SRef> const& args, Sy
     for (int i = 0; i < args.size(); i++) s.argSorts()[i] = args[i];
     symbols.push(r);
     idToName.push(copy);
-    if (homonyms != nullptr) homonyms->push(r);
+    if (homonymsOf != nullptr) {
+        homonymsOf->push(r);
+        nameSlots[slotOf(keyOf(name), name)].count++;
+    }
     return r;
 }
 
@@ -120,8 +195,12 @@ bool SymStore::isFormal(SymRef s) const {
     return id < formalById.size() && formalById[id];
 }
 
-bool SymStore::contains(const char* name) const { return symbolTable.has(name); }
+bool SymStore::contains(const char* name) const { return findName(name) != nullptr; }
 
-vec<SymRef> const& SymStore::nameToRef(const char* name) const { return symbolTable[name]; }
+vec<SymRef> const& SymStore::nameToRef(const char* name) const {
+    vec<SymRef> const* found = findName(name);
+    assert(found != nullptr);
+    return *found;
+}
 
 } // namespace tallisk

@@ -7,9 +7,14 @@
 // declaration exactly gives the existing symbol back.
 // Formal arguments of definitions and numerals are symbols without an entry
 // in the name table (see newFormalSymb, newUnlistedSymb).
-// Invariants: symbols[k] names the record whose id word is k and names[k] is
-// its name; each name-table key is the names-list copy of the first symbol of
-// that name, freed once through the names list.
+// The name table is open addressing over a power-of-two array of slots, at
+// most half full; a slot holds the name's hash, its first eight bytes, the
+// position of its symbol list, its first symbol and the list's length, so a
+// lookup of a name with one symbol reads one slot and, only for a name of
+// eight characters or more, the rest of the name.
+// Invariants: symbols[k] names the record whose id word is k and idToName[k]
+// is its name; listNames[l] is the idToName copy of the first symbol of list
+// l, freed once through idToName.
 #pragma once
 
 #include "foundation/Map.h"
@@ -22,16 +27,41 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tallisk {
 
 class SymStore {
-    VecMap<const char*, SymRef, StringHash, Equal<const char*>> symbolTable; // name -> its symbols
-    vec<SymRef> symbols;                                                     // by symbol id
-    SymbolAllocator ta;                                                      // the Symbol records
-    vec<char*> idToName;                                                     // heap copy of each name, by id
-    std::map<std::pair<std::string, uint32_t>, SymRef> formals;              // (name, sort) -> its formal symbol
-    vec<bool> formalById;                                                    // by id: made by newFormalSymb
+    // The hash and the first bytes of a name, computed in one pass.
+    struct NameKey {
+        uint64_t head; // the first eight bytes, zero padded
+        uint32_t hash;
+        uint32_t length;
+    };
+    struct NameSlot {
+        uint64_t head;
+        uint32_t hash;
+        uint32_t list;  // index in homonyms, or noList for an empty slot
+        SymRef first;   // the first symbol of the name
+        uint32_t count; // the number of symbols of the name
+    };
+    static constexpr uint32_t noList = 0xffffffffu;
+    static NameKey keyOf(const char* name);
+
+    std::vector<NameSlot> nameSlots;                            // the name table
+    std::vector<vec<SymRef>> homonyms;                          // by list: one name's symbols
+    std::vector<const char*> listNames;                         // by list: its name
+    vec<SymRef> symbols;                                        // by symbol id
+    SymbolAllocator ta;                                         // the Symbol records
+    vec<char*> idToName;                                        // heap copy of each name, by id
+    std::map<std::pair<std::string, uint32_t>, SymRef> formals; // (name, sort) -> its formal symbol
+    vec<bool> formalById;                                       // by id: made by newFormalSymb
+
+    // The slot of name: its own, or the empty one where it would go.
+    uint32_t slotOf(NameKey const& key, const char* name) const;
+    // Adds a list for name (which has none) holding r; name stays owned by
+    // idToName.
+    void addList(NameKey const& key, const char* name, SymRef r);
 
 public:
     // An empty store with a 1024-word arena.
@@ -74,7 +104,10 @@ public:
     vec<SymRef> const& nameToRef(const char* name) const;
     // The symbols of that name, or nullptr when there is none (one lookup
     // where contains and nameToRef take two).
-    vec<SymRef> const* findName(const char* name) const { return symbolTable.find(name); }
+    vec<SymRef> const* findName(const char* name) const;
+    // The first symbol of name and, in count, how many it has; SymRef::Undef
+    // (count 0) when there is none.
+    SymRef findFirst(const char* name, int& count) const;
     // Every symbol in creation order (position k has id k).
     vec<SymRef> const& getSymbols() const { return symbols; }
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <utility>
@@ -135,6 +136,52 @@ TEST_F(AppTables, PermutedAndEqualSumKeysStayApart) {
     EXPECT_EQ(terms.getFromCplxMap(PTLKey(f, vec<PTRef>{a, b})), PTRef{77});
     terms.addToCplxMap(PTLKey(f, vec<PTRef>{a, b}), fab);
     EXPECT_EQ(terms.getFromCplxMap(PTLKey(f, vec<PTRef>{a, b})), fab);
+}
+
+// New terms entered under their own record wait in a short list before they
+// reach the slots, and lookups over a term that no key has as an argument
+// answer without the slots: keys over terms just made, side keys over such
+// terms, lookups between insertions, growth and a move, against the
+// reference map.
+TEST_F(AppTables, NewTermsOverNewTermsAreFoundAtOnce) {
+    std::vector<PTRef> pool(leaves);
+    for (int step = 0; step < 20000; step++) {
+        SymRef const f = fs[std::uniform_int_distribution<size_t>(0, fs.size() - 1)(rng)];
+        int const n = syms[f].nargs();
+        RefKey k{f.x, {}};
+        for (int i = 0; i < n; i++) {
+            // Mostly one of the last few terms, which are often no key's
+            // argument yet.
+            size_t const back =
+                std::uniform_int_distribution<size_t>(0, 3)(rng) == 0
+                    ? std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)
+                    : std::uniform_int_distribution<size_t>(0, std::min<size_t>(5, pool.size() - 1))(rng);
+            k.second.push_back(pool[pool.size() - 1 - back].x);
+        }
+        PTLKey key = keyOf(k);
+        PTRef found;
+        bool const there = terms.findCplx(key, found);
+        auto const it = cplx.find(k);
+        ASSERT_EQ(there, it != cplx.end()) << step;
+        if (there) {
+            EXPECT_EQ(found.x, it->second);
+            continue;
+        }
+        PTRef const t = terms.newTerm(f, key.args);
+        if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
+            // A side key over the same arguments, its value another term.
+            terms.addToCplxMap(std::move(key), leaves[0]);
+            cplx[k] = leaves[0].x;
+        } else {
+            terms.addNewToCplxMap(t);
+            cplx[k] = t.x;
+        }
+        pool.push_back(t);
+    }
+    ASSERT_GT(cplx.size(), 10000u);
+    checkAll(terms);
+    PtStore moved(std::move(terms), syms);
+    checkAll(moved);
 }
 
 } // namespace

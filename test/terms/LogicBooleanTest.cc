@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -248,6 +249,43 @@ TEST_F(LogicBoolean, DistinctTermsPastTheLimitAreExpanded) {
         Pterm const& term = l.getPterm(d);
         EXPECT_EQ(l.mkDistinct(v({term[2], term[0], term[1]})), d);
     }
+}
+
+// Past the limit, a wide distinct is the conjunction of the negated pairwise
+// equalities, in the order of the sorted arguments: new equalities, ones that
+// exist already and pairs of constants (dropped as true) alike.
+TEST_F(LogicBoolean, ExpandedDistinctIsThePairwiseConjunction) {
+    Logic& l = logic;
+    std::vector<PTRef> vars;
+    for (int i = 0; i < 12; i++) vars.push_back(l.mkVar(u, ("w" + std::to_string(i)).c_str()));
+    for (int i = 0, made = 0; i < 12 && made < 32; i++)
+        for (int j = i + 1; j < 12 && made < 32; j++)
+            for (int k = j + 1; k < 12 && made < 32; k++, made++) l.mkDistinct(v({vars[i], vars[j], vars[k]}));
+
+    std::vector<PTRef> args;
+    for (int i = 0; i < 9; i++) args.push_back(l.mkVar(u, ("d" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 3; i++) args.push_back(l.mkConst(u, ("k" + std::to_string(i)).c_str()));
+    PTRef const known = l.mkEq(args[2], args[7]);
+    int const termsBefore = l.getTermStore().getNumberOfTerms();
+    vec<PTRef> given;
+    for (size_t i = args.size(); i-- > 0;) given.push(args[i]); // out of order
+    PTRef const expanded = l.mkDistinct(std::move(given));
+    int const termsAfter = l.getTermStore().getNumberOfTerms();
+
+    std::vector<PTRef> sorted(args);
+    std::sort(sorted.begin(), sorted.end());
+    vec<PTRef> pairs;
+    for (size_t i = 0; i < sorted.size(); i++)
+        for (size_t j = i + 1; j < sorted.size(); j++) pairs.push(l.mkNot(l.mkEq(sorted[i], sorted[j])));
+    EXPECT_EQ(l.mkAnd(std::move(pairs)), expanded);
+    EXPECT_EQ(l.getTermStore().getNumberOfTerms(), termsAfter); // nothing new: the same terms
+    // 66 pairs, 3 of them constants; one equality existed: 62 new equalities
+    // and 63 negations, and the conjunction.
+    EXPECT_EQ(termsAfter - termsBefore, 62 + 63 + 1);
+    ASSERT_TRUE(l.isAnd(expanded));
+    EXPECT_EQ(l.getPterm(expanded).size(), 63);
+    EXPECT_EQ(l.mkDistinct(v({args[7], args[2], args[0]})),
+              l.mkAnd(v({l.mkNot(l.mkEq(args[0], args[2])), l.mkNot(known), l.mkNot(l.mkEq(args[0], args[7]))})));
 }
 
 TEST_F(LogicBoolean, Ite) {

@@ -161,6 +161,39 @@ TEST_F(SymStoreTest, MoveTakesEverything) {
     EXPECT_FALSE(store.contains("f"));
 }
 
+// The name table compares short names by their first eight bytes and longer
+// ones by the rest too: names that share long prefixes, prefixes of each
+// other and thousands of names (several growths of the table).
+TEST_F(SymStoreTest, NamesSharingPrefixesStayApart) {
+    std::vector<std::string> names = {"abcdefg", "abcdefgh", "abcdefghi", "abcdefgi", "abcdefgh1", "", "a"};
+    for (int i = 0; i < 3000; i++) names.push_back("variable_" + std::to_string(i));
+    for (int i = 0; i < 3000; i++) names.push_back("v" + std::to_string(i));
+    std::vector<SymRef> refs;
+    for (std::string const& n : names) refs.push_back(store.newSymb(n.c_str(), U, vec<SRef>(), SymConf::Default));
+    for (size_t i = 0; i < names.size(); i++) {
+        ASSERT_TRUE(store.contains(names[i].c_str())) << names[i];
+        vec<SymRef> const& found = store.nameToRef(names[i].c_str());
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0], refs[i]);
+        int count = 0;
+        EXPECT_EQ(store.findFirst(names[i].c_str(), count), refs[i]);
+        EXPECT_EQ(count, 1);
+    }
+    for (char const* absent : {"abcdef", "abcdefghij", "abcdefgj", "variable_3000", "variable_", "v3000", "b"}) {
+        EXPECT_FALSE(store.contains(absent)) << absent;
+        int count = 7;
+        EXPECT_EQ(store.findFirst(absent, count), SymRef::Undef);
+        EXPECT_EQ(count, 0);
+    }
+    // Overloads of an interpreted name are counted.
+    SymRef const p1 = store.newSymb("plus_overloaded", U, vec<SRef>{U, U}, SymConf::Interpreted);
+    SymRef const p2 = store.newSymb("plus_overloaded", V, vec<SRef>{V, V}, SymConf::Interpreted);
+    int count = 0;
+    EXPECT_EQ(store.findFirst("plus_overloaded", count), p1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(store.nameToRef("plus_overloaded")[1], p2);
+}
+
 // A seeded sequence of declarations over a few names, sorts and flags,
 // checked against a plain model of the declaration rules.
 TEST_F(SymStoreTest, RandomDeclarationsAgainstModel) {

@@ -32,10 +32,12 @@ AppTable::Slot* allocateSlots(uint64_t n) {
 } // namespace
 
 AppTable::AppTable(AppTable&& other) noexcept
-    : slots(other.slots), mask(other.mask), count(other.count), side(std::move(other.side)) {
+    : slots(other.slots), mask(other.mask), count(other.count), side(std::move(other.side)), npending(other.npending) {
+    for (int i = 0; i < npending; i++) pending[i] = other.pending[i];
     other.slots = nullptr;
     other.mask = 0;
     other.count = 0;
+    other.npending = 0;
 }
 
 AppTable& AppTable::operator=(AppTable&& other) noexcept {
@@ -45,9 +47,12 @@ AppTable& AppTable::operator=(AppTable&& other) noexcept {
         mask = other.mask;
         count = other.count;
         side = std::move(other.side);
+        npending = other.npending;
+        for (int i = 0; i < npending; i++) pending[i] = other.pending[i];
         other.slots = nullptr;
         other.mask = 0;
         other.count = 0;
+        other.npending = 0;
     }
     return *this;
 }
@@ -59,6 +64,7 @@ void AppTable::clear() {
     slots = nullptr;
     mask = 0;
     count = 0;
+    npending = 0;
     side.clear(true);
 }
 
@@ -111,9 +117,14 @@ uint32_t AppTable::probe(PtermAllocator const& pta, uint32_t h, PTLKey const& ke
     return probe(pta, h, key.sym, key.args.begin(), key.args.size());
 }
 
-bool AppTable::find(PtermAllocator const& pta, SymRef sym, PTRef const* args, int n, PTRef& out) const {
+bool AppTable::find(PtermAllocator const& pta, uint32_t h, SymRef sym, PTRef const* args, int n, PTRef& out) const {
+    for (int i = 0; i < npending; i++) {
+        if (matches(pta, pending[i], h, sym, args, n)) {
+            out = PTRef{pending[i].ref};
+            return true;
+        }
+    }
     if (count == 0) return false;
-    uint32_t const h = hashOf(sym, args, n);
     Slot const& s = slots[probe(pta, h, sym, args, n)];
     if (s.ref == emptyRef) return false;
     out = (s.hash & sideFlag) ? PTRef{side[static_cast<int>(s.ref)]} : PTRef{s.ref};
@@ -137,6 +148,7 @@ uint32_t AppTable::copyKey(PTLKey const& key, PTRef value) {
 }
 
 void AppTable::set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bool ownRecord) {
+    flush(); // the key may be pending
     uint32_t const h = hashOf(key.sym, key.args.begin(), key.args.size());
     bool const full =
         slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3;
@@ -171,11 +183,33 @@ void AppTable::set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bo
 
 void AppTable::insertOwn(PtermAllocator const& pta, PTRef t) {
     Pterm const& term = pta[t];
-    uint32_t const h = hashOf(term.symb(), term.begin(), term.size());
+    insertOwn(t, hashOf(term.symb(), term.begin(), term.size()));
+}
+
+void AppTable::insertOwn(PTRef t, uint32_t h) {
+    if (npending == maxPending) flush();
+    if (slots != nullptr) __builtin_prefetch(slots + (h & mask), 1);
+    pending[npending++] = Slot{h, t.x};
+}
+
+void AppTable::flush() {
+    int done = 0;
+    try {
+        for (; done < npending; done++) place(pending[done]);
+    } catch (...) {
+        // The entries not placed stay pending (and found).
+        for (int i = done; i < npending; i++) pending[i - done] = pending[i];
+        npending -= done;
+        throw;
+    }
+    npending = 0;
+}
+
+void AppTable::place(Slot s) {
     if (slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3) grow();
-    uint32_t i = h & mask;
+    uint32_t i = s.hash & mask;
     while (slots[i].ref != emptyRef) i = (i + 1) & mask;
-    slots[i] = Slot{h, t.x};
+    slots[i] = s;
     count++;
 }
 

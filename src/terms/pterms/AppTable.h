@@ -13,6 +13,11 @@
 // The reference of an empty slot is all ones (no record starts there).
 // The hash mixes the symbol and every argument in order, so permuted
 // arguments and keys with equal handle sums land apart.
+// A new term entered by insertOwn waits in a short list of pending entries
+// while its slot is being loaded (a prefetch), and enters the slots once the
+// list is full: the slot of a new key is a cache miss in a large table, and
+// the store goes on building terms meanwhile. Lookups read the pending list
+// too.
 // Invariant: term records that back keys are never changed (the store never
 // rewrites a record in place).
 #pragma once
@@ -42,7 +47,16 @@ public:
     // Whether key is present; the value goes to out when it is.
     bool find(PtermAllocator const& pta, PTLKey const& key, PTRef& out) const;
     // The same for the key (sym, args[0 .. n)), without a key object.
-    bool find(PtermAllocator const& pta, SymRef sym, PTRef const* args, int n, PTRef& out) const;
+    bool find(PtermAllocator const& pta, SymRef sym, PTRef const* args, int n, PTRef& out) const {
+        return find(pta, hashOf(sym, args, n), sym, args, n, out);
+    }
+    // The same for a key whose hash h (hashOf) is known.
+    bool find(PtermAllocator const& pta, uint32_t h, SymRef sym, PTRef const* args, int n, PTRef& out) const;
+    // Asks the processor to load the first slot a key of hash h probes, for
+    // a lookup some steps later (a new key's probe is a cache miss).
+    void prefetch(uint32_t h) const {
+        if (slots != nullptr) __builtin_prefetch(slots + (h & mask));
+    }
     // Sets the value of key, inserting the key when absent. ownRecord tells
     // that value is a term of pta whose record is exactly key (the key is
     // then not copied). Throws OutOfMemoryException, changing nothing, when
@@ -53,9 +67,11 @@ public:
     // itself as the value. Throws OutOfMemoryException, changing nothing,
     // when the table cannot grow.
     void insertOwn(PtermAllocator const& pta, PTRef t);
+    // The same for a term whose key has hash h (hashOf).
+    void insertOwn(PTRef t, uint32_t h);
 
     // The number of keys.
-    uint32_t size() const { return count; }
+    uint32_t size() const { return count + static_cast<uint32_t>(npending); }
     // Bytes held by the slots and the copied keys.
     uint64_t bytes() const;
     // Drops every key and the memory.
@@ -71,10 +87,19 @@ private:
     static constexpr uint32_t emptyRef = 0xffffffffu;
     static constexpr uint32_t sideFlag = 0x80000000u;
 
+    static constexpr int maxPending = 16;
+
     Slot* slots = nullptr;
-    uint32_t mask = 0;  // slot count - 1; the slot count is 0 or a power of two
-    uint32_t count = 0; // keys stored
-    vec<uint32_t> side; // copied entries: value, symbol, n, arguments
+    uint32_t mask = 0;        // slot count - 1; the slot count is 0 or a power of two
+    uint32_t count = 0;       // keys in the slots
+    vec<uint32_t> side;       // copied entries: value, symbol, n, arguments
+    Slot pending[maxPending]; // own-record keys not in the slots yet
+    int npending = 0;
+
+    // Enters the pending keys into the slots.
+    void flush();
+    // Enters one own-record key into the slots, growing them first when full.
+    void place(Slot s);
 
     // The slot of key, or the empty slot where it would go.
     uint32_t probe(PtermAllocator const& pta, uint32_t h, PTLKey const& key) const;

@@ -83,10 +83,12 @@ void PtStore::addToBoolMap(PTLKey&& k, PTRef t) {
     if (k.args.size() == 1) {
         if (enterUnary(k.sym, k.args[0], t)) return;
         bool_map.set(pta, k, t, isRecordOf(t, k));
+        markKeyArgs(k.args.begin(), 1);
         unaryInTable++;
         return;
     }
     bool_map.set(pta, k, t, isRecordOf(t, k));
+    markKeyArgs(k.args.begin(), k.args.size());
 }
 
 void PtStore::addNewToBoolMap(PTRef t) {
@@ -94,10 +96,12 @@ void PtStore::addNewToBoolMap(PTRef t) {
     if (term.size() == 1) {
         if (enterUnary(term.symb(), term[0], t)) return;
         bool_map.insertOwn(pta, t);
+        markKeyArgsOf(t);
         unaryInTable++;
         return;
     }
     bool_map.insertOwn(pta, t);
+    markKeyArgsOf(t);
 }
 
 PTRef PtStore::getFromBoolMap(PTLKey const& k) const {
@@ -128,12 +132,12 @@ enum class Fit { No, Yes, Chained };
 } // namespace
 
 SymRef PtStore::lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMatcher matcher, SRef sort) const {
-    vec<SymRef> const* const found = symstore.findName(name);
-    if (found == nullptr) return SymRef::Undef;
-    vec<SymRef> const& homonyms = *found;
+    int count = 0;
+    SymRef const first = symstore.findFirst(name, count);
+    if (first == SymRef::Undef) return SymRef::Undef;
     auto sortOf = [this](PTRef t) { return symstore[pta[t].symb()].rsort(); };
     int const n = args.size();
-    bool const noScoping = symstore[homonyms[0]].noScoping();
+    bool const noScoping = symstore[first].noScoping();
 
     // Whether symbol s takes args: by its own arity, or (Chained) as a
     // left-associative symbol applied to more arguments.
@@ -166,16 +170,16 @@ SymRef PtStore::lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMat
                (matcher == SymbolMatcher::Uninterpreted && !interpreted);
     };
 
-    if (homonyms.size() == 1) {
+    if (count == 1) {
         // The usual case, a name with one symbol, decided without lists.
-        SymRef const c = homonyms[0];
+        SymRef const c = first;
         if (fit(symstore[c]) == Fit::No || !matches(c)) return SymRef::Undef;
         if (sort != SRef::Undef && symstore[c].rsort() != sort) return SymRef::Undef;
         return c;
     }
 
     vec<SymRef> candidates;
-    for (SymRef sr : homonyms) {
+    for (SymRef sr : symstore.nameToRef(name)) {
         Symbol const& s = symstore[sr];
         Fit const f = fit(s);
         if (f == Fit::No) continue;

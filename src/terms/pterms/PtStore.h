@@ -12,7 +12,12 @@
 // the argument. Every atom gets its negation looked up, mostly right after
 // the atom is made, and that list entry is then in cache while a slot of a
 // large table would not be.
-// Invariants: the k-th entry of the id-to-term list is the term with id k, and
+// A term that is an argument of some key in the application or Boolean table
+// carries a flag in its record. A lookup over an argument without the flag
+// (a term just made, in practice: most new terms are built over new terms)
+// answers "absent" without a probe, which for a large table is a cache miss.
+// Invariants: every argument of a key in cplx_map or bool_map that is a term
+// of this store is flagged; the k-th entry of the id-to-term list is the term with id k, and
 // the next term id equals the length of that list.
 #pragma once
 
@@ -64,6 +69,25 @@ class PtStore {
         if (static_cast<uint64_t>(t.x) + 3 > pta.size()) return false;
         uint32_t const id = pta[t].getId();
         return id < static_cast<uint32_t>(idToPTRef.size()) && idToPTRef[static_cast<int>(id)] == t;
+    }
+    // Whether some argument is a term that is an argument of no key in the
+    // tables, so that no key over args is present.
+    bool hasFreshArg(PTRef const* args, int n) const {
+        for (int i = 0; i < n; i++) {
+            PTRef const a = args[i];
+            if (static_cast<uint64_t>(a.x) + 3 <= pta.size() && !pta[a].isKeyArg() && isTerm(a)) return true;
+        }
+        return false;
+    }
+    // Flags the arguments that are terms, for a key about to be entered.
+    void markKeyArgs(PTRef const* args, int n) {
+        for (int i = 0; i < n; i++)
+            if (isTerm(args[i])) pta[args[i]].markKeyArg();
+    }
+    // markKeyArgs of the arguments of the term t.
+    void markKeyArgsOf(PTRef t) {
+        Pterm const& term = pta[t];
+        markKeyArgs(term.begin(), term.size());
     }
     // Enters value for the unary key (sym, arg) in unaryBool when sym is
     // (or now becomes) unarySym and arg a term; false when the key belongs
@@ -125,22 +149,42 @@ public:
     // Application table.
     bool hasCplxKey(PTLKey const& k) const {
         PTRef unused;
-        return cplx_map.find(pta, k, unused);
+        return findCplx(k, unused);
     }
     // k must be present; a missing key throws std::out_of_range.
     PTRef getFromCplxMap(PTLKey const& k) const { return getFrom(cplx_map, k); }
     // hasCplxKey and getFromCplxMap in one lookup: whether k is present, its
     // value in out when it is.
-    bool findCplx(PTLKey const& k, PTRef& out) const { return cplx_map.find(pta, k, out); }
+    bool findCplx(PTLKey const& k, PTRef& out) const { return findCplx(k.sym, k.args.begin(), k.args.size(), out); }
     // findCplx of the key (sym, args[0 .. n)).
     bool findCplx(SymRef sym, PTRef const* args, int n, PTRef& out) const {
-        return cplx_map.find(pta, sym, args, n, out);
+        return !hasFreshArg(args, n) && cplx_map.find(pta, sym, args, n, out);
     }
+    // findCplx of a key whose hash h (keyHash) is known.
+    bool findCplx(uint32_t h, SymRef sym, PTRef const* args, int n, PTRef& out) const {
+        return !hasFreshArg(args, n) && cplx_map.find(pta, h, sym, args, n, out);
+    }
+    // The hash of the key (sym, args[0 .. n)) in either table.
+    static uint32_t keyHash(SymRef sym, PTRef const* args, int n) { return AppTable::hashOf(sym, args, n); }
+    // Loads the slot where the application table starts looking for a key
+    // of hash h, for a lookup some steps later.
+    void prefetchCplx(uint32_t h) const { cplx_map.prefetch(h); }
     // Sets the value of k, inserting it when absent. Throws
     // OutOfMemoryException (nothing changed) when the table cannot grow.
-    void addToCplxMap(PTLKey&& k, PTRef t) { cplx_map.set(pta, k, t, isRecordOf(t, k)); }
+    void addToCplxMap(PTLKey&& k, PTRef t) {
+        cplx_map.set(pta, k, t, isRecordOf(t, k));
+        markKeyArgs(k.args.begin(), k.args.size());
+    }
     // Enters a new term whose own record is a key not present yet.
-    void addNewToCplxMap(PTRef t) { cplx_map.insertOwn(pta, t); }
+    void addNewToCplxMap(PTRef t) {
+        cplx_map.insertOwn(pta, t);
+        markKeyArgsOf(t);
+    }
+    // The same when the hash h of the key is known.
+    void addNewToCplxMap(PTRef t, uint32_t h) {
+        cplx_map.insertOwn(t, h);
+        markKeyArgsOf(t);
+    }
 
     // Boolean table, used the same way for the Boolean operators.
     bool hasBoolKey(PTLKey const& k) const {
@@ -159,7 +203,7 @@ public:
             return out != PTRef::Undef;
         }
         if (n == 1 && unaryInTable == 0) return false;
-        return bool_map.find(pta, sym, args, n, out);
+        return !hasFreshArg(args, n) && bool_map.find(pta, sym, args, n, out);
     }
     void addToBoolMap(PTLKey&& k, PTRef t);
     void addNewToBoolMap(PTRef t);

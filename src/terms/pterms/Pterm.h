@@ -2,7 +2,9 @@
 // (PtermAllocator) and the hash-consing key of an application (PTLKey).
 //
 // A term with n arguments takes n + 3 words:
-//   word 0      header: bits 6-31 the argument count n; bits 0-5 written 0
+//   word 0      header: bits 6-31 the argument count n; bit 0 set once the
+//               term is an argument of a key in a table of its store (see
+//               PtStore); bits 1-5 written 0
 //   word 1      term id, sequential from 0 in creation order within a store
 //   word 2      the function symbol (SymRef)
 //   word 3..n+2 the arguments (PTRef), in order
@@ -20,7 +22,7 @@
 namespace tallisk {
 
 class Pterm {
-    uint32_t header; // argument count << 6
+    uint32_t header; // argument count << 6 | key-argument flag
     uint32_t id;     // term id
     SymRef sym;      // word 2
     // word 3 on: the arguments
@@ -28,6 +30,8 @@ class Pterm {
     friend class PtStore;
     PTRef* args() { return reinterpret_cast<PTRef*>(reinterpret_cast<uint32_t*>(this) + 3); }
     PTRef const* args() const { return reinterpret_cast<PTRef const*>(reinterpret_cast<uint32_t const*>(this) + 3); }
+    void markKeyArg() { header |= 1u; }
+    bool isKeyArg() const { return (header & 1u) != 0; }
 
 public:
     Pterm() = delete;
