@@ -242,7 +242,8 @@ PTRef IteHandler::rewrite(PTRef formula) {
 PTRef IteHandler::replaceItes(PTRef g) {
     struct Entry {
         PTRef term;
-        int next; // index of the next argument to look at
+        int next;     // index of the next argument to look at
+        bool changed; // some argument looked at so far has another image
     };
     // Marks by term id; getAuxVarFor and insertTerm never touch this set.
     nat_set& marked = logic.getIteSeenSet();
@@ -250,14 +251,26 @@ PTRef IteHandler::replaceItes(PTRef g) {
     auto isMarked = [&](PTRef t) { return marked.contains(logic.getPterm(t).getId()); };
     auto mark = [&](PTRef t) { marked.insert(logic.getPterm(t).getId()); };
     std::unordered_map<PTRef, PTRef, PTRefHash> image;
-    std::vector<Entry> stack{Entry{g, 0}};
+    // Only terms over a changed argument are looked up in image and rebuilt:
+    // most terms have no if-then-else below them.
+    auto hasNewImage = [&image](PTRef a) {
+        auto it = image.find(a);
+        return it != image.end() && it->second != a;
+    };
+    std::vector<Entry> stack{Entry{g, 0, false}};
     vec<PTRef> args;
+    // Pops the finished top, telling its parent whether it changed.
+    auto finish = [&](bool changed) {
+        stack.pop_back();
+        if (changed && !stack.empty()) stack.back().changed = true;
+    };
     while (!stack.empty()) {
         PTRef const t = stack.back().term;
         if (logic.isIte(t)) {
-            image[t] = getAuxVarFor(t);
+            PTRef const aux = getAuxVarFor(t);
+            image[t] = aux;
             mark(t);
-            stack.pop_back();
+            finish(aux != t);
             continue;
         }
         int const i = stack.back().next;
@@ -265,10 +278,14 @@ PTRef IteHandler::replaceItes(PTRef g) {
         if (i < n) {
             PTRef const a = logic.getPterm(t)[i];
             stack.back().next = i + 1;
-            if (!isMarked(a)) stack.push_back(Entry{a, 0});
+            if (!isMarked(a))
+                stack.push_back(Entry{a, 0, false});
+            else if (hasNewImage(a))
+                stack.back().changed = true;
             continue;
         }
-        if (n > 0) {
+        bool rebuilt = false;
+        if (n > 0 && stack.back().changed) {
             args.clear();
             bool changed = false;
             for (PTRef a : logic.getPterm(t)) {
@@ -287,10 +304,11 @@ PTRef IteHandler::replaceItes(PTRef g) {
                     throw ApiException("If-then-else elimination produced an ill-sorted application of " +
                                        logic.printSym(f));
                 image[t] = r;
+                rebuilt = r != t;
             }
         }
         mark(t);
-        stack.pop_back();
+        finish(rebuilt);
     }
     auto it = image.find(g);
     return it == image.end() ? g : it->second;
