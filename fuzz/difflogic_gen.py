@@ -253,6 +253,8 @@ class DiffGen:
             elif k < 0.9:
                 out.append(self.check())
                 out += self.queries()
+            elif k < 0.93:
+                out.append("(simplify)")
         out.append("(check-sat)")
         out += self.queries()
         return "\n".join(out) + "\n"

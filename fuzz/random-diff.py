@@ -35,6 +35,9 @@ later checks; define-funs whose names come again, with new bodies, after
 pop removed them; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
 
+A bare (simplify) now and then preprocesses the pending assertions before
+the next check (the reference does not see it).
+
 Checks come as check-sat and as check-sat-assuming over Bool constants
 (declared or defined, true, false) and their negations, sometimes with a
 literal twice or beside its negation, rarely with none. Logics without
@@ -714,6 +717,9 @@ class Gen:
                 out += ["(push 1)",
                         "(assert (not %s))" % self.probe([], depth),
                         "(check-sat)", "(pop 1)"]
+            elif k < 0.98:
+                # The pending assertions preprocessed before the next check.
+                out.append("(simplify)")
         out.append("(check-sat)")
         out += self.queries()
         return "\n".join(out) + "\n"
@@ -731,6 +737,12 @@ class Failure:
 
 def strip_queries(commands):
     return [c for c in commands if smt2check.command_name(c) not in QUERIES]
+
+
+def reference_text(commands):
+    """The script for the reference, which reads (simplify) with a term
+    only: without the bare ones, which answer nothing."""
+    return script_text([c for c in commands if c != ["simplify"]])
 
 
 # The reference refuses difference atoms outside a few narrow shapes (a
@@ -801,8 +813,8 @@ class Checker:
         n_checks = sum(1 for c in plain if smt2check.command_name(c)
                        in smt2check.CHECK_COMMANDS)
         ptext = script_text(plain)
-        ref = run_text(lambda p: z3_argv(p, self.timeout), ptext,
-                       self.timeout)
+        ref = run_text(lambda p: z3_argv(p, self.timeout),
+                       reference_text(plain), self.timeout)
         if ref.timed_out or smt2check.error_lines(ref.out) or \
                 ref.rc not in (0, None):
             return None
