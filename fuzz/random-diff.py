@@ -44,7 +44,8 @@ literal twice or beside its negation, rarely with none. Logics without
 models (QF_AX and the other array logics) are compared on their answers
 and on get-assignment: the assertions in force with the named terms fixed
 to the answered values must be satisfiable for the reference (unknown
-values, of terms that preprocessing took away, are left free).
+values, of terms that preprocessing took away, are left free, unless the
+term is asserted).
 
 Unknown answers and timeouts are ignored. Each failing script is shrunk
 (assertions and subterms dropped while the same kind of failure remains)
@@ -911,6 +912,8 @@ class Checker:
                 return Failure("bad-value", "get-assignment answer %s"
                                % show(resp))
             fixed = []
+            p = points[idx]
+            asserted = [smt2check.strip_names(a) for a in p.asserts]
             for pair in resp:
                 if not (isinstance(pair, list) and len(pair) == 2 and
                         pair[1] in ("true", "false", "unknown") and
@@ -918,12 +921,15 @@ class Checker:
                     return Failure("bad-value", "assignment entry %s" %
                                    show(pair), show(resp))
                 if pair[1] == "unknown":
+                    if named[pair[0]] in asserted:
+                        return Failure("assign-unknown", "get-assignment "
+                                       "after check-sat %d: %s, asserted" %
+                                       (idx + 1, show(pair)), show(resp))
                     # Without a model a term that preprocessing took away
                     # (substituted, say) has no value.
                     continue
                 fixed.append("(assert (= %s %s))" % (show(named[pair[0]]),
                                                      pair[1]))
-            p = points[idx]
             script = ["(set-logic %s)" % p.logic] + \
                 [show(x) for x in p.sorts] + \
                 [show(d) for _, d in p.decls] + [show(d) for d in p.defs] + \

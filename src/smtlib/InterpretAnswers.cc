@@ -269,8 +269,9 @@ void Interpret::getAssignment() {
     TermNames& names = mainSolver->getTermNames();
     // Preprocessing may rewrite a named term away (ite elimination, splitting
     // of conjunctions, substitutions), so the SAT search never sees it; such
-    // a term is answered from the model. Without a model (models disabled)
-    // or when its value is no Boolean constant, it stays unknown.
+    // a term is answered from the model. Without a model (models disabled,
+    // or none in this logic) or when its value is no Boolean constant, it
+    // stays unknown unless it is asserted.
     std::unique_ptr<Model> model;
     bool modelTried = false;
     auto valueFromModel = [&](PTRef t) -> lbool {
@@ -296,6 +297,17 @@ void Interpret::getAssignment() {
         }
         return v == logic->getTerm_true() ? l_True : v == logic->getTerm_false() ? l_False : l_Undef;
     };
+    // Without a model, a term taken away by preprocessing (substituted, say)
+    // is still true when it is a current assertion as written.
+    std::unordered_set<PTRef, PTRefHash> asserted;
+    bool assertedRead = false;
+    auto isAsserted = [&](PTRef t) {
+        if (!assertedRead) {
+            assertedRead = true;
+            for (PTRef f : mainSolver->getCurrentAssertionsAsAsserted()) asserted.insert(f);
+        }
+        return asserted.count(t) != 0;
+    };
     std::ostringstream out;
     out.exceptions(std::ios::badbit);
     out << '(';
@@ -312,6 +324,7 @@ void Interpret::getAssignment() {
         lbool v = logic->isAtom(term) ? l_Undef : valueFromModel(term);
         if (v == l_Undef) v = mainSolver->getTermValue(term);
         if (v == l_Undef && logic->getSortRef(term) == logic->getSort_bool()) v = valueFromModel(term);
+        if (v == l_Undef && isAsserted(term)) v = l_True;
         if (!first) out << ' ';
         first = false;
         out << '(' << quoteName(name) << ' ' << (v == l_True ? "true" : v == l_False ? "false" : "unknown") << ')';
