@@ -73,12 +73,14 @@ AssignmentCase const assignmentCases[] = {
      UF_HEADER "(declare-fun c () Bool)(assert (= a (ite c b a)))(assert (not (= a b)))(check-sat)"
                "(get-value (c (= a (ite c b a)) (ite c b a)))",
      "sat\n((c false)((= a (ite c b a)) true)((ite c b a) (as @2 U)))\n"},
-    // With models disabled nothing but the search can answer: a term it
-    // never saw stays unknown, a clausified one is answered.
+    // With models disabled only the search and the assertions can answer: a
+    // clausified term is answered, an asserted one the search never saw is
+    // true, and an unasserted one it never saw stays unknown.
     {"ModelsDisabledStayUnknown",
      "(set-option :produce-models false)" UF_HEADER "(declare-fun c () Bool)(declare-fun p () Bool)"
-     "(assert (! p :named m))(assert (! (= a (ite c a b)) :named n))(check-sat)(get-assignment)",
-     "sat\n((m true) (n unknown))\n"},
+     "(assert (! p :named m))(assert (! (= a (ite c a b)) :named n))"
+     "(assert (or p (! (= b (ite c a b)) :named k)))(check-sat)(get-assignment)",
+     "sat\n((m true) (n true) (k unknown))\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Interpret, Assignment, testing::ValuesIn(assignmentCases),
