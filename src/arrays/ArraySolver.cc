@@ -6,6 +6,7 @@
 #include "terms/TermVisitor.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -293,20 +294,25 @@ bool ArraySolver::assertLit(PtAsgn p) {
 
 void ArraySolver::pushBacktrackPoint() {
     backtrackPoints.push(static_cast<size_t>(assertedEqualities.size()));
+    egraphUndoAtPoint.push_back(static_cast<std::size_t>(egraph.getUndoStack().size()));
     TSolver::pushBacktrackPoint();
 }
 
-void ArraySolver::forgetUndoBelow() {
-    // The Egraph pops before this solver: below its mark, the state a kept
-    // graph was made for is gone.
-    std::size_t const size = static_cast<std::size_t>(egraph.getUndoStack().size());
+void ArraySolver::forgetUndoBelow(std::size_t undoSize) {
+    // Below its mark, the state a kept graph was made for is gone, even when
+    // the stack has grown back to the mark since.
     for (KeptGraph& g : kept)
-        if (g.undoMark != noUndo && size < g.undoMark) g.undoMark = noUndo;
+        if (g.undoMark != noUndo && undoSize < g.undoMark) g.undoMark = noUndo;
 }
 
 void ArraySolver::popBacktrackPoint() {
     clear();
-    forgetUndoBelow();
+    // The Egraph pops before this solver, to its size before it took this
+    // point's literal: no lower than this solver saw at the point below, as
+    // each point is pushed here after the Egraph took the literal before.
+    assert(!egraphUndoAtPoint.empty());
+    egraphUndoAtPoint.pop_back();
+    forgetUndoBelow(egraphUndoAtPoint.empty() ? 0 : egraphUndoAtPoint.back());
     size_t const saved = backtrackPoints.last();
     backtrackPoints.pop();
     for (int i = assertedEqualities.size() - 1; i >= static_cast<int>(saved); i--)
@@ -318,7 +324,6 @@ void ArraySolver::popBacktrackPoint() {
 
 void ArraySolver::popBacktrackPoints(unsigned int n) {
     clear();
-    forgetUndoBelow();
     TSolver::popBacktrackPoints(n);
 }
 

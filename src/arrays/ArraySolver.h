@@ -262,6 +262,10 @@ private:
     // undo stack had graphUndo entries.
     static constexpr std::size_t noUndo = static_cast<std::size_t>(-1);
     std::size_t graphUndo = noUndo;
+    // The Egraph's undo stack size at each backtrack point. After a pop the
+    // stack size shows not how far down the Egraph went: it pushes again
+    // at once (reanalysed signatures, congruences).
+    std::vector<std::size_t> egraphUndoAtPoint;
     // The pairs of nodes with equal signatures of the extensionality check:
     // a function of the graph and the classes, found once per graph.
     std::vector<std::pair<NodeRef, NodeRef>> extCandidates;
@@ -451,8 +455,9 @@ private:
     // Whether the Egraph undo stack still holds everything below undoSize
     // (as far as a size shows) and no merge above it.
     bool noMergeSince(std::size_t undoSize) const;
-    // Drops the undo marks of kept graphs that the Egraph popped below.
-    void forgetUndoBelow();
+    // Drops the undo marks of kept graphs above undoSize, below which the
+    // Egraph kept its undo stack.
+    void forgetUndoBelow(std::size_t undoSize);
 
     void computePrimaryDepths() const;
     // The selects by the root of their index into groups, in order of
