@@ -194,6 +194,7 @@ ArithLogic::ArithLogic(Logic_t type)
       sym_Int_TIMES(SymRef::Undef), sym_Int_DIV(SymRef::Undef), sym_Int_MOD(SymRef::Undef), sym_Int_EQ(SymRef::Undef),
       sym_Int_LEQ(SymRef::Undef), sym_Int_LT(SymRef::Undef), sym_Int_GEQ(SymRef::Undef), sym_Int_GT(SymRef::Undef),
       sym_Int_ITE(SymRef::Undef), sym_Int_DISTINCT(SymRef::Undef) {
+    if (auto const r = QFLogicToProperties.find(type); r != QFLogicToProperties.end()) logicRow = &r->second;
     // The order below fixes the handles, and with them the term order.
     {
         SSymRef const ssym = sortStore.newSortSymbol(SortSymbol(s_sort_real, 0, SortSymbol::INTERNAL));
@@ -261,7 +262,7 @@ ArithLogic::ArithLogic(ArithLogic&& o)
       sym_Int_GEQ(o.sym_Int_GEQ), sym_Int_GT(o.sym_Int_GT), sym_Int_ITE(o.sym_Int_ITE),
       sym_Int_DISTINCT(o.sym_Int_DISTINCT), divModAuxVars(std::move(o.divModAuxVars)),
       divModAuxPairs(std::move(o.divModAuxPairs)), numeralSlots(std::move(o.numeralSlots)),
-      numeralCount(o.numeralCount) {
+      numeralCount(o.numeralCount), logicRow(o.logicRow) {
     // The numerals are found by value alone, so their table moves too.
     o.numbers.clear();
     o.numeralSlots.clear();
@@ -477,7 +478,7 @@ bool isRealLike(const char* text) {
 
 PTRef ArithLogic::mkConst(const char* text) {
     if (text == nullptr) throw ApiException("Expected a numeral text, got none");
-    LogicProperty const& row = QFLogicToProperties.at(logicType);
+    LogicProperty const& row = this->row();
     bool const intLike = isIntLike(text);
     bool const realLike = isRealLike(text);
     const char* const rest = text + (*text == '-' ? 1 : 0);

@@ -32,6 +32,7 @@
 #include "foundation/Vec.h"
 #include "terms/Lbool.h"
 #include "terms/Logic.h"
+#include "terms/Logics.h"
 
 #include <cstdint>
 #include <optional>
@@ -494,6 +495,29 @@ private:
     };
     std::vector<NegatedSum> negatedSums = std::vector<NegatedSum>(4096, NegatedSum{PTRef::Undef, PTRef::Undef});
 
+    // Sums that mkPlus made of linear factors alone (variable-like terms,
+    // products of a numeral other than 0 and 1 and a variable-like term, at
+    // most one numeral other than 0), by the low bits of a hash of the sum:
+    // a sum that extends one of them by one summand (each level of a nested
+    // sum, (+ c (+ x ...))) is made from it without splitting every summand
+    // again.
+    struct KnownSum {
+        PTRef sum;         // PTRef::Undef in an unused slot
+        int32_t numeralAt; // the position of the numeral summand, -1 without one
+    };
+    std::vector<KnownSum> knownSums = std::vector<KnownSum>(256, KnownSum{PTRef::Undef, -1});
+    static constexpr int knownSumMinSize = 8; // smaller sums are cheap to redo
+    KnownSum& knownSlot(PTRef sum) { return knownSums[(sum.x * 0x9E3779B1u) >> 24]; }
+    // Records the sum when it has knownSumMinSize summands, all linear factors.
+    void rememberSum(PTRef sum);
+    // a numeral, a variable-like term, or a product of a numeral other than 0
+    // and 1 and a variable-like term.
+    bool isPlainLinearFactor(PTRef a) const;
+    // mkPlus of a linear factor a and the known sum s (in either order: the
+    // result and the terms made on the way are the same): the summands of s
+    // with a merged in.
+    PTRef mkPlusExtending(SymRef plus, SRef sort, PTRef a, PTRef s, int numeralAt);
+    vec<PTRef> extendScratch; // mkPlusExtending's summands
     // The sum of summands that have pairwise different termSort keys, made
     // in termSort order without sorting in mkFun.
     PTRef mkSortedSum(SymRef plus, vec<PTRef> const& summands);
@@ -503,6 +527,12 @@ private:
     // mkTimes(sum, c) for a numeral c, by the summands directly.
     PTRef mkScaledSum(PTRef sum, PTRef c);
     vec<PTRef> scaleScratch; // mkScaledSum's copy of the summands
+    // What getConstantAndFactors and mkFun of the factors give for a sum:
+    // the sum without its numeral summand (the numeral's value goes to k),
+    // made of the summands in the order they stand. The summands other than
+    // the numeral are left in normScratch.
+    PTRef sumWithoutNumeral(PTRef sum, FastRational& k);
+    vec<PTRef> normScratch;
     // The termSort key of a summand (variable part, then handle).
     uint64_t sumKey(PTRef summand) const;
     // A product of two arguments, neither of them a product, in ascending
@@ -521,6 +551,12 @@ private:
     void insertNumeralSlot(NumeralSlot const& slot);
     std::vector<NumeralSlot> numeralSlots; // numerals by sort and value, open addressing
     uint32_t numeralCount = 0;             // numerals in numeralSlots
+    // The logic's row of the logic table (a constant table: the row stays),
+    // found once instead of at every equality and numeral; null for a code
+    // without a row, which then fails at its first use as before.
+    LogicProperty const* logicRow = nullptr;
+    LogicProperty const& row() const { return logicRow != nullptr ? *logicRow : QFLogicToProperties.at(logicType); }
+    bool ufOrArrays() const { return row().hasUF || row().hasArrays; }
 };
 
 } // namespace tallisk

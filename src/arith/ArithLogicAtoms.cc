@@ -14,11 +14,6 @@ namespace tallisk {
 
 namespace {
 
-bool hasUFOrArrays(Logic_t code) {
-    LogicProperty const& row = QFLogicToProperties.at(code);
-    return row.hasUF || row.hasArrays;
-}
-
 FastRational absolute(FastRational const& v) { return v.sign() < 0 ? -v : v; }
 
 } // namespace
@@ -115,7 +110,7 @@ PTRef ArithLogic::mkBinaryEq(PTRef a, PTRef b) {
     auto isFraction = [this](PTRef t) { return isNumConst(t) && !getNumConst(t).isInteger(); };
     if (isSortInt(s) && ((isFraction(a) && isNumVarLike(b)) || (isFraction(b) && isNumVarLike(a))))
         return getTerm_false();
-    if (hasUFOrArrays(getLogic()) || !isSortNum(s)) return Logic::mkBinaryEq(a, b);
+    if (ufOrArrays() || !isSortNum(s)) return Logic::mkBinaryEq(a, b);
     if (isNumConst(a) && isNumConst(b)) return getNumConst(a) == getNumConst(b) ? getTerm_true() : getTerm_false();
 
     PTRef d;
@@ -134,7 +129,10 @@ PTRef ArithLogic::mkBinaryEq(PTRef a, PTRef b) {
 }
 
 std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedPair(PTRef sum) {
-    if (isSortInt(getUniqueArgSort(getSymRef(sum)))) return sumToNormalizedIntPair(sum);
+    SymRef const f = getSymRef(sum);
+    if (f == sym_Int_PLUS) return sumToNormalizedIntPair(sum);
+    if (f == sym_Real_PLUS) return sumToNormalizedRealPair(sum);
+    if (isSortInt(getUniqueArgSort(f))) return sumToNormalizedIntPair(sum);
     return sumToNormalizedRealPair(sum);
 }
 
@@ -170,16 +168,53 @@ std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedIntPair(PTRef sum) {
     for (int i = 0; i < vars.size(); i++)
         summands.push(changed ? mkTimes(vars[i], mkConst(getSort_int(), coeffs[static_cast<std::size_t>(i)]))
                               : factors[i]);
-    PTRef const t = summands.size() == 1 ? summands[0] : mkFun(getPlusForSort(getSort_int()), std::move(summands));
+    // Unchanged summands of an Int sum without a numeral are the sum itself
+    // (they stand in termSort order).
+    bool const whole = !changed && getSymRef(sum) == sym_Int_PLUS && summands.size() == getPterm(sum).size();
+    PTRef const t = summands.size() == 1 ? summands[0]
+                    : whole              ? sum
+                                         : mkFun(getPlusForSort(getSort_int()), std::move(summands));
     return {-k, t};
 }
 
+// The summands of every sum are in termSort order (mkFun sorts them, and a
+// sum built without mkFun is built in that order), so the summands other
+// than the numeral are in order as they stand, and without a numeral they
+// are the sum's own: getConstantAndFactors and mkFun of them would give what
+// this reads directly.
+PTRef ArithLogic::sumWithoutNumeral(PTRef sum, FastRational& k) {
+    vec<PTRef>& factors = normScratch;
+    factors.clear();
+    bool numeral = false;
+    for (PTRef a : getPterm(sum)) {
+        if (isConstant(a)) {
+            k = getNumConst(a);
+            numeral = true;
+        } else {
+            factors.push(a);
+        }
+    }
+    if (factors.size() == 1) return factors[0];
+    if (!numeral) return sum;
+    return mkSmallFun(getSymRef(sum), factors.begin(), factors.size());
+}
+
 std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedRealPair(PTRef sum) {
-    auto [k, factors] = getConstantAndFactors(sum);
-    FastRational const a = absolute(getNumConst(splitTermToVarAndConst(factors[0]).second));
-    PTRef const t0 = factors.size() == 1 ? factors[0] : mkFun(getPlusForSort(getSort_real()), std::move(factors));
+    FastRational k(0);
+    PTRef t0, lead;
+    if (getSymRef(sum) == sym_Real_PLUS) {
+        t0 = sumWithoutNumeral(sum, k);
+        lead = normScratch[0];
+    } else {
+        // Not a Real sum: the factors are sorted and summed as Reals.
+        auto [kk, factors] = getConstantAndFactors(sum);
+        k = std::move(kk);
+        lead = factors[0];
+        t0 = factors.size() == 1 ? factors[0] : mkFun(getPlusForSort(getSort_real()), std::move(factors));
+    }
+    FastRational const a = absolute(getNumConst(splitTermToVarAndConst(lead).second));
     if (a.isOne()) return {-k, t0};
-    if (!hasReals()) throw ApiException("Create Real constant in non-real logic");
+    if (!row().hasReals) throw ApiException("Create Real constant in non-real logic");
     PTRef const inv = mkConst(getSort_real(), a.inverse());
     PTRef const t = isPlus(t0) ? mkScaledSum(t0, inv) : mkTimes(t0, inv);
     k /= a;

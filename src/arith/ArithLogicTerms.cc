@@ -202,10 +202,121 @@ PTRef ArithLogic::mkSortedSum(SymRef plus, vec<PTRef> const& summands) {
     return mkSumOfKeyed(plus);
 }
 
+bool ArithLogic::isPlainLinearFactor(PTRef a) const {
+    if (isNumConst(a) || isNumVarLike(a)) return true;
+    if (!isTimes(a)) return false;
+    Pterm const& p = getPterm(a);
+    if (p.size() != 2) return false;
+    int const c = isNumConst(p[0]) ? 0 : isNumConst(p[1]) ? 1 : -1;
+    return c >= 0 && !isZero(p[c]) && !isOne(p[c]) && isNumVarLike(p[1 - c]);
+}
+
+void ArithLogic::rememberSum(PTRef sum) {
+    Pterm const& p = getPterm(sum);
+    if (p.size() < knownSumMinSize) return;
+    int numeralAt = -1;
+    for (int i = 0; i < p.size(); i++) {
+        PTRef const a = p[i];
+        if (!isPlainLinearFactor(a)) return;
+        if (isNumConst(a)) {
+            if (numeralAt >= 0 || isZero(a)) return;
+            numeralAt = i;
+        }
+    }
+    knownSlot(sum) = KnownSum{sum, numeralAt};
+}
+
+PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, PTRef a, PTRef s, int numeralAt) {
+    // What the general path below does with these summands: the summands
+    // of s have pairwise different variable parts and stand in termSort
+    // order, so at most a's variable part repeats, and the result is s with
+    // one summand replaced, dropped or put in at its place. The terms made
+    // on the way (a folded numeral, a merged coefficient and its product)
+    // are made in the general path's order.
+    auto varPart = [this](PTRef t) { return isTimes(t) ? splitTermToVarAndConst(t).first : t; };
+    // The first position whose summand's key is at least key's.
+    auto lowerBound = [this, s, &varPart](uint32_t key) {
+        int lo = 0, hi = getPterm(s).size();
+        while (lo < hi) {
+            int const mid = (lo + hi) / 2;
+            if (varPart(getPterm(s)[mid]).x < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    int const n = getPterm(s).size();
+    int drop = -1;            // the position of s whose summand goes
+    PTRef put = PTRef::Undef; // the summand that comes in, if any
+    if (isNumConst(a)) {
+        if (numeralAt >= 0) {
+            FastRational acc = getNumConst(a);
+            acc += getNumConst(getPterm(s)[numeralAt]);
+            drop = numeralAt;
+            PTRef const folded = mkConst(sort, acc);
+            if (!isZero(folded)) put = folded;
+        } else if (!isZero(a)) {
+            put = a;
+        }
+    } else {
+        auto const [v, c] = splitTermToVarAndConst(a);
+        int const at = lowerBound(v.x);
+        PTRef const there = at < n ? getPterm(s)[at] : PTRef::Undef;
+        if (there != PTRef::Undef && !isNumConst(there) && varPart(there) == v) {
+            FastRational value = getNumConst(c);
+            value += getNumConst(splitTermToVarAndConst(there).second);
+            drop = at;
+            PTRef const coef = mkConst(sort, value);
+            if (!isZero(coef)) put = isOne(coef) ? v : mkFun(getTimesForSort(sort), coef, v);
+        } else {
+            put = a;
+        }
+    }
+    // Terms may have been made: the record of s is read again.
+    vec<PTRef>& out = extendScratch;
+    out.clear();
+    out.capacity(n + 1);
+    uint32_t const putKey = put == PTRef::Undef ? 0 : varPart(put).x;
+    int const putAt = put == PTRef::Undef ? n : lowerBound(putKey);
+    bool const putNumeral = put != PTRef::Undef && isNumConst(put);
+    int outNumeral = -1; // where the numeral summand lands
+    Pterm const& p = getPterm(s);
+    for (int i = 0; i < n; i++) {
+        if (i == putAt) {
+            if (putNumeral) outNumeral = out.size();
+            out.push(put);
+        }
+        if (i != drop) {
+            if (i == numeralAt) outNumeral = out.size();
+            out.push(p[i]);
+        }
+    }
+    if (putAt == n && put != PTRef::Undef) {
+        if (putNumeral) outNumeral = out.size();
+        out.push(put);
+    }
+    if (out.size() == 1) return out[0];
+    PTRef const r = mkSmallFun(plus, out.begin(), out.size());
+    // Made of s's summands and a linear factor: r needs no check.
+    if (out.size() >= knownSumMinSize) knownSlot(r) = KnownSum{r, outNumeral};
+    return r;
+}
+
 PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     checkTerms(args, "mkPlus");
     SRef const sort = checkedNumericSort(*this, args, sort_REAL);
     SymRef const plus = getPlusForSort(sort);
+
+    if (args.size() == 2) {
+        for (int i = 0; i < 2; i++) {
+            PTRef const s = args[i];
+            PTRef const a = args[1 - i];
+            if (getSymRef(s) != plus || isPlus(a)) continue;
+            KnownSum const& known = knownSlot(s);
+            if (known.sum == s && isPlainLinearFactor(a)) return mkPlusExtending(plus, sort, a, s, known.numeralAt);
+        }
+    }
 
     // The summands, flattened one level, with the numerals folded into one
     // last numeral (the numerals' own fold, written out for sums). The
@@ -331,7 +442,9 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     }
     if (keyed.empty()) return getZeroForSort(sort);
     if (keyed.size() == 1) return keyed[0].second;
-    return mkSumOfKeyed(plus);
+    PTRef const r = mkSumOfKeyed(plus);
+    rememberSum(r);
+    return r;
 }
 
 PTRef ArithLogic::mkMinus(vec<PTRef>&& args) {
@@ -418,7 +531,7 @@ PTRef ArithLogic::mkRealDiv(vec<PTRef>&& args) {
     vec<PTRef> argsNew;
     SimplifyConstDiv(*this).simplify(sym_Real_DIV, args, sNew, argsNew);
     if (sNew != sym_Real_DIV) return mkFun(sNew, std::move(argsNew));
-    if (!hasReals()) throw ApiException("Create Real constant in non-real logic");
+    if (!row().hasReals) throw ApiException("Create Real constant in non-real logic");
     argsNew[1] = mkConst(sort_REAL, getNumConst(argsNew[1]).inverse());
     return mkTimes(std::move(argsNew));
 }

@@ -392,7 +392,11 @@ public:
     bool isBooleanOperator(PTRef t) const { return isBooleanOperator(getSymRef(t)); }
     // False for nullary Bool symbols, else true for every non-Boolean-operator.
     bool isTheorySymbol(SymRef f) const;
-    bool isConstant(SymRef f) const;
+    // Inline: every arithmetic constructor asks it of each argument.
+    bool isConstant(SymRef f) const {
+        int const id = static_cast<int>(getSym(f).getId());
+        return id < constants.size() && constants[id];
+    }
     bool isConstant(PTRef t) const { return isConstant(getSymRef(t)); }
     // Nullary and not a constant.
     bool isVar(SymRef f) const { return getSym(f).nargs() == 0 && !isConstant(f); }

@@ -15,11 +15,6 @@ bool Logic::isTheorySymbol(SymRef f) const {
     return !isBooleanOperator(f);
 }
 
-bool Logic::isConstant(SymRef f) const {
-    int const id = static_cast<int>(getSym(f).getId());
-    return id < constants.size() && constants[id];
-}
-
 bool Logic::isBuiltinConstant(SymRef f) const { return isConstant(f) && (f == trueSym || f == falseSym); }
 
 bool Logic::isBuiltinFunction(SymRef f) const {

@@ -48,8 +48,11 @@ protected:
         for (int i = 0; i < 8; i++) vars.push_back(l.mkRealVar(("x" + std::to_string(i)).c_str()));
     }
 
+    void expectCanonical(PTRef t) { expectCanonicalIn(l, t); }
+
+public:
     // The summands are distinct and strictly ordered by termSort's order.
-    void expectCanonical(PTRef t) {
+    static void expectCanonicalIn(ArithLogic& l, PTRef t) {
         if (!l.isPlus(t)) return;
         Pterm const& p = l.getPterm(t);
         ASSERT_GE(p.size(), 2);
@@ -225,6 +228,80 @@ TEST_F(SumNormalForm, DeepChainIsOneFlatSum) {
     expectCanonical(acc);
     EXPECT_EQ(valueOf(l, acc), expected);
     EXPECT_EQ(l.getPterm(acc).size(), static_cast<int>(vars.size()) + 1);
+}
+
+// Long right-nested chains (+ p1 (+ p2 ...)) over many variables, with
+// numerals that fold (to zero at times), products whose coefficients merge
+// to 0, to 1 and to others, built in the two argument orders: every level is
+// canonical, has its value, and is the term the flat sum of its pieces
+// gives. A second logic builds the same chains with an extra 0 argument,
+// which takes mkPlus's general path for every level: both stores end with
+// the same terms in the same order.
+TEST(SumChains, ExtendingASumMakesWhatTheGeneralPathMakes) {
+    ArithLogic a{QF_LRA}, b{QF_LRA};
+    std::vector<PTRef> va, vb;
+    for (int i = 0; i < 40; i++) {
+        std::string const name = "y" + std::to_string(i);
+        va.push_back(a.mkRealVar(name.c_str()));
+        vb.push_back(b.mkRealVar(name.c_str()));
+    }
+    std::mt19937 rng(11);
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int chain = 0; chain < 60; chain++) {
+        std::size_t const start = static_cast<std::size_t>(pick(40));
+        PTRef accA = va[start];
+        PTRef accB = vb[start];
+        Linear expected;
+        addTo(expected, accA.x, 1);
+        std::vector<PTRef> piecesA{accA}, piecesB{accB};
+        int const depth = 10 + pick(80);
+        for (int level = 0; level < depth; level++) {
+            int const v = pick(chain % 2 == 0 ? 40 : 12); // fewer variables: more merging
+            int const kind = pick(4);
+            // Coefficients in -2..2 over 1..2, so that merged ones meet 0 and 1.
+            FastRational const c(pick(5) - 2, static_cast<unsigned>(1 + pick(2)));
+            auto piece = [&](ArithLogic& l, std::vector<PTRef> const& vars) {
+                switch (kind) {
+                case 0:
+                    return l.mkConst(l.getSort_real(), c);
+                case 1:
+                    return l.mkTimes(l.mkConst(l.getSort_real(), c), vars[static_cast<std::size_t>(v)]);
+                default:
+                    return vars[static_cast<std::size_t>(v)];
+                }
+            };
+            PTRef const pa = piece(a, va);
+            PTRef const pb = piece(b, vb);
+            if (kind == 0)
+                addTo(expected, PTRef::Undef.x, c);
+            else
+                addTo(expected, va[static_cast<std::size_t>(v)].x, kind == 1 ? c : FastRational(1));
+            bool const first = pick(2) == 0;
+            accA = first ? a.mkPlus(pa, accA) : a.mkPlus(accA, pa);
+            accB = first ? b.mkPlus(vec<PTRef>{pb, accB, b.getTerm_RealZero()})
+                         : b.mkPlus(vec<PTRef>{accB, pb, b.getTerm_RealZero()});
+            piecesA.push_back(pa);
+            piecesB.push_back(pb);
+            ASSERT_NO_FATAL_FAILURE(SumNormalForm::expectCanonicalIn(a, accA));
+            ASSERT_EQ(valueOf(a, accA), expected) << a.pp(accA);
+            vec<PTRef> flatA, flatB;
+            for (PTRef p : piecesA) flatA.push(p);
+            for (PTRef p : piecesB) flatB.push(p);
+            ASSERT_EQ(a.mkPlus(std::move(flatA)), accA) << "chain " << chain << " level " << level;
+            ASSERT_EQ(b.mkPlus(std::move(flatB)), accB) << "chain " << chain << " level " << level;
+        }
+    }
+    ASSERT_EQ(a.getNumberOfTerms(), b.getNumberOfTerms());
+    for (int i = 0; i < a.getNumberOfTerms(); i++) {
+        PTRef const ta = a.getTermStore().getTermFromId(static_cast<uint32_t>(i));
+        PTRef const tb = b.getTermStore().getTermFromId(static_cast<uint32_t>(i));
+        ASSERT_EQ(ta, tb) << "term id " << i;
+        Pterm const& qa = a.getPterm(ta);
+        Pterm const& qb = b.getPterm(tb);
+        ASSERT_EQ(a.getSymName(qa.symb()), std::string(b.getSymName(qb.symb()))) << "term id " << i;
+        ASSERT_EQ(qa.size(), qb.size()) << "term id " << i;
+        for (int k = 0; k < qa.size(); k++) ASSERT_EQ(qa[k], qb[k]) << "term id " << i;
+    }
 }
 
 } // namespace
