@@ -6,9 +6,12 @@
 // checked to keep the numbering (which fixes argument orders and printed
 // output) on any set of scripts.
 //
-// Usage: bench_TermDigest [--parse-only] FILE...
+// Usage: bench_TermDigest [--parse-only] [--dump OUT] FILE...
 //   --parse-only answers every check-sat with unknown without solving, so
 //   that large benchmark files cost their reading alone.
+//   --dump writes one line per term (id, handle, symbol name, argument
+//   count, a hash of the arguments) to OUT, to find the first term at which
+//   two builds part.
 // Output, one line per file: digest (16 hex digits), number of terms, number
 // of symbols, exit code of the interpreter, file name.
 #include "arith/ArithLogic.h"
@@ -56,7 +59,7 @@ public:
     }
 };
 
-void digestLogic(Logic const& logic, Digest& d, int& terms, int& symbols) {
+void digestLogic(Logic const& logic, Digest& d, int& terms, int& symbols, FILE* dump) {
     ArithLogic const* arith = dynamic_cast<ArithLogic const*>(&logic);
     SymStore const& syms = logic.getSymStore();
     symbols = syms.getSymbols().size();
@@ -81,6 +84,12 @@ void digestLogic(Logic const& logic, Digest& d, int& terms, int& symbols) {
         d.word(static_cast<uint32_t>(p.size()));
         for (PTRef a : p) d.word(a.x);
         if (arith != nullptr && arith->isNumConst(t)) d.text(arith->getNumConst(t).get_str());
+        if (dump != nullptr) {
+            Digest a;
+            for (PTRef x : p) a.word(x.x);
+            std::fprintf(dump, "%d %u %s %d %016llx\n", i, t.x, logic.getSymName(p.symb()), p.size(),
+                         static_cast<unsigned long long>(a.h));
+        }
     }
 }
 
@@ -88,13 +97,23 @@ void digestLogic(Logic const& logic, Digest& d, int& terms, int& symbols) {
 
 int main(int argc, char** argv) {
     bool parseOnly = false;
+    FILE* dump = nullptr;
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--parse-only") == 0) {
-        parseOnly = true;
-        first = 2;
+    for (; first < argc; first++) {
+        if (std::strcmp(argv[first], "--parse-only") == 0) {
+            parseOnly = true;
+        } else if (std::strcmp(argv[first], "--dump") == 0 && first + 1 < argc) {
+            dump = std::fopen(argv[++first], "w");
+            if (dump == nullptr) {
+                std::fprintf(stderr, "cannot write %s\n", argv[first]);
+                return 2;
+            }
+        } else {
+            break;
+        }
     }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: %s [--parse-only] FILE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--parse-only] [--dump OUT] FILE...\n", argv[0]);
         return 2;
     }
     for (int f = first; f < argc; f++) {
@@ -119,12 +138,13 @@ int main(int argc, char** argv) {
             }
             std::fclose(in);
             std::cout.flush();
-            if (interp.hasLogic()) digestLogic(interp.getLogic(), d, terms, symbols);
+            if (interp.hasLogic()) digestLogic(interp.getLogic(), d, terms, symbols, dump);
         }
         std::cout.rdbuf(saved);
         d.text(out.str());
         std::printf("%016llx %d %d %d %s\n", static_cast<unsigned long long>(d.h), terms, symbols, rc, argv[f]);
         std::fflush(stdout);
     }
+    if (dump != nullptr) std::fclose(dump);
     return 0;
 }

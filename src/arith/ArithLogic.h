@@ -513,11 +513,25 @@ private:
     // a numeral, a variable-like term, or a product of a numeral other than 0
     // and 1 and a variable-like term.
     bool isPlainLinearFactor(PTRef a) const;
-    // mkPlus of a linear factor a and the known sum s (in either order: the
-    // result and the terms made on the way are the same): the summands of s
-    // with a merged in.
-    PTRef mkPlusExtending(SymRef plus, SRef sort, PTRef a, PTRef s, int numeralAt);
+    // mkPlus of the known sum s and a term whose summands are pieces (in
+    // either order: the result and the terms made on the way are the same):
+    // the summands of s with the pieces merged in.
+    PTRef mkPlusExtending(SymRef plus, SRef sort, vec<PTRef> const& pieces, PTRef s, int numeralAt);
+    // The summands of a (a itself when it is no sum) into out when they are
+    // plain linear factors with pairwise different variable parts and at
+    // most one numeral other than 0, few enough to be searched one by one.
+    bool plainSummands(PTRef a, vec<PTRef>& out) const;
+    // One change mkPlusExtending makes to the summands of the known sum: at
+    // a position, put a summand in, or replace (term PTRef::Undef: drop) the
+    // summand there.
+    struct ExtendEdit {
+        int at;
+        bool replaces;
+        PTRef term;
+    };
+    std::vector<ExtendEdit> extendEdits;
     vec<PTRef> extendScratch; // mkPlusExtending's summands
+    vec<PTRef> pieceScratch;  // the summands of the other argument
     // The sum of summands that have pairwise different termSort keys, made
     // in termSort order without sorting in mkFun.
     PTRef mkSortedSum(SymRef plus, vec<PTRef> const& summands);

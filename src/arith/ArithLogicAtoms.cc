@@ -186,12 +186,25 @@ PTRef ArithLogic::sumWithoutNumeral(PTRef sum, FastRational& k) {
     vec<PTRef>& factors = normScratch;
     factors.clear();
     bool numeral = false;
-    for (PTRef a : getPterm(sum)) {
-        if (isConstant(a)) {
-            k = getNumConst(a);
-            numeral = true;
-        } else {
-            factors.push(a);
+    KnownSum const& known = knownSlot(sum);
+    if (known.sum == sum) {
+        // The numeral's place is known: no summand is read.
+        Pterm const& p = getPterm(sum);
+        for (int i = 0; i < p.size(); i++) {
+            if (i == known.numeralAt)
+                numeral = true;
+            else
+                factors.push(p[i]);
+        }
+        if (numeral) k = getNumConst(p[known.numeralAt]);
+    } else {
+        for (PTRef a : getPterm(sum)) {
+            if (isConstant(a)) {
+                k = getNumConst(a);
+                numeral = true;
+            } else {
+                factors.push(a);
+            }
         }
     }
     if (factors.size() == 1) return factors[0];
@@ -247,8 +260,15 @@ PTRef ArithLogic::mkScaledSum(PTRef sum, PTRef c) {
     SymRef const times = getTimesForSort(sort);
     vec<PTRef> distributed;
     distributed.capacity(parts.size());
+    // Whether the variable parts ascend and no summand folds to a numeral:
+    // mkPlus of such summands makes nothing but the sum of them as they stand.
+    bool plain = true;
+    uint32_t lastVar = 0;
     for (PTRef s : parts) {
         PTRef r;
+        PTRef const var = isTimes(s) ? (isConstant(getPterm(s)[0]) ? getPterm(s)[1] : getPterm(s)[0]) : s;
+        plain = plain && (distributed.size() == 0 || var.x > lastVar);
+        lastVar = var.x;
         if (isTimes(s)) {
             Pterm const& p = getPterm(s);
             bool const firstIsConst = isConstant(p[0]);
@@ -267,9 +287,12 @@ PTRef ArithLogic::mkScaledSum(PTRef sum, PTRef c) {
             r = mkFun(times, s, c);
         }
         if (!(isNumTerm(r) || isPlus(r) || isUF(r) || isIte(r))) throw LANonLinearException(pp(r));
+        plain = plain && !isConstant(r);
         distributed.push(r);
     }
-    PTRef const only = mkPlus(std::move(distributed));
+    PTRef const only = plain && distributed.size() >= 2
+                           ? mkSmallFun(getPlusForSort(sort), distributed.begin(), distributed.size())
+                           : mkPlus(std::move(distributed));
     PTRef t = only;
     if (!isPlus(only)) {
         vec<PTRef> onlyArgs;

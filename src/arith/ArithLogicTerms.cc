@@ -226,13 +226,15 @@ void ArithLogic::rememberSum(PTRef sum) {
     knownSlot(sum) = KnownSum{sum, numeralAt};
 }
 
-PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, PTRef a, PTRef s, int numeralAt) {
+PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, vec<PTRef> const& pieces, PTRef s, int numeralAt) {
     // What the general path below does with these summands: the summands
     // of s have pairwise different variable parts and stand in termSort
-    // order, so at most a's variable part repeats, and the result is s with
-    // one summand replaced, dropped or put in at its place. The terms made
-    // on the way (a folded numeral, a merged coefficient and its product)
-    // are made in the general path's order.
+    // order, and so do the pieces, so a variable part repeats at most once
+    // and the result is s with a few summands replaced, dropped or put in
+    // at their places. The terms made on the way (a folded numeral, then a
+    // merged coefficient and its product for each repeated variable part in
+    // ascending order, the order of either argument) are made in the
+    // general path's order.
     auto varPart = [this](PTRef t) { return isTimes(t) ? splitTermToVarAndConst(t).first : t; };
     // The first position whose summand's key is at least key's.
     auto lowerBound = [this, s, &varPart](uint32_t key) {
@@ -247,60 +249,98 @@ PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, PTRef a, PTRef s, int 
         return lo;
     };
     int const n = getPterm(s).size();
-    int drop = -1;            // the position of s whose summand goes
-    PTRef put = PTRef::Undef; // the summand that comes in, if any
-    if (isNumConst(a)) {
+    std::vector<ExtendEdit>& edits = extendEdits;
+    edits.clear();
+    int pieceNumeral = -1;
+    for (int i = 0; i < pieces.size(); i++)
+        if (isNumConst(pieces[i])) pieceNumeral = i;
+    if (pieceNumeral >= 0) {
+        PTRef const a = pieces[pieceNumeral];
         if (numeralAt >= 0) {
             FastRational acc = getNumConst(a);
             acc += getNumConst(getPterm(s)[numeralAt]);
-            drop = numeralAt;
             PTRef const folded = mkConst(sort, acc);
-            if (!isZero(folded)) put = folded;
+            edits.push_back(ExtendEdit{numeralAt, true, PTRef::Undef});
+            if (!isZero(folded)) edits.push_back(ExtendEdit{lowerBound(folded.x), false, folded});
         } else if (!isZero(a)) {
-            put = a;
+            edits.push_back(ExtendEdit{lowerBound(a.x), false, a});
         }
-    } else {
+    }
+    for (int i = 0; i < pieces.size(); i++) {
+        if (i == pieceNumeral) continue;
+        PTRef const a = pieces[i];
         auto const [v, c] = splitTermToVarAndConst(a);
         int const at = lowerBound(v.x);
         PTRef const there = at < n ? getPterm(s)[at] : PTRef::Undef;
         if (there != PTRef::Undef && !isNumConst(there) && varPart(there) == v) {
             FastRational value = getNumConst(c);
             value += getNumConst(splitTermToVarAndConst(there).second);
-            drop = at;
             PTRef const coef = mkConst(sort, value);
-            if (!isZero(coef)) put = isOne(coef) ? v : mkFun(getTimesForSort(sort), coef, v);
+            PTRef const merged = isZero(coef) ? PTRef::Undef : isOne(coef) ? v : mkFun(getTimesForSort(sort), coef, v);
+            edits.push_back(ExtendEdit{at, true, merged});
         } else {
-            put = a;
+            edits.push_back(ExtendEdit{at, false, a});
         }
     }
+    // By position; at one position the summands put in come in key order
+    // (they are different from every summand of s and from each other), and
+    // the replacement of the summand there last.
+    std::sort(edits.begin(), edits.end(), [this, &varPart](ExtendEdit const& x, ExtendEdit const& y) {
+        if (x.at != y.at) return x.at < y.at;
+        if (x.replaces != y.replaces) return y.replaces;
+        return !x.replaces && varPart(x.term).x < varPart(y.term).x;
+    });
     // Terms may have been made: the record of s is read again.
     vec<PTRef>& out = extendScratch;
     out.clear();
-    out.capacity(n + 1);
-    uint32_t const putKey = put == PTRef::Undef ? 0 : varPart(put).x;
-    int const putAt = put == PTRef::Undef ? n : lowerBound(putKey);
-    bool const putNumeral = put != PTRef::Undef && isNumConst(put);
+    out.capacity(n + pieces.size());
     int outNumeral = -1; // where the numeral summand lands
     Pterm const& p = getPterm(s);
-    for (int i = 0; i < n; i++) {
-        if (i == putAt) {
-            if (putNumeral) outNumeral = out.size();
-            out.push(put);
+    std::size_t e = 0;
+    for (int i = 0; i <= n; i++) {
+        bool replaced = false;
+        for (; e < edits.size() && edits[e].at == i; e++) {
+            ExtendEdit const& ed = edits[e];
+            if (ed.replaces) replaced = true;
+            if (ed.term == PTRef::Undef) continue;
+            if (isNumConst(ed.term)) outNumeral = out.size();
+            out.push(ed.term);
         }
-        if (i != drop) {
-            if (i == numeralAt) outNumeral = out.size();
-            out.push(p[i]);
-        }
+        if (i == n || replaced) continue;
+        if (i == numeralAt) outNumeral = out.size();
+        out.push(p[i]);
     }
-    if (putAt == n && put != PTRef::Undef) {
-        if (putNumeral) outNumeral = out.size();
-        out.push(put);
-    }
+    if (out.size() == 0) return getZeroForSort(sort); // everything cancelled
     if (out.size() == 1) return out[0];
     PTRef const r = mkSmallFun(plus, out.begin(), out.size());
-    // Made of s's summands and a linear factor: r needs no check.
+    // Made of s's summands and linear factors: r needs no check.
     if (out.size() >= knownSumMinSize) knownSlot(r) = KnownSum{r, outNumeral};
     return r;
+}
+
+bool ArithLogic::plainSummands(PTRef a, vec<PTRef>& out) const {
+    out.clear();
+    if (!isPlus(a)) {
+        if (!isPlainLinearFactor(a)) return false;
+        out.push(a);
+        return true;
+    }
+    Pterm const& p = getPterm(a);
+    if (p.size() > 16) return false; // one search per summand pays for few
+    bool numeral = false;
+    uint32_t last = 0;
+    for (int i = 0; i < p.size(); i++) {
+        PTRef const t = p[i];
+        if (!isPlainLinearFactor(t)) return false;
+        bool const isNum = isNumConst(t);
+        if (isNum && (numeral || isZero(t))) return false;
+        numeral = numeral || isNum;
+        uint32_t const key = isTimes(t) ? splitTermToVarAndConst(t).first.x : t.x;
+        if (i > 0 && key <= last) return false;
+        last = key;
+        out.push(t);
+    }
+    return true;
 }
 
 PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
@@ -309,12 +349,15 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     SymRef const plus = getPlusForSort(sort);
 
     if (args.size() == 2) {
-        for (int i = 0; i < 2; i++) {
+        // The larger of two known sums is extended by the other.
+        int const big = isPlus(args[0]) && isPlus(args[1]) && getPterm(args[0]).size() < getPterm(args[1]).size();
+        for (int i : {big, 1 - big}) {
             PTRef const s = args[i];
-            PTRef const a = args[1 - i];
-            if (getSymRef(s) != plus || isPlus(a)) continue;
             KnownSum const& known = knownSlot(s);
-            if (known.sum == s && isPlainLinearFactor(a)) return mkPlusExtending(plus, sort, a, s, known.numeralAt);
+            if (known.sum != s || getSymRef(s) != plus) continue;
+            if (plainSummands(args[1 - i], pieceScratch))
+                return mkPlusExtending(plus, sort, pieceScratch, s, known.numeralAt);
+            break;
         }
     }
 
@@ -465,12 +508,24 @@ PTRef ArithLogic::mkNeg(PTRef t) {
         // hit returns what the work would find.
         NegatedSum& slot = negatedSums[t.x & (negatedSums.size() - 1)];
         if (slot.sum == t) return slot.negation;
+        KnownSum const known = knownSlot(t);
         vec<PTRef> negated;
         for (PTRef a : getPterm(t)) negated.push(a);
         for (PTRef& a : negated) a = mkNeg(a);
         // The variable parts stay, only a negated numeral may move.
         PTRef const r = mkSortedSum(f, negated);
-        slot = NegatedSum{t, r};
+        negatedSums[t.x & (negatedSums.size() - 1)] = NegatedSum{t, r};
+        if (known.sum == t) {
+            // The negation of linear factors is linear factors; only the
+            // numeral's place is to be found (in the sorted summands).
+            int at = -1;
+            if (known.numeralAt >= 0) {
+                PTRef const numeral = negated[known.numeralAt];
+                for (std::size_t i = 0; i < sumScratch.keyed.size() && at < 0; i++)
+                    if (sumScratch.keyed[i].second == numeral) at = static_cast<int>(i);
+            }
+            knownSlot(r) = KnownSum{r, at};
+        }
         return r;
     }
     if (isTimes(f)) {

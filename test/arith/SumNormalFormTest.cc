@@ -247,6 +247,8 @@ TEST(SumChains, ExtendingASumMakesWhatTheGeneralPathMakes) {
     }
     std::mt19937 rng(11);
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    PTRef lastA = va[0], lastB = vb[0]; // the previous chain's sum, added to the next one at its end
+    Linear lastValue{{va[0].x, FastRational(1)}};
     for (int chain = 0; chain < 60; chain++) {
         std::size_t const start = static_cast<std::size_t>(pick(40));
         PTRef accA = va[start];
@@ -257,25 +259,37 @@ TEST(SumChains, ExtendingASumMakesWhatTheGeneralPathMakes) {
         int const depth = 10 + pick(80);
         for (int level = 0; level < depth; level++) {
             int const v = pick(chain % 2 == 0 ? 40 : 12); // fewer variables: more merging
-            int const kind = pick(4);
+            int const w = pick(40);
+            int const kind = pick(5);
             // Coefficients in -2..2 over 1..2, so that merged ones meet 0 and 1.
             FastRational const c(pick(5) - 2, static_cast<unsigned>(1 + pick(2)));
+            FastRational const d(pick(5) - 2, static_cast<unsigned>(1 + pick(2)));
             auto piece = [&](ArithLogic& l, std::vector<PTRef> const& vars) {
+                PTRef const x = vars[static_cast<std::size_t>(v)];
+                PTRef const y = vars[static_cast<std::size_t>(w)];
                 switch (kind) {
                 case 0:
                     return l.mkConst(l.getSort_real(), c);
                 case 1:
-                    return l.mkTimes(l.mkConst(l.getSort_real(), c), vars[static_cast<std::size_t>(v)]);
+                    return l.mkTimes(l.mkConst(l.getSort_real(), c), x);
+                case 2: // a small sum of its own, with a numeral
+                    return l.mkPlus(
+                        vec<PTRef>{l.mkTimes(l.mkConst(l.getSort_real(), c), x), y, l.mkConst(l.getSort_real(), d)});
                 default:
-                    return vars[static_cast<std::size_t>(v)];
+                    return x;
                 }
             };
             PTRef const pa = piece(a, va);
             PTRef const pb = piece(b, vb);
-            if (kind == 0)
+            if (kind == 0) {
                 addTo(expected, PTRef::Undef.x, c);
-            else
+            } else if (kind == 2) {
+                addTo(expected, va[static_cast<std::size_t>(v)].x, c);
+                addTo(expected, va[static_cast<std::size_t>(w)].x, 1);
+                addTo(expected, PTRef::Undef.x, d);
+            } else {
                 addTo(expected, va[static_cast<std::size_t>(v)].x, kind == 1 ? c : FastRational(1));
+            }
             bool const first = pick(2) == 0;
             accA = first ? a.mkPlus(pa, accA) : a.mkPlus(accA, pa);
             accB = first ? b.mkPlus(vec<PTRef>{pb, accB, b.getTerm_RealZero()})
@@ -290,6 +304,36 @@ TEST(SumChains, ExtendingASumMakesWhatTheGeneralPathMakes) {
             ASSERT_EQ(a.mkPlus(std::move(flatA)), accA) << "chain " << chain << " level " << level;
             ASSERT_EQ(b.mkPlus(std::move(flatB)), accB) << "chain " << chain << " level " << level;
         }
+        // Two sums, both known when they are long enough.
+        accA = chain % 2 == 0 ? a.mkPlus(accA, lastA) : a.mkPlus(lastA, accA);
+        accB = chain % 2 == 0 ? b.mkPlus(vec<PTRef>{accB, lastB, b.getTerm_RealZero()})
+                              : b.mkPlus(vec<PTRef>{lastB, accB, b.getTerm_RealZero()});
+        for (auto const& [var, coef] : lastValue) addTo(expected, var, coef);
+        ASSERT_NO_FATAL_FAILURE(SumNormalForm::expectCanonicalIn(a, accA));
+        ASSERT_EQ(valueOf(a, accA), expected) << a.pp(accA);
+        lastA = accA;
+        lastB = accB;
+        lastValue = expected;
+    }
+    // A known sum and its negation cancel, to nothing or to one summand.
+    for (int size = 8; size <= 17; size++) {
+        vec<PTRef> partsA, partsB;
+        for (int i = 0; i < size; i++) {
+            PTRef const ca = a.mkConst(a.getSort_real(), FastRational(i + 2));
+            PTRef const cb = b.mkConst(b.getSort_real(), FastRational(i + 2));
+            partsA.push(i == 0 ? ca : a.mkTimes(ca, va[static_cast<std::size_t>(i)]));
+            partsB.push(i == 0 ? cb : b.mkTimes(cb, vb[static_cast<std::size_t>(i)]));
+        }
+        PTRef const sa = a.mkPlus(std::move(partsA));
+        PTRef const sb = b.mkPlus(std::move(partsB));
+        EXPECT_EQ(a.mkPlus(sa, a.mkNeg(sa)), a.getTerm_RealZero());
+        EXPECT_EQ(b.mkPlus(vec<PTRef>{sb, b.mkNeg(sb), b.getTerm_RealZero()}), b.getTerm_RealZero());
+        PTRef const y = va[static_cast<std::size_t>(size + 2)];
+        EXPECT_EQ(a.mkPlus(a.mkNeg(sa), a.mkPlus(sa, y)), y);
+        b.mkPlus(vec<PTRef>{b.mkNeg(sb),
+                            b.mkPlus(vec<PTRef>{sb, vb[static_cast<std::size_t>(size + 2)], b.getTerm_RealZero()}),
+                            b.getTerm_RealZero()});
+        EXPECT_EQ(a.mkBinaryEq(sa, sa), a.getTerm_true());
     }
     ASSERT_EQ(a.getNumberOfTerms(), b.getNumberOfTerms());
     for (int i = 0; i < a.getNumberOfTerms(); i++) {
