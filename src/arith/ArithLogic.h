@@ -530,6 +530,8 @@ private:
         PTRef term;
     };
     std::vector<ExtendEdit> extendEdits;
+    // mkPlus of two linear factors (isPlainLinearFactor) x and y.
+    PTRef mkPlusOfTwo(SymRef plus, SRef sort, PTRef x, PTRef y);
     vec<PTRef> extendScratch; // mkPlusExtending's summands
     vec<PTRef> pieceScratch;  // the summands of the other argument
     // The sum of summands that have pairwise different termSort keys, made

@@ -343,6 +343,40 @@ bool ArithLogic::plainSummands(PTRef a, vec<PTRef>& out) const {
     return true;
 }
 
+PTRef ArithLogic::mkPlusOfTwo(SymRef plus, SRef sort, PTRef x, PTRef y) {
+    // What the general path below gives for two linear factors, case by
+    // case; the terms it makes (a folded numeral, a merged coefficient and
+    // its product) are made here too.
+    bool const cx = isNumConst(x);
+    bool const cy = isNumConst(y);
+    if (cx && cy) {
+        FastRational acc = getNumConst(x);
+        acc += getNumConst(y);
+        return mkConst(sort, acc); // 0 is the sort's zero
+    }
+    if (cx && isZero(x)) return y;
+    if (cy && isZero(y)) return x;
+    auto key = [this](PTRef t) {
+        PTRef const v = isTimes(t) ? splitTermToVarAndConst(t).first : t;
+        return (static_cast<uint64_t>(v.x) << 32) | t.x;
+    };
+    if (!cx && !cy) {
+        auto const [vx, kx] = splitTermToVarAndConst(x);
+        auto const [vy, ky] = splitTermToVarAndConst(y);
+        if (vx == vy) {
+            FastRational value = getNumConst(kx);
+            value += getNumConst(ky);
+            PTRef const coef = mkConst(sort, value);
+            if (isZero(coef)) return getZeroForSort(sort);
+            if (isOne(coef)) return vx;
+            return mkFun(getTimesForSort(sort), coef, vx);
+        }
+    }
+    PTRef pair[2] = {x, y};
+    if (key(y) < key(x)) std::swap(pair[0], pair[1]);
+    return mkSmallFun(plus, pair, 2);
+}
+
 PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
     checkTerms(args, "mkPlus");
     SRef const sort = checkedNumericSort(*this, args, sort_REAL);
@@ -360,6 +394,10 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
             break;
         }
     }
+
+    if (args.size() == 2 && !isPlus(args[0]) && !isPlus(args[1]) && isPlainLinearFactor(args[0]) &&
+        isPlainLinearFactor(args[1]))
+        return mkPlusOfTwo(plus, sort, args[0], args[1]);
 
     // The summands, flattened one level, with the numerals folded into one
     // last numeral (the numerals' own fold, written out for sums). The

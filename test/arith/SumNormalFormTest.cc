@@ -315,6 +315,36 @@ TEST(SumChains, ExtendingASumMakesWhatTheGeneralPathMakes) {
         lastB = accB;
         lastValue = expected;
     }
+    // Sums of two linear factors: numerals (0 among them), variables and
+    // products whose coefficients merge to 0, to 1 and to others.
+    for (int round = 0; round < 400; round++) {
+        PTRef pairA[2], pairB[2];
+        Linear pairValue;
+        for (int k = 0; k < 2; k++) {
+            std::size_t const v = static_cast<std::size_t>(pick(3));
+            FastRational const c(pick(5) - 2, static_cast<unsigned>(1 + pick(2)));
+            switch (pick(3)) {
+            case 0:
+                pairA[k] = a.mkConst(a.getSort_real(), c);
+                pairB[k] = b.mkConst(b.getSort_real(), c);
+                addTo(pairValue, PTRef::Undef.x, c);
+                break;
+            case 1:
+                pairA[k] = a.mkTimes(a.mkConst(a.getSort_real(), c), va[v]);
+                pairB[k] = b.mkTimes(b.mkConst(b.getSort_real(), c), vb[v]);
+                addTo(pairValue, va[v].x, c);
+                break;
+            default:
+                pairA[k] = va[v];
+                pairB[k] = vb[v];
+                addTo(pairValue, va[v].x, 1);
+            }
+        }
+        PTRef const sumA = a.mkPlus(pairA[0], pairA[1]);
+        b.mkPlus(vec<PTRef>{pairB[0], pairB[1], b.getTerm_RealZero()});
+        ASSERT_NO_FATAL_FAILURE(SumNormalForm::expectCanonicalIn(a, sumA));
+        ASSERT_EQ(valueOf(a, sumA), pairValue) << a.pp(sumA);
+    }
     // A known sum and its negation cancel, to nothing or to one summand.
     for (int size = 8; size <= 17; size++) {
         vec<PTRef> partsA, partsB;
