@@ -250,7 +250,9 @@ sstat MainSolver::check() try {
     // for a frame marked unsat rests on the search that marked it, whose
     // frames are all still there.
     answerFramePopped = false;
-    if (frames.last().unsat) return s_False;
+    // Stored again: a simplify since the answer that marked the frame may
+    // have cleared the status.
+    if (frames.last().unsat) return status = s_False;
     // This answer gets a proof of its own. An earlier proof of false would
     // be kept over a new one, yet it may rest on frames popped since.
     if (hasProof()) smtSolver->getProof()->dropEmptyClauseDerivation();
