@@ -861,6 +861,21 @@ class Checker:
             self.count(logic, "models", len(sats))
         return self.check_queries(commands, ans)
 
+    def run_queries(self, lines, what):
+        """Runs tallisk on the query script: (result, None), or (None, the
+        Failure of a crash or error, or None after a time-out)."""
+        got = run_text(self.tallisk_of, "\n".join(lines) + "\n",
+                       self.timeout)
+        if got.timed_out:
+            return None, None
+        if got.crashed() or smt2check.error_lines(got.out):
+            errs = smt2check.error_lines(got.out)
+            return None, Failure("error" if errs else "crash",
+                                 "run with %s: %s" %
+                                 (what, errs[0] if errs else got.describe()),
+                                 (errs or [got.describe()])[0], "")
+        return got, None
+
     def check_assignments(self, commands, ans):
         """get-assignment after every sat answer where there are no models:
         the assertions in force with each named term fixed to its answered
@@ -885,16 +900,9 @@ class Checker:
                 expected.append((name, k))
         if not any(e[0] == "get-assignment" for e in expected):
             return None
-        got = run_text(self.tallisk_of, "\n".join(lines) + "\n",
-                       self.timeout)
-        if got.timed_out:
-            return None
-        if got.crashed() or smt2check.error_lines(got.out):
-            errs = smt2check.error_lines(got.out)
-            return Failure("error" if errs else "crash",
-                           "run with get-assignment: %s" %
-                           (errs[0] if errs else got.describe()),
-                           (errs or [got.describe()])[0], "")
+        got, failure = self.run_queries(lines, "get-assignment")
+        if got is None:
+            return failure
         points = smt2check.check_points(strip_queries(commands))
         rest = got.out
         for kind, idx in expected:
@@ -988,16 +996,9 @@ class Checker:
                                  else set().union(*frames)))
         if not any(e[0] in QUERIES for e in expected):
             return None
-        got = run_text(self.tallisk_of, "\n".join(lines) + "\n",
-                       self.timeout)
-        if got.timed_out:
-            return None
-        if got.crashed() or smt2check.error_lines(got.out):
-            errs = smt2check.error_lines(got.out)
-            return Failure("error" if errs else "crash",
-                           "run with queries: %s" %
-                           (errs[0] if errs else got.describe()),
-                           (errs or [got.describe()])[0], "")
+        got, failure = self.run_queries(lines, "queries")
+        if got is None:
+            return failure
         rest = got.out
         model = None
         unknown = None
