@@ -797,11 +797,15 @@ def check_models(tallisk_of, commands, sat_indices, checkers, timeout,
                     how.append(name)
                     continue
                 where = " (check script %s)" % script if keep_dir else ""
-                if (c.timed_out or got == ["unknown"]) and not errors:
+                # z3 under -T answers "timeout" itself, often just before
+                # our own limit would end it.
+                gave_up = c.timed_out or c.out.strip() == "timeout"
+                if (gave_up or got == ["unknown"]) and not errors:
                     # Said nothing false; the evaluations above hold.
                     notes.append("check-sat %d: model check by %s: %s" %
                                  (k + 1, name, "unknown" if got else
-                                  c.describe()))
+                                  c.describe() if c.timed_out else
+                                  "its own time limit"))
                     continue
                 if errors:
                     raise ModelCheckError(
