@@ -126,7 +126,7 @@ protected:
     // Per merge not yet undone, the signature hashes of the joining class's
     // parents before it joined, in slot order (see processParentsBeforeMerge).
     vec<uint32_t> sigHashes;
-    std::vector<ERef> rootScratch; // argument roots of a wide enode
+    std::vector<uint32_t> rootScratch; // argument root cgids of a wide enode
 
     // Congruence lemmas (off unless the handler turns them on): argument
     // pairs of congruence edges met in conflict explanations are counted;
@@ -264,7 +264,7 @@ protected:
     void removeFromUseVectors(ERef e);
     void removeFromUseVectorsExcept(ERef e, uint32_t cgid);
     bool childDuplicatesClass(ERef e, uint32_t i) const;
-    UseVector& U(ERef e) { return useVectors[enodeStore[e].getCid()]; }
+    UseVector& U(ERef e) { return useVectors[enodeStore[e].getRootCid()]; }
 
     // ---- undo (EgraphUndo.cc) ----
     void pushUndo(Undo::Action a, uint32_t arg) { undoStack.push(Undo{static_cast<int>(a), arg}); }

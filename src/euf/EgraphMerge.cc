@@ -32,8 +32,8 @@ bool Egraph::mergeLoop(PtAsgn r) {
 }
 
 void Egraph::merge(ERef x, ERef y, PtAsgn r) {
-    ensureUseVectorFor(x);
-    ensureUseVectorFor(y);
+    // Every enode got its use vector when it was declared.
+    assert(enodeStore[x].getCid() < useVectors.size() && enodeStore[y].getCid() < useVectors.size());
     ERef R, M;
     if (enodeStore.isConstantNode(y)) {
         R = y, M = x;
@@ -54,10 +54,12 @@ void Egraph::merge(ERef x, ERef y, PtAsgn r) {
 }
 
 void Egraph::mergeEquivalenceClasses(ERef r, ERef m) {
+    uint32_t const rc = enodeStore[r].getCid();
     ERef v = m;
     do {
-        enodeStore[v].setRoot(r);
-        v = enodeStore[v].getNext();
+        Enode& n = enodeStore[v];
+        n.setRoot(r, rc);
+        v = n.getNext();
     } while (v != m);
     Enode& nr = enodeStore[r];
     Enode& nm = enodeStore[m];
@@ -112,46 +114,51 @@ void Egraph::ensureUseVectorFor(ERef e) {
 bool Egraph::childDuplicatesClass(ERef e, uint32_t i) const {
     if (i == 0) return false;
     Enode const& n = enodeStore[e];
-    uint32_t const c = enodeStore[enodeStore[n[i]].getRoot()].getCid();
+    uint32_t const c = enodeStore[n[i]].getRootCid();
     for (uint32_t j = 0; j < i; j++)
-        if (enodeStore[enodeStore[n[j]].getRoot()].getCid() == c) return true;
+        if (enodeStore[n[j]].getRootCid() == c) return true;
     return false;
 }
 
 void Egraph::addToUseVectors(ERef e) {
-    // childDuplicatesClass, with each argument's root read once: roots are
-    // equal exactly when their class identifiers are.
+    // childDuplicatesClass, with each argument's root read once.
     Enode& n = enodeStore[e];
     uint32_t const k = n.getArgCount();
-    ERef small[8];
+    if (k == 1) {
+        n.setUseVectorIndex(0, useVectors[enodeStore[n[0]].getRootCid()].addParent(e));
+        return;
+    }
+    uint32_t small[8];
     if (k > 8) rootScratch.resize(k);
-    ERef* roots = k > 8 ? rootScratch.data() : small;
+    uint32_t* roots = k > 8 ? rootScratch.data() : small;
     for (uint32_t i = 0; i < k; i++) {
-        ERef const root = enodeStore[n[i]].getRoot();
-        roots[i] = root;
+        uint32_t const rc = enodeStore[n[i]].getRootCid();
+        roots[i] = rc;
         bool dup = false;
-        for (uint32_t j = 0; j < i && !dup; j++) dup = roots[j] == root;
-        n.setUseVectorIndex(i, dup ? UseVectorIndex::NotValidIndex : U(root).addParent(e));
+        for (uint32_t j = 0; j < i && !dup; j++) dup = roots[j] == rc;
+        n.setUseVectorIndex(i, dup ? UseVectorIndex::NotValidIndex : useVectors[rc].addParent(e));
     }
 }
 
 void Egraph::removeFromUseVectors(ERef e) {
-    uint32_t const n = enodeStore[e].getArgCount();
-    for (uint32_t i = 0; i < n; i++) {
-        int const slot = enodeStore[e].getUseVectorIndex(i);
+    Enode const& n = enodeStore[e];
+    uint32_t const k = n.getArgCount();
+    for (uint32_t i = 0; i < k; i++) {
+        int const slot = n.getUseVectorIndex(i);
         if (slot == UseVectorIndex::NotValidIndex) continue;
-        U(enodeStore[enodeStore[e][i]].getRoot()).clearEntryAt(slot);
+        useVectors[enodeStore[n[i]].getRootCid()].clearEntryAt(slot);
     }
 }
 
 void Egraph::removeFromUseVectorsExcept(ERef e, uint32_t cgid) {
-    uint32_t const n = enodeStore[e].getArgCount();
-    for (uint32_t i = 0; i < n; i++) {
-        int const slot = enodeStore[e].getUseVectorIndex(i);
+    Enode const& n = enodeStore[e];
+    uint32_t const k = n.getArgCount();
+    for (uint32_t i = 0; i < k; i++) {
+        int const slot = n.getUseVectorIndex(i);
         if (slot == UseVectorIndex::NotValidIndex) continue;
-        ERef const root = enodeStore[enodeStore[e][i]].getRoot();
-        if (enodeStore[root].getCid() == cgid) continue;
-        U(root).clearEntryAt(slot);
+        uint32_t const rc = enodeStore[n[i]].getRootCid();
+        if (rc == cgid) continue;
+        useVectors[rc].clearEntryAt(slot);
     }
 }
 

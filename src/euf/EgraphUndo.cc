@@ -113,10 +113,12 @@ void Egraph::unmergeEquivalenceClasses(ERef r, ERef m) {
     ERef const tmp = nr.getNext();
     nr.setNext(nm.getNext());
     nm.setNext(tmp);
+    uint32_t const mc = nm.getCid();
     ERef v = m;
     do {
-        enodeStore[v].setRoot(m);
-        v = enodeStore[v].getNext();
+        Enode& n = enodeStore[v];
+        n.setRoot(m, mc);
+        v = n.getNext();
     } while (v != m);
 }
 

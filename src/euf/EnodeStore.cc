@@ -9,30 +9,8 @@
 
 namespace tallisk {
 
-std::size_t EnodeStore::SignatureHash::operator()(ERef e) const {
-    Enode const& n = ea[e];
-    uint64_t h = n.getSymbol().x;
-    for (uint32_t i = 0; i < n.getArgCount(); i++) {
-        uint32_t const r32 = ea[n[i]].getRoot().x + 0x9E3779B9u; // wraps at 32 bits
-        uint64_t const r = r32;
-        h ^= r + (h << 6) + (h >> 2);
-    }
-    return static_cast<std::size_t>(h);
-}
-
-bool EnodeStore::SignatureEqual::operator()(ERef a, ERef b) const {
-    if (a == b) return true;
-    Enode const& x = ea[a];
-    Enode const& y = ea[b];
-    if (x.getArgCount() != y.getArgCount() || x.getSymbol() != y.getSymbol()) return false;
-    for (uint32_t i = 0; i < x.getArgCount(); i++)
-        if (ea[x[i]].getRoot() != ea[y[i]].getRoot()) return false;
-    return true;
-}
-
 EnodeStore::EnodeStore(Logic& l)
-    : logic(l), sigTab(16, SignatureHash{allocator}, SignatureEqual{allocator}),
-      hasArrays(QFLogicToProperties.at(l.getLogic()).hasArrays) {
+    : logic(l), sigTab(16, allocator), hasArrays(QFLogicToProperties.at(l.getLogic()).hasArrays) {
     constructTerm(logic.getTerm_true());
     constructTerm(logic.getTerm_false());
     ERef_True = findERef(logic.getTerm_true());
@@ -112,57 +90,52 @@ vec<PTRefERefPair> EnodeStore::constructTerm(PTRef t) {
     return result;
 }
 
-EnodeStore::SigTab::SigTab(std::size_t capacity, SignatureHash h, SignatureEqual eq) : hashOf(h), equal(eq), ea(h.ea) {
+EnodeStore::SigTab::SigTab(std::size_t capacity, EnodeAllocator& a) : ea(a) {
     std::size_t cap = 16;
     while (cap < capacity) cap *= 2;
     slots.assign(cap, Slot{empty, 0});
+    mask = cap - 1;
 }
 
-std::size_t EnodeStore::SigTab::probe(ERef e, uint32_t h) const {
-    std::size_t const mask = slots.size() - 1;
-    for (std::size_t i = home(h);; i = (i + 1) & mask) {
-        Slot const& s = slots[i];
-        if (s.ref == empty) return i;
-        if (s.hash == h && equal(ERef{s.ref}, e)) return i;
+std::size_t EnodeStore::SigTab::slotOf(ERef e) const {
+    std::size_t i = ea[e].getSigHash() & mask;
+    while (slots[i].ref != e.x) {
+        if (slots[i].ref == empty) throw InternalException("Enode missing from the signature table");
+        i = (i + 1) & mask;
     }
+    return i;
 }
 
-uint32_t& EnodeStore::SigTab::whereOf(ERef e) {
-    uint32_t const c = ea[e].getCid();
-    if (c >= where.size()) where.resize(std::max<std::size_t>(2 * where.size(), c + 1), noSlot);
-    return where[c];
+bool EnodeStore::SigTab::contains(ERef e) const {
+    // An entry sits in the probe run of the hash its enode keeps; an enode
+    // that is no entry is in no run.
+    for (std::size_t i = ea[e].getSigHash() & mask; slots[i].ref != empty; i = (i + 1) & mask)
+        if (slots[i].ref == e.x) return true;
+    return false;
 }
 
-void EnodeStore::SigTab::place(std::size_t i, ERef e, uint32_t h) {
-    slots[i] = Slot{e.x, h};
-    whereOf(e) = static_cast<uint32_t>(i);
-}
-
-void EnodeStore::SigTab::reserveOne() {
-    if (2 * (count + 1) <= slots.size()) return;
+void EnodeStore::SigTab::grow() {
     if (slots.size() >= (std::size_t(1) << 31)) throw OutOfMemoryException();
     std::vector<Slot> old(2 * slots.size(), Slot{empty, 0});
     old.swap(slots);
-    std::size_t const mask = slots.size() - 1;
+    mask = slots.size() - 1;
     // Entries keep their hashes: their signatures have not changed while
     // they sat in the table.
     for (Slot const& s : old) {
         if (s.ref == empty) continue;
-        std::size_t i = home(s.hash);
+        std::size_t i = s.hash & mask;
         while (slots[i].ref != empty) i = (i + 1) & mask;
-        place(i, ERef{s.ref}, s.hash);
+        slots[i] = s;
     }
 }
 
 void EnodeStore::SigTab::removeAt(std::size_t i) {
     // Backward shift: every entry after the hole whose probe passes the
     // hole moves into it, so no probe ever meets a gap it should cross.
-    std::size_t const mask = slots.size() - 1;
-    whereOf(ERef{slots[i].ref}) = noSlot;
     for (std::size_t j = (i + 1) & mask; slots[j].ref != empty; j = (j + 1) & mask) {
-        std::size_t const h = home(slots[j].hash);
+        std::size_t const h = slots[j].hash & mask;
         if (((j - h) & mask) >= ((j - i) & mask)) {
-            place(i, ERef{slots[j].ref}, slots[j].hash);
+            slots[i] = slots[j];
             i = j;
         }
     }
@@ -170,43 +143,10 @@ void EnodeStore::SigTab::removeAt(std::size_t i) {
     count--;
 }
 
-ERef EnodeStore::SigTab::find(ERef e) const {
-    Slot const& s = slots[probe(e, hash(e))];
-    return s.ref == empty ? ERef_Undef : ERef{s.ref};
-}
-
-bool EnodeStore::SigTab::contains(ERef e) const {
-    uint32_t const c = ea[e].getCid();
-    if (c >= where.size() || where[c] == noSlot) return false;
-    return slots[where[c]].ref == e.x;
-}
-
 void EnodeStore::SigTab::insert(ERef e) {
-    if (e.x == empty) throw InternalException("Enode reference out of the signature table's range");
     uint32_t const h = hash(e);
     if (slots[probe(e, h)].ref != empty) return;
     insertNew(e, h);
-}
-
-ERef EnodeStore::SigTab::findOrInsert(ERef e) {
-    if (e.x == empty) throw InternalException("Enode reference out of the signature table's range");
-    reserveOne();
-    uint32_t const h = hash(e);
-    std::size_t const i = probe(e, h);
-    if (slots[i].ref != empty) return ERef{slots[i].ref};
-    place(i, e, h);
-    count++;
-    return ERef_Undef;
-}
-
-void EnodeStore::SigTab::insertNew(ERef e, uint32_t h) {
-    if (e.x == empty) throw InternalException("Enode reference out of the signature table's range");
-    reserveOne();
-    std::size_t const mask = slots.size() - 1;
-    std::size_t i = home(h);
-    while (slots[i].ref != empty) i = (i + 1) & mask;
-    place(i, e, h);
-    count++;
 }
 
 bool EnodeStore::SigTab::erase(ERef e) {
@@ -214,15 +154,6 @@ bool EnodeStore::SigTab::erase(ERef e) {
     if (slots[i].ref == empty) return false;
     removeAt(i);
     return true;
-}
-
-uint32_t EnodeStore::SigTab::eraseEntry(ERef e) {
-    uint32_t const c = ea[e].getCid();
-    assert(c < where.size() && where[c] != noSlot && slots[where[c]].ref == e.x);
-    std::size_t const i = where[c];
-    uint32_t const h = slots[i].hash;
-    removeAt(i);
-    return h;
 }
 
 ERef EnodeStore::lookupSig(ERef e) const { return sigTab.find(e); }

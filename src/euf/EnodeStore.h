@@ -33,68 +33,110 @@ struct PTRefERefPair {
 
 class EnodeStore {
 public:
-    struct SignatureHash {
-        EnodeAllocator const& ea;
-        std::size_t operator()(ERef e) const;
-    };
-    struct SignatureEqual {
-        EnodeAllocator const& ea;
-        bool operator()(ERef a, ERef b) const;
-    };
     // The signature table: open addressing with linear probing over a
     // power-of-two array (no allocation per entry; the table is hit on
     // every merge and undo). A slot keeps its entry's 32-bit hash, so probes
     // compare signatures only on a hash match and removals shift the
-    // following entries back instead of leaving tombstones. `where` gives,
-    // by class identifier, the slot of each enode that is an entry, so an
-    // entry known to be present is removed without hashing it. An entry's
-    // hash depends on the current roots of its arguments; the Egraph takes
-    // an entry out before those roots change and puts it back afterwards.
+    // following entries back instead of leaving tombstones. The hash an
+    // entry went in under is also kept in its enode, so an entry known to be
+    // present is found by its handle along its probe run, without hashing or
+    // comparing signatures. An entry's hash depends on the current roots of
+    // its arguments; the Egraph takes an entry out before those roots change
+    // and puts it back afterwards.
     class SigTab {
         static constexpr uint32_t empty = 0xFFFFFFFFu;
-        static constexpr uint32_t noSlot = 0xFFFFFFFFu;
         struct Slot {
             uint32_t ref;  // ERef value, or empty
             uint32_t hash; // the entry's hash
         };
-        SignatureHash hashOf;
-        SignatureEqual equal;
-        EnodeAllocator const& ea;
+        EnodeAllocator& ea;
         std::vector<Slot> slots;
-        std::vector<uint32_t> where; // cgid -> slot of the entry, or noSlot
-        std::size_t count = 0;       // entries
-        std::size_t home(uint32_t h) const { return h & (slots.size() - 1); }
+        std::size_t mask;      // slots.size() - 1
+        std::size_t count = 0; // entries
+
+        bool sameSignature(ERef a, ERef b) const {
+            if (a == b) return true;
+            Enode const& x = ea[a];
+            Enode const& y = ea[b];
+            uint32_t const n = x.getArgCount();
+            if (n != y.getArgCount() || x.getSymbol() != y.getSymbol()) return false;
+            for (uint32_t i = 0; i < n; i++)
+                if (ea[x[i]].getRoot() != ea[y[i]].getRoot()) return false;
+            return true;
+        }
         // The slot of the entry signature-equal to e (whose hash is h), or
         // the empty slot that ends its probe.
-        std::size_t probe(ERef e, uint32_t h) const;
-        void place(std::size_t i, ERef e, uint32_t h);
+        std::size_t probe(ERef e, uint32_t h) const {
+            for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+                Slot const& s = slots[i];
+                if (s.ref == empty) return i;
+                if (s.hash == h && sameSignature(ERef{s.ref}, e)) return i;
+            }
+        }
+        // The slot of e, which must be an entry.
+        std::size_t slotOf(ERef e) const;
         void removeAt(std::size_t i);
         // Room for one more entry (at most half full, so probes stay short).
-        void reserveOne();
-        uint32_t& whereOf(ERef e);
+        void reserveOne() {
+            if (2 * (count + 1) > slots.size()) grow();
+        }
+        void grow();
+        void place(std::size_t i, ERef e, uint32_t h) {
+            slots[i] = Slot{e.x, h};
+            ea[e].setSigHash(h);
+            count++;
+        }
 
     public:
-        SigTab(std::size_t capacity, SignatureHash h, SignatureEqual eq);
-        // The 32-bit hash of e's current signature.
+        SigTab(std::size_t capacity, EnodeAllocator& a);
+        // The 32-bit hash of e's current signature: its symbol and the roots
+        // of its arguments.
         uint32_t hash(ERef e) const {
-            // Fibonacci mixing: the signature hash is weak in its low bits.
-            return static_cast<uint32_t>((static_cast<uint64_t>(hashOf(e)) * 0x9E3779B97F4A7C15ull) >> 32);
+            Enode const& n = ea[e];
+            uint64_t h = n.getSymbol().x;
+            uint32_t const k = n.getArgCount();
+            for (uint32_t i = 0; i < k; i++) {
+                uint32_t const r32 = ea[n[i]].getRoot().x + 0x9E3779B9u; // wraps at 32 bits
+                uint64_t const r = r32;
+                h ^= r + (h << 6) + (h >> 2);
+            }
+            // Fibonacci mixing: the sum above is weak in its low bits.
+            return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32);
         }
         // The entry signature-equal to e, or ERef_Undef.
-        ERef find(ERef e) const;
+        ERef find(ERef e) const {
+            Slot const& s = slots[probe(e, hash(e))];
+            return s.ref == empty ? ERef_Undef : ERef{s.ref};
+        }
         // Whether e itself is an entry (no hashing).
         bool contains(ERef e) const;
         // Enters e unless a signature-equal entry is present.
         void insert(ERef e);
         // The entry signature-equal to e when there is one; otherwise enters
         // e and answers ERef_Undef. Hashes e once.
-        ERef findOrInsert(ERef e);
+        ERef findOrInsert(ERef e) {
+            reserveOne();
+            uint32_t const h = hash(e);
+            std::size_t const i = probe(e, h);
+            if (slots[i].ref != empty) return ERef{slots[i].ref};
+            place(i, e, h);
+            return ERef_Undef;
+        }
         // Enters e, whose signature is absent and whose hash is h.
-        void insertNew(ERef e, uint32_t h);
+        void insertNew(ERef e, uint32_t h) {
+            reserveOne();
+            std::size_t i = h & mask;
+            while (slots[i].ref != empty) i = (i + 1) & mask;
+            place(i, e, h);
+        }
         // Removes the entry signature-equal to e; false when there is none.
         bool erase(ERef e);
         // Removes e, which must be an entry itself; answers its hash.
-        uint32_t eraseEntry(ERef e);
+        uint32_t eraseEntry(ERef e) {
+            uint32_t const h = ea[e].getSigHash();
+            removeAt(slotOf(e));
+            return h;
+        }
         std::size_t size() const { return count; }
     };
 
@@ -175,7 +217,7 @@ public:
     // The enode present with e's signature (e itself or a signature-equal
     // one), or ERef_Undef.
     ERef lookupSig(ERef e) const;
-    // Enters e under its signature, which must not be present.
+    // Enters e under its signature unless that is present already.
     void insertSig(ERef e);
     // Removes the entry with e's signature; false when there is none.
     bool removeSig(ERef e);

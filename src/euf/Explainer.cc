@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace tallisk {
@@ -108,8 +109,7 @@ void Explainer::cleanup() {
 uint32_t Explainer::nextTimeStamp() {
     if (++timeStamp == 0) {
         // After a wrap old marks could pass for new ones: clear them all.
-        vec<ERef> const& all = store.getTermEnodes();
-        for (int i = 0; i < all.size(); i++) store[all[i]].setExpTimeStamp(0);
+        std::fill(stamps.begin(), stamps.end(), 0u);
         timeStamp = 1;
     }
     return timeStamp;
@@ -121,16 +121,16 @@ ERef Explainer::NCA(ERef x, ERef y) {
     ERef hy = findAndCompress(y);
     while (hx != hy) {
         if (hx != ERef_Undef) {
-            Enode& n = store[hx];
-            if (n.getExpTimeStamp() == ts) return hx;
-            n.setExpTimeStamp(ts);
-            hx = n.getExpParent();
+            uint32_t& st = stampOf(hx);
+            if (st == ts) return hx;
+            st = ts;
+            hx = store[hx].getExpParent();
         }
         if (hy != ERef_Undef) {
-            Enode& n = store[hy];
-            if (n.getExpTimeStamp() == ts) return hy;
-            n.setExpTimeStamp(ts);
-            hy = n.getExpParent();
+            uint32_t& st = stampOf(hy);
+            if (st == ts) return hy;
+            st = ts;
+            hy = store[hy].getExpParent();
         }
         if (hx == ERef_Undef && hy == ERef_Undef) return ERef_Undef;
     }
@@ -199,9 +199,9 @@ void Explainer::pathStep(ERef x, ERef y, vec<PtAsgn>& lits, vec<std::pair<ERef, 
     if (x == y) return;
     // Raw parent walk: outside explain every expRoot is the enode itself.
     uint32_t const ts = nextTimeStamp();
-    for (ERef n = x; n != ERef_Undef; n = store[n].getExpParent()) store[n].setExpTimeStamp(ts);
+    for (ERef n = x; n != ERef_Undef; n = store[n].getExpParent()) stampOf(n) = ts;
     ERef w = y;
-    while (w != ERef_Undef && store[w].getExpTimeStamp() != ts) w = store[w].getExpParent();
+    while (w != ERef_Undef && stampOf(w) != ts) w = store[w].getExpParent();
     if (w == ERef_Undef)
         throw InternalException("Equality explanation queried for terms not in same equivalence class");
     auto walk = [&](ERef from) {

@@ -154,9 +154,9 @@ TEST_F(EnodeStoreTest, SignaturesFollowRoots) {
     EXPECT_EQ(st.lookupSig(fa), fa);
     EXPECT_EQ(st.lookupSig(fb), ERef_Undef);
     // Once b's root is a, f(b) has f(a)'s signature.
-    st[st.getERef(b)].setRoot(st.getERef(a));
+    st[st.getERef(b)].setRoot(st.getERef(a), st[st.getERef(a)].getCid());
     EXPECT_EQ(st.lookupSig(fb), fa);
-    st[st.getERef(b)].setRoot(st.getERef(b));
+    st[st.getERef(b)].setRoot(st.getERef(b), st[st.getERef(b)].getCid());
     EXPECT_TRUE(st.removeSig(fa));
     EXPECT_FALSE(st.removeSig(fa));
 }

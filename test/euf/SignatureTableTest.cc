@@ -22,14 +22,14 @@ TEST_F(SignatureTableTest, LookupsFollowTheRootsOfTheArguments) {
     EXPECT_EQ(st.lookupSig(fb), ERef_Undef);
     // With b's root moved to a, f(b) has f(a)'s signature (the Egraph takes
     // entries out before it changes roots; f(b) is not in the table).
-    st[eb].setRoot(ea);
+    st[eb].setRoot(ea, st[ea].getCid());
     EXPECT_EQ(st.lookupSig(fb), fa);
     st.insertSig(fb); // a signature already present: no second entry
     EXPECT_EQ(st.sigTabSize(), 1u);
     EXPECT_TRUE(st.removeSig(fb)); // removes the entry with that signature
     EXPECT_EQ(st.lookupSig(fa), ERef_Undef);
     EXPECT_FALSE(st.removeSig(fa));
-    st[eb].setRoot(eb);
+    st[eb].setRoot(eb, st[eb].getCid());
 }
 
 TEST_F(SignatureTableTest, RandomOperationsMatchAReferenceSet) {
