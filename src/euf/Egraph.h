@@ -59,6 +59,7 @@
 #include "euf/EnodeStore.h"
 #include "euf/Explainer.h"
 #include "euf/ForbidAllocator.h"
+#include "euf/U64FlatMap.h"
 #include "euf/UseVector.h"
 #include "foundation/Map.h"
 #include "foundation/Vec.h"
@@ -136,7 +137,7 @@ protected:
     // of finding each combination of the literals under them anew.
     bool lemmasOn = false;
     vec<std::pair<ERef, ERef>> congruenceLog;
-    std::unordered_map<uint64_t, int> pairUses; // term pair -> uses since its last lemma
+    U64FlatMap<int> pairUses; // term pair -> uses since its last lemma
     std::unordered_set<PTRef, PTRefHash> lemmasMade;
 
 public:

@@ -145,14 +145,27 @@ void Egraph::mergeCongruent(ERef e, ERef q) {
 
 lbool Egraph::getPolaritySuggestion(PTRef a) {
     if (!informedAtoms.has(a)) return l_Undef;
-    bool const eq = logic.isEquality(a);
-    if (!eq && !logic.isDisequality(a)) return l_Undef;
-    if (logic.getPterm(a).size() != 2) return l_Undef;
-    PTRef const x = logic.getPterm(a)[0];
-    PTRef const y = logic.getPterm(a)[1];
-    if (!enodeStore.has(x) || !enodeStore.has(y)) return l_Undef;
-    ERef const rx = enodeStore[x].getRoot();
-    ERef const ry = enodeStore[y].getRoot();
+    ERef rx, ry;
+    bool eq;
+    ERef const e = enodeStore.findERef(a);
+    uint8_t const shape = e == ERef_Undef ? 0 : enodeStore.flagsOf(e);
+    if ((shape & (EnodeStore::equalityNode | EnodeStore::distinctNode)) != 0) {
+        // The argument enodes are those of the term's arguments.
+        Enode const& n = enodeStore[e];
+        if (n.getArgCount() != 2) return l_Undef;
+        eq = (shape & EnodeStore::equalityNode) != 0;
+        rx = enodeStore[n[0]].getRoot();
+        ry = enodeStore[n[1]].getRoot();
+    } else {
+        eq = logic.isEquality(a);
+        if (!eq && !logic.isDisequality(a)) return l_Undef;
+        if (logic.getPterm(a).size() != 2) return l_Undef;
+        ERef const ex = enodeStore.findERef(logic.getPterm(a)[0]);
+        ERef const ey = enodeStore.findERef(logic.getPterm(a)[1]);
+        if (ex == ERef_Undef || ey == ERef_Undef) return l_Undef;
+        rx = enodeStore[ex].getRoot();
+        ry = enodeStore[ey].getRoot();
+    }
     if (rx == ry) return eq ? l_True : l_False;
     Expl why;
     if (unmergeable(rx, ry, why)) return eq ? l_False : l_True;

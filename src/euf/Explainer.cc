@@ -12,7 +12,7 @@ Explainer::DupChecker::DupChecker(Explainer& e) : ex(e) {
     ex.dupCheckerFree = false;
     if (ex.generation == INT_MAX) {
         ex.seenLiterals.clear();
-        ex.generation = 0;
+        ex.generation = 1;
     } else {
         ex.generation++;
     }
@@ -21,13 +21,9 @@ Explainer::DupChecker::DupChecker(Explainer& e) : ex(e) {
 Explainer::DupChecker::~DupChecker() { ex.dupCheckerFree = true; }
 
 bool Explainer::DupChecker::alreadySeen(PtAsgn t) {
-    if (ex.seenLiterals.has(t)) {
-        int& g = ex.seenLiterals[t];
-        if (g == ex.generation) return true;
-        g = ex.generation;
-        return false;
-    }
-    ex.seenLiterals.insert(t, ex.generation);
+    int& g = ex.seenLiterals[(static_cast<uint64_t>(t.tr.x) << 2) | (t.sgn.code() & 3u)];
+    if (g == ex.generation) return true;
+    g = ex.generation;
     return false;
 }
 

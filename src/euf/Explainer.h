@@ -13,6 +13,7 @@
 #pragma once
 
 #include "euf/EnodeStore.h"
+#include "euf/U64FlatMap.h"
 #include "foundation/Map.h"
 #include "foundation/Vec.h"
 #include "terms/pterms/PtAsgn.h"
@@ -26,9 +27,11 @@ namespace tallisk {
 
 class Explainer {
 protected:
-    Map<PtAsgn, int, PtAsgnHash> seenLiterals; // literal -> generation that took it
-    int generation = 0;                        // the current explanation's generation
-    bool dupCheckerFree = true;                // no explanation is running
+    // Literal (term << 2 | sign code) -> generation of the explanation that
+    // took it last (0: none yet).
+    U64FlatMap<int> seenLiterals;
+    int generation = 0;         // the current explanation's generation
+    bool dupCheckerFree = true; // no explanation is running
     EnodeStore& store;
     vec<ERef> storedEdges;  // per edge: the other end, then the re-rooted end
     vec<ERef> cleanupList;  // enodes whose expRoot changed in this explanation
