@@ -43,6 +43,7 @@ template <class V> class U64FlatMap {
 public:
     // The value of k, or null when k has none.
     V const* find(uint64_t k) const {
+        if (k == empty) return nullptr;
         std::size_t const mask = slots.size() - 1;
         for (std::size_t i = home(k, mask);; i = (i + 1) & mask) {
             if (slots[i].key == k) return &slots[i].value;
