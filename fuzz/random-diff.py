@@ -728,6 +728,10 @@ class Gen:
 
 # ---------------------------------------------------------------- running
 
+# A check answered otherwise on the query run: no verdict on its queries.
+NO_VERDICT = object()
+
+
 class Failure:
     def __init__(self, kind, detail, tallisk_said="", ref_said=""):
         self.kind = kind
@@ -876,6 +880,29 @@ class Checker:
                                  (errs or [got.describe()])[0], "")
         return got, None
 
+    def responses(self, got, expected, ans):
+        """Each query entry of `expected` with its response in `got`, check
+        answers compared on the way. The walk ends with a Failure for output
+        that cannot be read, or NO_VERDICT where a check answers otherwise
+        this time."""
+        rest = got.out
+        for entry in expected:
+            try:
+                resp, rest = smt2check.parse_first(rest)
+            except smt2check.SmtSyntaxError as e:
+                yield entry, Failure("bad-value", "unreadable output: %s" % e)
+                return
+            if resp is None:
+                yield entry, Failure("crash", "output ends early",
+                                     got.out[-300:])
+                return
+            if entry[0] == "check":
+                if resp != ans[entry[1]]:
+                    yield entry, NO_VERDICT
+                    return
+                continue
+            yield entry, resp
+
     def check_assignments(self, commands, ans):
         """get-assignment after every sat answer where there are no models:
         the assertions in force with each named term fixed to its answered
@@ -904,18 +931,9 @@ class Checker:
         if got is None:
             return failure
         points = smt2check.check_points(strip_queries(commands))
-        rest = got.out
-        for kind, idx in expected:
-            try:
-                resp, rest = smt2check.parse_first(rest)
-            except smt2check.SmtSyntaxError as e:
-                return Failure("bad-value", "unreadable output: %s" % e)
-            if resp is None:
-                return Failure("crash", "output ends early", got.out[-300:])
-            if kind == "check":
-                if resp != ans[idx]:
-                    return None   # a different answer this time: no verdict
-                continue
+        for (kind, idx), resp in self.responses(got, expected, ans):
+            if resp is NO_VERDICT or isinstance(resp, Failure):
+                return None if resp is NO_VERDICT else resp
             if not isinstance(resp, list):
                 return Failure("bad-value", "get-assignment answer %s"
                                % show(resp))
@@ -999,20 +1017,11 @@ class Checker:
         got, failure = self.run_queries(lines, "queries")
         if got is None:
             return failure
-        rest = got.out
         model = None
         unknown = None
-        for kind, idx, cmd in expected:
-            try:
-                resp, rest = smt2check.parse_first(rest)
-            except smt2check.SmtSyntaxError as e:
-                return Failure("bad-value", "unreadable output: %s" % e)
-            if resp is None:
-                return Failure("crash", "output ends early", got.out[-300:])
-            if kind == "check":
-                if resp != ans[idx]:
-                    return None   # a different answer this time: no verdict
-                continue
+        for (kind, idx, cmd), resp in self.responses(got, expected, ans):
+            if resp is NO_VERDICT or isinstance(resp, Failure):
+                return None if resp is NO_VERDICT else resp
             if kind == "model":
                 try:
                     model = smt2check.model_definitions(resp)

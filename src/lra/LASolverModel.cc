@@ -115,8 +115,6 @@ namespace {
 constexpr int maxRowTries = 8;
 constexpr int maxTargetTries = 64;
 
-bool isEmpty(Simplex::StepRange const& r) { return r.hasLower && r.hasUpper && !(r.lower < r.upper); }
-
 } // namespace
 
 void LASolver::separateValues(vec<PTRef> const& terms, vec<PTRef> const& classes) {
@@ -167,12 +165,12 @@ void LASolver::separateValues(vec<PTRef> const& terms, vec<PTRef> const& classes
     auto moveBy = [&](LVRef x, LVRef v, FastRational const& sign, PTRef t, PTRef cls) {
         if (!movable(x)) return false;
         Simplex::StepRange range = simplex.stepRange(x);
-        if (isEmpty(range)) {
+        if (range.empty()) {
             // Rows fixed by their bounds may tie x to other variables that
             // can move with it.
             if (!simplex.releaseFixedRows(x, movable) || !movable(x)) return false;
             range = simplex.stepRange(x);
-            if (isEmpty(range)) return false;
+            if (range.empty()) return false;
         }
         FastRational const c = sign * rate(v, x);
         if (c.isZero()) return false;

@@ -218,6 +218,7 @@ public:
         FastRational lower;
         FastRational upper;
         bool contains(FastRational const& d) const { return (!hasLower || lower < d) && (!hasUpper || d < upper); }
+        bool empty() const { return hasLower && hasUpper && !(lower < upper); }
     };
     // The steps of the non-basic x that keep every bound (lazily kept rows
     // have no bound and are in no column).

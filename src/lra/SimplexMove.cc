@@ -20,10 +20,6 @@ void narrow(Simplex::StepRange& range, Delta const& limit, bool upperSide) {
     }
 }
 
-bool isEmpty(Simplex::StepRange const& range) {
-    return range.hasLower && range.hasUpper && !(range.lower < range.upper);
-}
-
 } // namespace
 
 Simplex::StepRange Simplex::stepRange(LVRef x) const {
@@ -32,7 +28,7 @@ Simplex::StepRange Simplex::stepRange(LVRef x) const {
     if (model->hasLowerBound(x)) narrow(range, model->readLBound(x).getValue() - value(x), false);
     if (model->hasUpperBound(x)) narrow(range, model->readUBound(x).getValue() - value(x), true);
     for (LVRef r : tableau.getColumn(x)) {
-        if (isEmpty(range)) return range;
+        if (range.empty()) return range;
         assert(tableau.isBasic(r)); // columns list no lazily kept row
         bool const lower = model->hasLowerBound(r);
         bool const upper = model->hasUpperBound(r);

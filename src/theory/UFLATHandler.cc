@@ -98,12 +98,15 @@ TheoryCheckResult UFLATHandler::check(bool complete) {
     // pairs as classes grow.
     std::unordered_map<PTRef, PTRef, PTRefHash> parent;
     auto find = [&parent](PTRef t) {
-        auto it = parent.find(t);
-        while (it != parent.end() && it->second != t) {
-            t = it->second;
-            it = parent.find(t);
+        PTRef r = t;
+        for (auto it = parent.find(r); it != parent.end() && it->second != r; it = parent.find(r)) r = it->second;
+        // Only membership is asked, so the path may point at the root now:
+        // without it long chains made each check quadratic.
+        while (t != r) {
+            auto const it = parent.find(t);
+            t = std::exchange(it->second, r);
         }
-        return t;
+        return r;
     };
     std::function<bool(PTRef, PTRef)> const join = [&parent, &find](PTRef a, PTRef b) {
         PTRef const ra = find(a);

@@ -204,6 +204,11 @@ TEST(ArithNumerals, ShortAndLongTextsMeet) {
         EXPECT_EQ(l.mkConst(R, FastRational(name.c_str())), t) << text;
         EXPECT_EQ(l.mkConst(R, name.c_str()), t) << text;
     }
+    // Values fixed by hand, not by the normaliser both paths share.
+    EXPECT_EQ(l.getNumConst(l.mkConst(R, "00.50")), FastRational(1, 2));
+    EXPECT_EQ(l.getNumConst(l.mkConst(R, "-2147483649")), FastRational("-2147483649"));
+    EXPECT_EQ(l.getNumConst(l.mkConst(R, "0.0000000001")), FastRational("1/10000000000"));
+    EXPECT_EQ(l.getNumConst(l.mkConst(R, "-7/21")), FastRational(-1, 3));
 }
 
 // The same value and sort is always one term: 007 and 7, 00 and 0, -0 and 0.

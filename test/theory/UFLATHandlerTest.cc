@@ -133,6 +133,9 @@ TEST_F(UFLATHandlerCombinationTest, TermsThatMayDifferAreMovedApartBeforeProposa
     ModelBuilder mb(logic);
     h.fillTheoryFunctions(mb);
     EXPECT_EQ(logic.getNumConst(mb.getVarValue(u)), -logic.getNumConst(mb.getVarValue(w)));
+    EXPECT_LE(logic.getNumConst(mb.getVarValue(x)), FastRational(5));
+    EXPECT_LE(logic.getNumConst(mb.getVarValue(y)), FastRational(5));
+    EXPECT_EQ(logic.getNumConst(mb.getVarValue(v)), FastRational(0));
 }
 
 TEST_F(UFLATHandlerCombinationTest, OnlyForcedValuesAreProposedAndSuggested) {
@@ -148,6 +151,11 @@ TEST_F(UFLATHandlerCombinationTest, OnlyForcedValuesAreProposedAndSuggested) {
     std::vector<PTRef> const got = pending();
     ASSERT_EQ(got.size(), 1u);
     PTRef const e = got[0];
+    Delta fx, fy;
+    ASSERT_TRUE(h.getLASolver()->getTermValue(x, fx));
+    ASSERT_TRUE(h.getLASolver()->getTermValue(y, fy));
+    EXPECT_EQ(fx, Delta(5));
+    EXPECT_EQ(fy, Delta(5));
     EXPECT_EQ(h.getSplitClauses().size(), 3);
     h.declareAtom(e);
     EXPECT_EQ(h.getPolaritySuggestion(e), l_True);
@@ -178,6 +186,8 @@ TEST_F(UFLATHandlerCombinationTest, TermsOfOneClassAreNotMovedApart) {
     ASSERT_TRUE(h.getLASolver()->getTermValue(u, vu));
     EXPECT_EQ(vx, vy);
     EXPECT_NE(vx, vu);
+    EXPECT_LE(vx, Delta(10));
+    EXPECT_LE(vu, Delta(10));
 }
 
 TEST_F(UFLATHandlerCombinationTest, KnownEqualitiesThatHoldSpareProposals) {

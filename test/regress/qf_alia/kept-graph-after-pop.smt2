@@ -6,6 +6,7 @@
 ; score is the order of decisions that met it. Satisfiable: n5 = n3 = 1,
 ; n4 = 0, c9 holding 0 at 1 and 2 elsewhere.
 ; EXPECT: sat
+; EXPECT: sat
 (set-option :pure-lookahead 1)
 (set-option :lookahead-score-deep 1)
 (set-logic QF_ALIA)
@@ -17,4 +18,7 @@
 (assert (= 2 (select c9 (select c9 n5))))
 (assert (= c9 (store (store c9 n3 n4) n5 (- n4))))
 (assert (distinct 3 (ite p1 1 n3) (+ (select c9 n5) (div n4 3))))
+(check-sat)
+; The witness above is one (QF_ALIA answers give no model to check).
+(assert (and (= n5 1) (= n3 1) (= n4 0) (= (select c9 1) 0) (= (select c9 0) 2)))
 (check-sat)
