@@ -175,15 +175,271 @@ bool FastRational::addWide(int32_t an, uint32_t ad, uint64_t pm, uint64_t pd, bo
     return true;
 }
 
+namespace {
+
+bool isOneZ(mpz_srcptr x) { return mpz_size(x) == 1 && mpz_sgn(x) > 0 && mpz_getlimbn(x, 0) == 1; }
+
+// The value of a positive integer that fits one limb, or 0 when it needs
+// more (denominators are never 0, so 0 means "wide").
+mp_limb_t limbOf(mpz_srcptr x) { return mpz_size(x) == 1 ? mpz_getlimbn(x, 0) : 0; }
+
+mp_limb_t gcdLimbs(mp_limb_t a, mp_limb_t b) {
+    while (b != 0) {
+        mp_limb_t const r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// gcd(x, d) for a non-zero x and a one-limb d.
+mp_limb_t gcdWithLimb(mpz_srcptr x, mp_limb_t d) { return d == 1 ? 1 : mpz_gcd_ui(nullptr, x, d); }
+
+// The numerator and denominator of one operand as GMP integers: views of the
+// attached rational, or read-only views over the word form's limbs (no pooled
+// rational, no copy). A view points into itself: it is not copied.
+struct Parts {
+    mpz_srcptr n;
+    mpz_srcptr d;
+    mp_limb_t limbs[2];
+    __mpz_struct words[2];
+
+    Parts(bool word, int32_t num, uint32_t den, mpq_srcptr q) {
+        if (!word) {
+            n = mpq_numref(q);
+            d = mpq_denref(q);
+            return;
+        }
+        limbs[0] = num < 0 ? mp_limb_t(0) - mp_limb_t(int64_t(num)) : mp_limb_t(num);
+        limbs[1] = den;
+        // The layout GMP's MPZ_ROINIT_N initialises: alloc 0 (read-only), size, limbs.
+        words[0] = __mpz_struct{0, num < 0 ? -1 : num > 0 ? 1 : 0, &limbs[0]};
+        words[1] = __mpz_struct{0, 1, &limbs[1]};
+        n = &words[0];
+        d = &words[1];
+    }
+    Parts(Parts const&) = delete;
+    Parts& operator=(Parts const&) = delete;
+
+    // +1 or -1 when the value is 1 or -1, else 0.
+    int unit() const {
+        if (!isOneZ(d) || mpz_size(n) != 1 || mpz_getlimbn(n, 0) != 1) return 0;
+        return mpz_sgn(n);
+    }
+};
+
+// Scratch integers of the GMP paths, one set per thread; they keep their
+// limbs, so the paths allocate only when a result outgrows them.
+struct Scratch {
+    mpz_class g, h, pn, pd, rn, rd, t;
+};
+
+// The calling thread's scratch. The plain pointer is read without the guard
+// a thread-local object with a constructor needs on every access.
+thread_local Scratch* threadScratch = nullptr;
+
+[[gnu::noinline]] Scratch& makeThreadScratch() {
+    struct Owner {
+        Scratch s;
+        ~Owner() { threadScratch = nullptr; }
+    };
+    thread_local Owner owner;
+    threadScratch = &owner.s;
+    return owner.s;
+}
+
+Scratch& scratchOfThread() {
+    Scratch* const s = threadScratch;
+    return s != nullptr ? *s : makeThreadScratch();
+}
+
+// r = x / g for a g known to divide x.
+void divExact(mpz_ptr r, mpz_srcptr x, mpz_srcptr g) {
+    if (mp_limb_t const l = limbOf(g))
+        mpz_divexact_ui(r, x, l);
+    else
+        mpz_divexact(r, x, g);
+}
+
+// r += (-1 if negative)·x·y, y one limb.
+void addProductLimb(mpz_ptr r, mpz_srcptr x, mp_limb_t y, bool negative) {
+    if (negative)
+        mpz_submul_ui(r, x, y);
+    else
+        mpz_addmul_ui(r, x, y);
+}
+
+// n/d = b·c for non-zero canonical b and c, canonical: each numerator is
+// reduced against the other factor's denominator.
+void multiplyFractions(mpz_srcptr bn, mpz_srcptr bd, mpz_srcptr cn, mpz_srcptr cd, Scratch& s) {
+    mpz_ptr const n = s.pn.get_mpz_t(), d = s.pd.get_mpz_t();
+    mp_limb_t const bdl = limbOf(bd), cdl = limbOf(cd);
+    if (bdl != 0 && cdl != 0) {
+        // One-limb denominators: the common factors are one limb too.
+        mp_limb_t const g1 = gcdWithLimb(bn, cdl), g2 = gcdWithLimb(cn, bdl);
+        if (g1 == 1 && g2 == 1) {
+            mpz_mul(n, bn, cn);
+        } else if (g2 == 1) {
+            mpz_divexact_ui(n, bn, g1);
+            mpz_mul(n, n, cn);
+        } else if (g1 == 1) {
+            mpz_divexact_ui(n, cn, g2);
+            mpz_mul(n, n, bn);
+        } else {
+            mpz_divexact_ui(n, bn, g1);
+            mpz_divexact_ui(s.t.get_mpz_t(), cn, g2);
+            mpz_mul(n, n, s.t.get_mpz_t());
+        }
+        mpz_set_ui(d, bdl / g2);
+        mpz_mul_ui(d, d, cdl / g1);
+        return;
+    }
+    mpz_ptr const g1 = s.g.get_mpz_t(), g2 = s.h.get_mpz_t(), t = s.t.get_mpz_t();
+    mpz_gcd(g1, bn, cd);
+    mpz_gcd(g2, cn, bd);
+    divExact(n, bn, g1);
+    divExact(t, cn, g2);
+    mpz_mul(n, n, t);
+    divExact(d, bd, g2);
+    divExact(t, cd, g1);
+    mpz_mul(d, d, t);
+}
+
+// rn/rd = an/ad + (-1 if negative)·pn/pd for canonical operands, canonical.
+// Only a common factor g of the denominators can divide the sum's numerator
+// and denominator, so with a denominator 1 on either side no gcd is needed,
+// and otherwise the one gcd is against g.
+void addFractions(mpz_srcptr an, mpz_srcptr ad, mpz_srcptr pn, mpz_srcptr pd, bool negative, Scratch& s) {
+    mpz_ptr const rn = s.rn.get_mpz_t(), rd = s.rd.get_mpz_t();
+    if (mpz_sgn(an) == 0) {
+        if (negative)
+            mpz_neg(rn, pn);
+        else
+            mpz_set(rn, pn);
+        mpz_set(rd, pd);
+        return;
+    }
+    mp_limb_t const adl = limbOf(ad), pdl = limbOf(pd);
+    if (adl == 1 && pdl == 1) {
+        if (negative)
+            mpz_sub(rn, an, pn);
+        else
+            mpz_add(rn, an, pn);
+        mpz_set_ui(rd, 1);
+        return;
+    }
+    if (pdl == 1) {
+        // (an ± pn·ad) / ad, reduced since an and ad are coprime.
+        mpz_set(rn, an);
+        if (adl != 0)
+            addProductLimb(rn, pn, adl, negative);
+        else if (negative)
+            mpz_submul(rn, pn, ad);
+        else
+            mpz_addmul(rn, pn, ad);
+        mpz_set(rd, ad);
+        return;
+    }
+    if (adl == 1) {
+        // (an·pd ± pn) / pd, reduced for the same reason.
+        mpz_mul(rn, an, pd);
+        if (negative)
+            mpz_sub(rn, rn, pn);
+        else
+            mpz_add(rn, rn, pn);
+        mpz_set(rd, pd);
+        return;
+    }
+    if (adl != 0 && pdl != 0) {
+        mp_limb_t const g = gcdLimbs(adl, pdl);
+        // rn = an·(pd/g) ± pn·(ad/g).
+        mpz_mul_ui(rn, an, pdl / g);
+        addProductLimb(rn, pn, adl / g, negative);
+        if (mpz_sgn(rn) == 0) {
+            mpz_set_ui(rd, 1);
+            return;
+        }
+        mp_limb_t const h = g == 1 ? 1 : mpz_gcd_ui(nullptr, rn, g);
+        if (h != 1) mpz_divexact_ui(rn, rn, h);
+        // rd = (ad/g)·(pd/h).
+        mpz_set_ui(rd, adl / g);
+        mpz_mul_ui(rd, rd, pdl / h);
+        return;
+    }
+    mpz_ptr const g = s.g.get_mpz_t(), h = s.h.get_mpz_t(), t = s.t.get_mpz_t();
+    mpz_gcd(g, ad, pd);
+    divExact(h, pd, g);
+    mpz_mul(rn, an, h);
+    divExact(t, ad, g);
+    if (negative)
+        mpz_submul(rn, pn, t);
+    else
+        mpz_addmul(rn, pn, t);
+    if (mpz_sgn(rn) == 0) {
+        mpz_set_ui(rd, 1);
+        return;
+    }
+    // rd = (ad/g)·(pd/h') with h' = gcd(rn, g); t holds ad/g.
+    mpz_gcd(h, rn, g);
+    if (!isOneZ(h)) {
+        divExact(rn, rn, h);
+        divExact(g, pd, h);
+        mpz_mul(rd, t, g);
+    } else {
+        mpz_mul(rd, t, pd);
+    }
+}
+
+} // namespace
+
+// The result in the scratch becomes dst's value; every operand has been read.
+void FastRational::takeResult(FastRational& dst, mpz_ptr n, mpz_ptr d) {
+    dst.attach();
+    mpz_swap(mpq_numref(dst.mpq), n);
+    mpz_swap(mpq_denref(dst.mpq), d);
+    dst.state = mpqAttached | mpqValid;
+    dst.demote();
+}
+
+void FastRational::addBig(FastRational& dst, FastRational const& a, FastRational const& b, bool subtract) {
+    Scratch& s = scratchOfThread();
+    {
+        Parts const pa(a.wordPartValid(), a.num, a.den, a.mpq);
+        Parts const pb(b.wordPartValid(), b.num, b.den, b.mpq);
+        addFractions(pa.n, pa.d, pb.n, pb.d, subtract, s);
+    }
+    takeResult(dst, s.rn.get_mpz_t(), s.rd.get_mpz_t());
+}
+
+void FastRational::mulBig(FastRational& dst, FastRational const& a, FastRational const& b) {
+    Scratch& s = scratchOfThread();
+    {
+        Parts const pa(a.wordPartValid(), a.num, a.den, a.mpq);
+        Parts const pb(b.wordPartValid(), b.num, b.den, b.mpq);
+        multiplyFractions(pa.n, pa.d, pb.n, pb.d, s);
+    }
+    takeResult(dst, s.pn.get_mpz_t(), s.pd.get_mpz_t());
+}
+
 void FastRational::addMulBig(FastRational& a, FastRational const& b, FastRational const& c) {
-    static thread_local mpq_class product;
-    b.ensure_mpq_valid();
-    c.ensure_mpq_valid();
-    a.ensure_mpq_valid();
-    mpq_mul(product.get_mpq_t(), b.mpq, c.mpq);
-    mpq_add(a.mpq, a.mpq, product.get_mpq_t());
-    a.state = mpqAttached | mpqValid;
-    a.demote();
+    Scratch& s = scratchOfThread();
+    {
+        Parts const pa(a.wordPartValid(), a.num, a.den, a.mpq);
+        Parts const pb(b.wordPartValid(), b.num, b.den, b.mpq);
+        Parts const pc(c.wordPartValid(), c.num, c.den, c.mpq);
+        // The product b·c: the other factor itself when one factor is 1 or
+        // -1 (its sign kept apart), else computed into the scratch.
+        if (int const u = pb.unit()) {
+            addFractions(pa.n, pa.d, pc.n, pc.d, u < 0, s);
+        } else if (int const v = pc.unit()) {
+            addFractions(pa.n, pa.d, pb.n, pb.d, v < 0, s);
+        } else {
+            multiplyFractions(pb.n, pb.d, pc.n, pc.d, s);
+            addFractions(pa.n, pa.d, s.pn.get_mpz_t(), s.pd.get_mpz_t(), false, s);
+        }
+    }
+    // a may be b or c: it takes the result only now.
+    takeResult(a, s.rn.get_mpz_t(), s.rd.get_mpz_t());
 }
 
 void FastRational::negateBig(FastRational& r) const {

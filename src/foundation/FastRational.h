@@ -17,8 +17,11 @@
 // when the value fits it, so a value held only in GMP form does not fit.
 //
 // The word paths are inline, allocate nothing and take no lock; the GMP paths
-// are out of line. A value is used by one thread at a time; the pool locks
-// itself and the scratch integer FastRational::temp is per thread.
+// are out of line. Sums and products there work on the integers of both
+// forms directly (a word operand is read in place, not copied into a pooled
+// rational) and skip the gcds that denominators of 1 make needless. A value
+// is used by one thread at a time; the pool locks itself, and the scratch
+// integers of the GMP paths (FastRational::temp among them) are per thread.
 #pragma once
 
 #include <gmp.h>
@@ -231,7 +234,7 @@ public:
             uint32_t d;
             if (addWord(a.num, a.den, b.num, b.den, n, d)) return a.setWord(n, d);
         }
-        gmpOp(mpq_add, a, a, b);
+        addBig(a, a, b, false);
     }
     // dst = a * b; dst may be a or b.
     friend void multiplication(FastRational& dst, FastRational const& a, FastRational const& b) {
@@ -247,7 +250,7 @@ public:
             dst = a;
             return;
         }
-        gmpOp(mpq_mul, dst, a, b);
+        mulBig(dst, a, b);
     }
     // a *= b
     friend void multiplicationAssign(FastRational& a, FastRational const& b) {
@@ -260,7 +263,7 @@ public:
         } else if (b.isOne()) {
             return;
         }
-        gmpOp(mpq_mul, a, a, b);
+        mulBig(a, a, b);
     }
     // a /= b
     friend void divisionAssign(FastRational& a, FastRational const& b) {
@@ -302,7 +305,7 @@ public:
                 return *this;
             }
         }
-        gmpOp(mpq_sub, *this, *this, b);
+        addBig(*this, *this, b, true);
         return *this;
     }
     FastRational& operator*=(FastRational const& b) {
@@ -317,14 +320,14 @@ public:
     friend FastRational operator+(FastRational const& a, FastRational const& b) {
         FastRational r;
         if (a.wordPartValid() && b.wordPartValid() && addWord(a.num, a.den, b.num, b.den, r.num, r.den)) return r;
-        gmpOp(mpq_add, r, a, b);
+        addBig(r, a, b, false);
         return r;
     }
     // this - b
     FastRational operator-(FastRational const& b) const {
         FastRational r;
         if (wordPartValid() && b.wordPartValid() && addWord(num, den, -int64_t(b.num), b.den, r.num, r.den)) return r;
-        gmpOp(mpq_sub, r, *this, b);
+        addBig(r, *this, b, true);
         return r;
     }
     // -this
@@ -538,6 +541,12 @@ private:
     static void gmpOp(void (*op)(mpq_ptr, mpq_srcptr, mpq_srcptr), FastRational& dst, FastRational const& a,
                       FastRational const& b);
     void negateBig(FastRational& r) const;
+    // dst = a + b (a - b when subtract) in GMP; dst may be a or b.
+    static void addBig(FastRational& dst, FastRational const& a, FastRational const& b, bool subtract);
+    // dst = a * b in GMP for non-zero a and b; dst may be a or b.
+    static void mulBig(FastRational& dst, FastRational const& a, FastRational const& b);
+    // dst takes the canonical n/d (swapped in, so n and d get dst's old limbs).
+    static void takeResult(FastRational& dst, mpz_ptr n, mpz_ptr d);
     // a += b * c in GMP.
     static void addMulBig(FastRational& a, FastRational const& b, FastRational const& c);
     int compareBig(FastRational const& b) const;

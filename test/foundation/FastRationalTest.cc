@@ -590,6 +590,53 @@ TEST(FastRationalTest, AddMultipliedWithWideProductsAndSmallSums) {
     }
 }
 
+// The GMP paths branch on integers of one or more limbs, on denominators of
+// 1, of one limb and wider, on factors 1 and -1, and on cancellation. Every
+// pair and triple of values at those edges, in mixed representations, against
+// GMP; then sums built to cancel down to small values.
+TEST(FastRationalTest, GmpPathsAgreeWithGmpAcrossLimbEdges) {
+    std::vector<mpq_class> values;
+    for (char const* t : {"1",
+                          "-1",
+                          "3",
+                          "-2147483648",
+                          "2147483648",
+                          "9223372036854775807",
+                          "-9223372036854775808",
+                          "18446744073709551615",
+                          "18446744073709551616",
+                          "-18446744073709551617",
+                          "340282366920938463463374607431768211457",
+                          "9223372036854775809500/3",
+                          "-922337203685477580950/7",
+                          "1/18446744073709551615",
+                          "-5/18446744073709551614",
+                          "18446744073709551617/18446744073709551615",
+                          "7/340282366920938463463374607431768211456",
+                          "-340282366920938463463374607431768211455/340282366920938463463374607431768211454",
+                          "1/6",
+                          "-25/6",
+                          "49/10",
+                          "-4294967297/10",
+                          "36893488147419103232/15",
+                          "-12/36893488147419103233"})
+        values.push_back(rattest::canon(mpq_class(t)));
+    std::mt19937_64 rng(20261228);
+    for (auto const& qa : values) {
+        for (auto const& qb : values) {
+            checkOperations(qa, qb, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+            for (auto const& qc : values)
+                checkAddMultiplied(qa, qb, qc, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+            // a + b·c that cancels to a small value or to 0.
+            for (auto const& qs : {mpq_class(0), mpq_class(1, 3), mpq_class(-7)}) {
+                mpq_class const qa2 = rattest::canon(qs - qb * qa);
+                checkAddMultiplied(qa2, qb, qa, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // Moving between the representations: the target takes the value, the
 // source stays a valid value, and no pooled rational is lost or shared.
 TEST(FastRationalTest, MoveAssignmentAcrossForms) {
