@@ -22,10 +22,12 @@ int LRAModel::addVar(LVRef v) {
     while (currentValues.size() < need) {
         currentValues.emplace_back();
         lastConsistentValues.emplace_back();
+        writeTimes.push_back(++writeClock);
         if (changeStamps.size() < need) changeStamps.resize(need, 0);
         lowerBounds.emplace_back();
         upperBounds.emplace_back();
     }
+    writeTimes[v.x] = ++writeClock;
     knownVars.insert(v, true);
     varCount++;
     return varCount;
@@ -38,6 +40,7 @@ void LRAModel::init() {
 void LRAModel::write(LVRef const& v, Delta value) {
     assert(v.x < currentValues.size());
     currentValues[v.x] = std::move(value);
+    writeTimes[v.x] = ++writeClock;
     if (changeStamps[v.x] <= generation) {
         changeStamps[v.x] = generation + 1;
         changedVars.push(v);
@@ -47,6 +50,7 @@ void LRAModel::write(LVRef const& v, Delta value) {
 void LRAModel::writeConsistent(LVRef v, Delta const& value) {
     currentValues[v.x] = value;
     lastConsistentValues[v.x] = value;
+    writeTimes[v.x] = ++writeClock;
 }
 
 void LRAModel::commitValues() {
@@ -56,7 +60,10 @@ void LRAModel::commitValues() {
 }
 
 void LRAModel::rollbackValues() {
-    for (LVRef v : changedVars) currentValues[v.x] = lastConsistentValues[v.x];
+    for (LVRef v : changedVars) {
+        currentValues[v.x] = lastConsistentValues[v.x];
+        writeTimes[v.x] = ++writeClock;
+    }
     changedVars.clear();
     newGeneration();
 }
@@ -131,6 +138,7 @@ void LRAModel::clear() {
     currentValues.shrink_to_fit();
     lastConsistentValues.clear();
     lastConsistentValues.shrink_to_fit();
+    writeTimes.clear(); // the clock goes on, so no old time matches a new value
     newGeneration();
     changedVars.clear();
     lowerBounds.clear();

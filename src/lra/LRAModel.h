@@ -14,6 +14,11 @@
 //
 // Whether a bound is implied by or contradicts an active one is decided by
 // the bounds' positions (idx) in their variable's sorted list, not by values.
+//
+// A write clock counts every change of a current value, and each variable
+// keeps the clock of its own last change, so that a reader can tell that
+// values it computed from have not changed since (the simplex's lazily kept
+// rows).
 #pragma once
 
 #include "foundation/Delta.h"
@@ -42,6 +47,8 @@ class LRAModel {
     uint32_t generation;                      // current generation of writes
     std::vector<uint32_t> changeStamps;       // by variable: generation + 1 when written in this one
     vec<LVRef> changedVars;                   // written in this generation, each once
+    uint64_t writeClock = 0;                  // counts every change of a current value, never reset
+    std::vector<uint64_t> writeTimes;         // by variable: writeClock at its current value's last change
     LABoundStore& boundStore;
     int32_t varCount;                      // variables added
     Map<LVRef, bool, LVRefHash> knownVars; // variables added
@@ -95,6 +102,17 @@ public:
     // Copies the last consistent value of each changed variable back into its
     // current value; empties the record, new generation.
     void rollbackValues();
+    // The write clock, and the clock at the last change of v's current value
+    // (by write, writeConsistent, rollback, or adding v); a value whose time
+    // is not above t has not changed since the clock read t.
+    uint64_t getWriteClock() const { return writeClock; }
+    uint64_t writeTime(LVRef v) const {
+        assert(v.x < writeTimes.size());
+        return writeTimes[v.x];
+    }
+    // True when v was written in the current generation (its current and
+    // last consistent values may differ).
+    bool writtenInGeneration(LVRef v) const { return changeStamps[v.x] > generation; }
     // The variables written in the current generation, in write order.
     vec<LVRef> const& getChangedVars() const { return changedVars; }
     // The generation counter.

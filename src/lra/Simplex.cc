@@ -18,7 +18,26 @@ void Simplex::ensureActivationCountFor(LVRef v) {
 
 void Simplex::decreaseActivationCount(LVRef v) {
     if (activationCounts[v.x] == 0) throw InternalException("Simplex: activation count of a variable drops below 0");
-    if (--activationCounts[v.x] == 0 && tableau.isBasic(v)) tableau.basicToQuasi(v);
+    if (--activationCounts[v.x] == 0 && tableau.isBasic(v)) basicToQuasi(v);
+}
+
+void Simplex::basicToQuasi(LVRef v) {
+    tableau.basicToQuasi(v);
+    if (leftBasicAt.size() <= v.x) leftBasicAt.resize(static_cast<std::size_t>(v.x) + 1, 0);
+    leftBasicAt[v.x] = model->getWriteClock();
+}
+
+bool Simplex::storedRowValueHolds(LVRef v) const {
+    // Every variable that is not quasi-basic keeps a value that fits the
+    // equations, and one that leaves the lazy state gets a new value unless
+    // this test holds for it. So when v was basic at time t, v's value has
+    // not changed since, and no variable of the row v has now (an equation
+    // of the same system) has changed either, the row gives the same value.
+    uint64_t const since = v.x < leftBasicAt.size() ? leftBasicAt[v.x] : 0;
+    if (since == 0 || model->writeTime(v) > since || model->writtenInGeneration(v)) return false;
+    for (auto const& term : tableau.getRowPoly(v))
+        if (model->writeTime(term.var) > since) return false;
+    return true;
 }
 
 void Simplex::clearBuffers() {
@@ -36,6 +55,7 @@ void Simplex::clear() {
     activatedBounds.clear();
     activationCounts.clear();
     boundedSinceCommit.clear();
+    leftBasicAt.clear();
     needsRecovery = false;
 }
 
@@ -94,6 +114,10 @@ Simplex::Explanation Simplex::assertBound(LABoundRef b) {
 
 void Simplex::quasiToBasic(LVRef v) {
     tableau.quasiToBasic(v);
+    if (storedRowValueHolds(v)) {
+        assert(value(v) == rowValue(v) && model->lastConsistentValue(v) == value(v));
+        return;
+    }
     model->writeConsistent(v, rowValue(v));
 }
 
@@ -143,7 +167,7 @@ void Simplex::pivot(LVRef bv, LVRef nv) {
     tableau.pivot(bv, nv);
     candidates.erase(bv);
     if (activationCounts[nv.x] == 0) {
-        tableau.basicToQuasi(nv);
+        basicToQuasi(nv);
         return;
     }
     if (isOutOfBounds(nv)) candidates.insert(nv);

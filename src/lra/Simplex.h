@@ -89,6 +89,18 @@ private:
     std::vector<LVRef> boundedSinceCommit; // variables given a bound since the last commit
     bool needsRecovery;                    // values may violate active bounds unknown to the buffer
 
+    // By variable: the model's write clock when its row last left the basis
+    // (its value then equal to the row's value), 0 when never. Rows turn
+    // lazy on backtracking and turn basic again for polarity suggestions
+    // over and over; when neither the variable's value nor that of any
+    // variable of its normalised row has changed since, the row's value is
+    // the stored one and its sum (exact, over large numbers) is not redone.
+    std::vector<uint64_t> leftBasicAt;
+    // Makes the basic v quasi-basic, noting when.
+    void basicToQuasi(LVRef v);
+    // True when v's stored value is still its row's value (see leftBasicAt).
+    bool storedRowValueHolds(LVRef v) const;
+
     Delta const& value(LVRef v) const { return model->currentValue(v); }
     bool isAboveUpper(LVRef v) const { return model->hasUpperBound(v) && model->readUBound(v).getValue() < value(v); }
     bool isBelowLower(LVRef v) const { return model->hasLowerBound(v) && value(v) < model->readLBound(v).getValue(); }

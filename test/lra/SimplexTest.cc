@@ -505,6 +505,56 @@ TEST(SimplexTest, EnteringWithoutBoundsBecomesQuasiBasicAndIsRecomputed) {
     (void)by;
 }
 
+// A row turned lazy by backtracking and made basic again has its row's value,
+// whether the values under it stayed (the stored value is kept), moved, or
+// were pivoted into another basis.
+TEST(SimplexTest, RowsMadeBasicAgainHaveTheirRowsValue) {
+    SimplexFixture f;
+    LVRef x = f.var(), y = f.var();
+    LVRef v = f.row({{x, 1}, {y, 2}});
+    LVRef w = f.row({{x, 1}, {y, -1}});
+    auto bv = f.leq(v, 100), bx = f.leq(x, 4), bw = f.leq(w, -1);
+    f.bs.buildBounds();
+    auto valueOf = [&f](LVRef u) { return f.s.getValuation(u); };
+    auto expectRowValue = [&]() {
+        Delta const vv = valueOf(v);
+        EXPECT_EQ(vv, valueOf(x) + FastRational(2) * valueOf(y));
+        EXPECT_EQ(f.model().lastConsistentValue(v), vv);
+        EXPECT_TRUE(f.s.getTableau().isBasic(v));
+    };
+    // Asserts b in a backtrack point of its own and checks.
+    auto assertAndCheck = [&f](LABoundRef b) {
+        f.model().pushBacktrackPoint();
+        ASSERT_TRUE(f.s.assertBound(b).empty());
+        ASSERT_TRUE(f.s.checkSimplex().empty());
+    };
+    auto backtrack = [&f](LVRef u) {
+        f.model().popBacktrackPoint();
+        f.s.decreaseActivationCount(u);
+        f.s.clearBuffers();
+    };
+
+    assertAndCheck(bv.ub); // v <= 100: v basic
+    assertAndCheck(bx.lb); // x > 4 (the complement of x <= 4): x moves, v with it
+    backtrack(x);
+    backtrack(v); // v lazy again, nothing moved since
+    EXPECT_TRUE(f.s.getTableau().isQuasiBasic(v));
+    expectRowValue();
+    EXPECT_TRUE(valueOf(v).isGreater(4));
+
+    assertAndCheck(bv.ub);
+    backtrack(v);
+    assertAndCheck(bx.ub); // x <= 4: x moves while v is lazy
+    expectRowValue();
+
+    assertAndCheck(bv.ub);
+    backtrack(v);
+    assertAndCheck(bw.ub); // x - y <= -1: a pivot takes x or y into the basis
+    EXPECT_FALSE(f.s.getTableau().isNonBasic(x) && f.s.getTableau().isNonBasic(y));
+    expectRowValue();
+    EXPECT_TRUE(valueOf(w) <= Delta(-1));
+}
+
 TEST(SimplexTest, HeuristicPrefersShortRowsAndColumnsWithTiesToSmallNumbers) {
     SimplexFixture f;
     LVRef x0 = f.var(), x1 = f.var(), x2 = f.var();
