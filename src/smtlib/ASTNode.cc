@@ -1,5 +1,7 @@
 #include "smtlib/ASTNode.h"
 
+#include "smtlib/ASTNodePool.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -87,6 +89,10 @@ char const* ASTNode::typeName(int type) {
     if (type < 0 || type >= TypeCount) return "unknown";
     return typestr[type < QuotedSymbol ? type : type - 2];
 }
+
+void* ASTNode::operator new(std::size_t bytes) { return astpool::allocate(bytes); }
+
+void ASTNode::operator delete(void* p) noexcept { astpool::release(p); }
 
 ASTNode::~ASTNode() {
     std::free(value);

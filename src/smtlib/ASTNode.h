@@ -11,9 +11,11 @@
 // entry t, type t >= 6 is entry t - 2.
 //
 // Destruction and printing walk the tree with an explicit stack, so deeply
-// nested input cannot exhaust the C stack.
+// nested input cannot exhaust the C stack. Nodes made with new come from the
+// node pool (smtlib/ASTNodePool.h) rather than one heap block each.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <vector>
 
@@ -112,6 +114,10 @@ struct ASTNode {
     ~ASTNode();
     ASTNode(ASTNode const&) = delete;
     ASTNode& operator=(ASTNode const&) = delete;
+
+    // Storage from the node pool; throws std::bad_alloc when there is none.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* p) noexcept;
 
     // The text of the node, or "" when it has none.
     char const* text() const { return value ? value : ""; }

@@ -41,11 +41,14 @@ struct ScannerFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-char* copyText(char const* text) {
-    char* c = strdup(text);
+char* copyText(char const* text, std::size_t length) {
+    char* c = static_cast<char*>(std::malloc(length + 1));
     if (c == nullptr) throw std::bad_alloc();
+    std::memcpy(c, text, length + 1);
     return c;
 }
+
+char* copyText(char const* text) { return copyText(text, std::strlen(text)); }
 
 // Records the lexical error for tlsk_yyparse and gives the parser the error
 // token, which makes it stop without a message of its own.
@@ -79,7 +82,7 @@ std::string nearText(int line, char const* text) {
 YY_DECL;
 
 #define CTX (yyextra)
-#define RETURN_TEXT(tk) do { yylval->str = copyText(yytext); return tk; } while (0)
+#define RETURN_TEXT(tk) do { yylval->str = copyText(yytext, static_cast<std::size_t>(yyleng)); return tk; } while (0)
 #define RETURN_CODE(tk, code) do { yylval->tok = code; return tk; } while (0)
 %}
 
@@ -188,7 +191,7 @@ KEYCHAR     [a-zA-Z0-9~!@$%^&*_\-+=<>.?/]
 \\                              { CTX->insertBuf('\\'); }
 [^"\\]                          { CTX->insertBuf(yytext[0]); }
 \"                              {
-                                    yylval->str = copyText(CTX->getBuf());
+                                    yylval->str = copyText(CTX->getBuf(), static_cast<std::size_t>(CTX->buffer_len));
                                     CTX->clearBuf();
                                     yy_pop_state(yyscanner);
                                     return TK_STR;
@@ -198,7 +201,7 @@ KEYCHAR     [a-zA-Z0-9~!@$%^&*_\-+=<>.?/]
 <PIPE>{
 [^|\\]                          { CTX->insertBuf(yytext[0]); }
 \|                              {
-                                    yylval->str = copyText(CTX->getBuf());
+                                    yylval->str = copyText(CTX->getBuf(), static_cast<std::size_t>(CTX->buffer_len));
                                     CTX->clearBuf();
                                     yy_pop_state(yyscanner);
                                     return TK_QSYM;

@@ -2,8 +2,8 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/NatSet.h"
+#include "terms/pterms/PTRefFlatMap.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace tallisk {
@@ -250,12 +250,14 @@ PTRef IteHandler::replaceItes(PTRef g) {
     marked.reset(logic.getPterm(g).getId());
     auto isMarked = [&](PTRef t) { return marked.contains(logic.getPterm(t).getId()); };
     auto mark = [&](PTRef t) { marked.insert(logic.getPterm(t).getId()); };
-    std::unordered_map<PTRef, PTRef, PTRefHash> image;
+    // Flat: a formula with many if-then-else terms fills it with an entry
+    // for each of them and for every term rebuilt above them.
+    PTRefFlatMap<PTRef> image;
     // Only terms over a changed argument are looked up in image and rebuilt:
     // most terms have no if-then-else below them.
     auto hasNewImage = [&image](PTRef a) {
-        auto it = image.find(a);
-        return it != image.end() && it->second != a;
+        PTRef const* r = image.find(a);
+        return r != nullptr && *r != a;
     };
     std::vector<Entry> stack{Entry{g, 0, false}};
     vec<PTRef> args;
@@ -268,7 +270,7 @@ PTRef IteHandler::replaceItes(PTRef g) {
         PTRef const t = stack.back().term;
         if (logic.isIte(t)) {
             PTRef const aux = getAuxVarFor(t);
-            image[t] = aux;
+            image.set(t, aux);
             mark(t);
             finish(aux != t);
             continue;
@@ -289,9 +291,9 @@ PTRef IteHandler::replaceItes(PTRef g) {
             args.clear();
             bool changed = false;
             for (PTRef a : logic.getPterm(t)) {
-                auto it = image.find(a);
-                if (it != image.end() && it->second != a) {
-                    args.push(it->second);
+                PTRef const* r = image.find(a);
+                if (r != nullptr && *r != a) {
+                    args.push(*r);
                     changed = true;
                 } else {
                     args.push(a);
@@ -303,15 +305,15 @@ PTRef IteHandler::replaceItes(PTRef g) {
                 if (r == PTRef::Undef)
                     throw ApiException("If-then-else elimination produced an ill-sorted application of " +
                                        logic.printSym(f));
-                image[t] = r;
+                image.set(t, r);
                 rebuilt = r != t;
             }
         }
         mark(t);
         finish(rebuilt);
     }
-    auto it = image.find(g);
-    return it == image.end() ? g : it->second;
+    PTRef const* r = image.find(g);
+    return r == nullptr ? g : *r;
 }
 
 PTRef IteHandler::getAuxVarFor(PTRef t) {
