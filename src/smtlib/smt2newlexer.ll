@@ -13,6 +13,9 @@
 %option stack yylineno noyywrap nounput noinput noyy_top_state nodefault never-interactive
 %option noyyalloc noyyrealloc noyyfree
 %option warn
+/* Uncompressed tables, one lookup per character; over all 256 byte values,
+ * so bytes past ASCII are lexical errors as before. */
+%option full 8bit
 
 %top{
 #include "smtlib/Smt2newContext.h"
@@ -23,7 +26,9 @@
 #include "smtlib/CommandCodes.h"
 #include "terms/Tokens.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -72,6 +77,21 @@ std::string nearText(int line, char const* text) {
 // length, while filling the buffer (which doubles for a long token) keeps it
 // linear.
 #define YY_READ_BUF_SIZE INT_MAX
+
+// Streams are read through stdio (the fast tables would read the descriptor
+// beneath it, which loses what the stream has buffered and fails on streams
+// without one). A read interrupted by a signal is tried again.
+#define YY_INPUT(buf, result, max_size)                                                         \
+    errno = 0;                                                                                  \
+    while ((result = static_cast<int>(fread(buf, 1, static_cast<yy_size_t>(max_size), yyin))) == 0 \
+           && ferror(yyin)) {                                                                  \
+        if (errno != EINTR) {                                                                  \
+            YY_FATAL_ERROR("input in flex scanner failed");                                    \
+            break;                                                                             \
+        }                                                                                      \
+        errno = 0;                                                                             \
+        clearerr(yyin);                                                                        \
+    }
 
 // The token is returned with the line it ends on.
 #define YY_USER_ACTION yylloc->first_line = yylineno;
