@@ -284,6 +284,18 @@ struct TermWork {
     TermWork& operator=(TermWork&&) = default;
 };
 
+// A large tree is read once, long after it was built, so nearly every node
+// read is a cache miss. The loads of an application's argument nodes, and of
+// their children vectors, are started together instead of one after another.
+void prefetchArguments(ASTNode const& node) {
+    std::vector<ASTNode*> const& kids = *node.children;
+    for (std::size_t i = 1; i < kids.size(); i++) __builtin_prefetch(kids[i]);
+    for (std::size_t i = 1; i < kids.size(); i++) {
+        std::vector<ASTNode*> const* grand = kids[i] != nullptr ? kids[i]->children : nullptr;
+        if (grand != nullptr) __builtin_prefetch(grand);
+    }
+}
+
 } // namespace
 
 // Terms are parsed with a work stack rather than by recursion, so the depth
@@ -320,8 +332,10 @@ PTRef Interpret::parseTerm(ASTNode const& root, LetRecords& records) {
                         break;
                     }
                     w.values.push(result);
-                } else if ((*node.children)[0]->type == ASTNode::As) {
-                    notify_formatted(true, "Qualified function applications are not supported");
+                } else {
+                    if ((*node.children)[0]->type == ASTNode::As)
+                        notify_formatted(true, "Qualified function applications are not supported");
+                    prefetchArguments(node);
                 }
                 if (w.next + 1 < node.childCount()) {
                     enter(*(*node.children)[++w.next], depth + 1);
