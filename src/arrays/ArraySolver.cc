@@ -62,7 +62,7 @@ public:
 } // namespace
 
 ArraySolver::ArraySolver(Logic& l, Egraph& e, SMTConfig& c)
-    : TSolver(arraySolverDescr, c), logic(l), egraph(e), enodes(e.getEnodeStore()) {}
+    : TSolver(arraySolverDescr, c), logic(l), egraph(e), enodes(e.getEnodeStore()), classToNode(enodes) {}
 
 ArraySolver::~ArraySolver() = default;
 
@@ -70,9 +70,30 @@ ERef ArraySolver::enodeOf(PTRef t) const { return egraph.getEnodeStore().getERef
 
 PTRef ArraySolver::termOf(ERef e) const { return egraph.getEnodeStore()[e].getTerm(); }
 
-NodeRef ArraySolver::nodeOfClass(ERef e) const {
-    auto it = classToNode.find(root(e));
-    return it == classToNode.end() ? NodeRef_Undef : it->second;
+NodeRef ArraySolver::nodeOfClass(ERef e) const { return classToNode.find(root(e)); }
+
+void ArraySolver::ClassNodeMap::missing() { throw std::out_of_range("No array node for the class"); }
+
+bool ArraySolver::ClassNodeMap::emplace(ERef r, NodeRef n) {
+    uint32_t const cid = enodes[r].getCid();
+    if (mark.size() <= cid) {
+        mark.resize(cid + 1, 0);
+        node.resize(cid + 1, NodeRef_Undef);
+    }
+    if (mark[cid] == stamp) return false;
+    mark[cid] = stamp;
+    node[cid] = n;
+    count++;
+    return true;
+}
+
+void ArraySolver::ClassNodeMap::clear() {
+    count = 0;
+    if (++stamp == 0) {
+        // The stamps wrapped round: old marks could look current.
+        std::fill(mark.begin(), mark.end(), 0);
+        stamp = 1;
+    }
 }
 
 bool ArraySolver::isValid(PTRef atom) { return egraph.isValid(atom); }
@@ -110,9 +131,8 @@ void ArraySolver::clear() {
             spareNodes = std::move(oldest.nodes);
             kept.erase(kept.begin());
         }
-        kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(classToNode),
-                                 std::move(lemmaConditions), std::move(selectsInfo), std::move(extCandidates),
-                                 extCandidatesKnown, graphUndo});
+        kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(lemmaConditions),
+                                 std::move(selectsInfo), std::move(extCandidates), extCandidatesKnown, graphUndo});
     }
     builtKey.clear();
     lemmaConditions.clear();
@@ -186,9 +206,7 @@ void ArraySolver::refreshTermLists() {
     termListsStale = false;
 }
 
-ArraySolver::TermParts ArraySolver::partsOf(ERef e) const {
-    uint32_t const cid = enodes[e].getCid();
-    if (cid < partsByCid.size() && partsByCid[cid].array != ERef_Undef) return partsByCid[cid];
+ArraySolver::TermParts ArraySolver::partsOfTerm(ERef e) const {
     Pterm const& t = logic.getPterm(termOf(e));
     return TermParts{enodeOf(t[0]), enodeOf(t[1])};
 }
@@ -241,7 +259,8 @@ void ArraySolver::buildOrRevive() {
     if (hit != kept.size()) {
         KeptGraph& g = kept[hit];
         nodes = std::move(g.nodes);
-        classToNode = std::move(g.classToNode);
+        classToNode.clear();
+        for (int n = 0; n < nodes.size(); n++) classToNode.emplace(nodes[n].eref, NodeRef{static_cast<uint32_t>(n)});
         lemmaConditions = std::move(g.lemmaConditions);
         selectsInfo = std::move(g.selectsInfo);
         extCandidates = std::move(g.extCandidates);
@@ -253,7 +272,7 @@ void ArraySolver::buildOrRevive() {
             std::vector<PTRef>& cs = lc.conditions;
             uint32_t open = 0;
             for (std::size_t k = 0; k < cs.size(); k++)
-                if (getPolarity(cs[k]) != l_False) std::swap(cs[k], cs[open++]);
+                if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
             lc.open = open;
         }
         graphBuilt = true;
@@ -266,10 +285,22 @@ void ArraySolver::buildOrRevive() {
     builtKeyHash = hash;
 }
 
+void ArraySolver::setEqualityPolarity(PTRef atom, lbool value) {
+    setPolarity(atom, value);
+    std::size_t const word = atom.x / 64;
+    uint64_t const bit = uint64_t{1} << (atom.x % 64);
+    if (value == l_False) {
+        if (falseAtoms.size() <= word) falseAtoms.resize(word + 1, 0);
+        falseAtoms[word] |= bit;
+    } else if (word < falseAtoms.size()) {
+        falseAtoms[word] &= ~bit;
+    }
+}
+
 bool ArraySolver::assertLit(PtAsgn p) {
     PTRef const atom = p.tr;
     if (!logic.isEquality(atom)) return true;
-    setPolarity(atom, p.sgn);
+    setEqualityPolarity(atom, p.sgn);
     assertedEqualities.push(p);
     if (p.sgn == l_True) {
         clear();
@@ -316,7 +347,7 @@ void ArraySolver::popBacktrackPoint() {
     size_t const saved = backtrackPoints.last();
     backtrackPoints.pop();
     for (int i = assertedEqualities.size() - 1; i >= static_cast<int>(saved); i--)
-        setPolarity(assertedEqualities[i].tr, l_Undef);
+        setEqualityPolarity(assertedEqualities[i].tr, l_Undef);
     assertedEqualities.shrink(assertedEqualities.size() - static_cast<int>(saved));
     if (witnessScan > assertedEqualities.size()) witnessScan = assertedEqualities.size();
     TSolver::popBacktrackPoint();
@@ -489,9 +520,7 @@ void ArraySolver::buildWeakEq() {
     }
     for (ERef e : arrayList) {
         ERef const r = root(e);
-        if (classToNode.count(r) != 0) continue;
-        classToNode.emplace(r, NodeRef{static_cast<uint32_t>(nodes.size())});
-        nodes.push(ArrayNode(r));
+        if (classToNode.emplace(r, NodeRef{static_cast<uint32_t>(nodes.size())})) nodes.push(ArrayNode(r));
     }
     for (ERef s : storeList) merge(s);
     lemmaConditions = collectLemmaConditions(logic);
@@ -757,7 +786,7 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
     // The open conditions first: those not asserted false.
     uint32_t open = 0;
     for (std::size_t k = 0; k < cs.size(); k++)
-        if (getPolarity(cs[k]) != l_False) std::swap(cs[k], cs[open++]);
+        if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
     entry.open = open;
 }
 

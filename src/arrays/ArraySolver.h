@@ -36,6 +36,7 @@
 #include "terms/sorts/SRef.h"
 #include "theory/TSolver.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -219,9 +220,38 @@ private:
     std::set<ERef> selectTerms;                         // enodes of the declared selects
     std::unordered_set<PTRef, PTRefHash> declaredAtoms; // atoms declareAtom has seen
     vec<ArrayNode> nodes;
-    std::unordered_map<ERef, NodeRef, ERefHash> classToNode; // class root -> its node
-    bool graphBuilt = false;                                 // the graph describes the current classes
-    vec<PtAsgn> assertedEqualities;                          // equalities asserted, in order
+    // Class root -> its node, by the root's class identifier: the map is
+    // filled at every build and read on every walk, so it allocates nothing
+    // and its clearing is a new stamp.
+    class ClassNodeMap {
+        EnodeStore const& enodes;
+        std::vector<uint32_t> mark; // by class identifier: stamp of the entry
+        std::vector<NodeRef> node;  // by class identifier
+        uint32_t stamp = 1;
+        uint32_t count = 0;
+
+    public:
+        explicit ClassNodeMap(EnodeStore const& e) : enodes(e) {}
+        // The node of root r, NodeRef_Undef when it has none.
+        NodeRef find(ERef r) const {
+            uint32_t const cid = enodes[r].getCid();
+            return cid < mark.size() && mark[cid] == stamp ? node[cid] : NodeRef_Undef;
+        }
+        // The node of root r; throws std::out_of_range when it has none.
+        NodeRef at(ERef r) const {
+            NodeRef const n = find(r);
+            if (n == NodeRef_Undef) missing();
+            return n;
+        }
+        [[noreturn]] static void missing();
+        // Maps r to n unless r has a node; false when it had one.
+        bool emplace(ERef r, NodeRef n);
+        void clear();
+        std::size_t size() const { return count; }
+    };
+    ClassNodeMap classToNode;
+    bool graphBuilt = false;        // the graph describes the current classes
+    vec<PtAsgn> assertedEqualities; // equalities asserted, in order
     std::vector<LemmaConditions> lemmaConditions;
     // node -> index class root -> first select reading it there
     std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
@@ -233,6 +263,7 @@ private:
     int witnessScan = 0;               // assertedEqualities below this position were looked at for witnesses
     int64_t lemmasSent[3] = {0, 0, 0}; // by ArrayLemma_t
     std::size_t egraphUndoSeen = 0;    // Egraph undo entries already checked for merges
+    std::vector<uint64_t> falseAtoms;  // by term: one bit per atom whose recorded polarity is false
 
     // The graph is a function of the classes of the declared terms: the
     // roots of the array terms, of the stores' indices and of the selects
@@ -243,8 +274,7 @@ private:
     struct KeptGraph {
         std::vector<uint32_t> key; // buildKey() when it was built
         uint64_t keyHash;          // its hash
-        vec<ArrayNode> nodes;
-        std::unordered_map<ERef, NodeRef, ERefHash> classToNode;
+        vec<ArrayNode> nodes;      // the class map is read off the nodes' roots again
         std::vector<LemmaConditions> lemmaConditions;
         std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
         std::vector<std::pair<NodeRef, NodeRef>> extCandidates;
@@ -436,6 +466,17 @@ private:
     // The witness lemmas of the array equalities asserted false so far
     // whose sort has a finite index or element sort, each atom once.
     void emitWitnesses();
+    // Records the value of an asserted equality, in the polarity map and in
+    // falseAtoms.
+    void setEqualityPolarity(PTRef atom, lbool value);
+    // getPolarity(atom) == l_False, read from falseAtoms: conditions are
+    // tested on every build and revival, and a bit is cheaper than a probe.
+    bool isAssertedFalse(PTRef atom) const {
+        std::size_t const word = atom.x / 64;
+        bool const f = word < falseAtoms.size() && ((falseAtoms[word] >> (atom.x % 64)) & 1) != 0;
+        assert(f == (getPolarity(atom) == l_False));
+        return f;
+    }
     // Whether the disjunct is false under the polarities this solver knows.
     bool isFalseDisjunct(PTRef d) const;
     // Whether the Egraph merged classes since the graph was built or last
@@ -445,7 +486,12 @@ private:
     void refreshTermLists();
     // The parts of a store or select enode (looked up by term when the
     // lists do not know it yet).
-    TermParts partsOf(ERef e) const;
+    TermParts partsOf(ERef e) const {
+        uint32_t const cid = enodes[e].getCid();
+        if (cid < partsByCid.size() && partsByCid[cid].array != ERef_Undef) return partsByCid[cid];
+        return partsOfTerm(e);
+    }
+    TermParts partsOfTerm(ERef e) const;
     // The roots the graph is built from, in the order of the term sets,
     // into key; answers the key's hash.
     uint64_t buildKey(std::vector<uint32_t>& key);

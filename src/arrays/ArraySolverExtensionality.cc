@@ -70,7 +70,7 @@ bool ArraySolver::isFalseDisjunct(PTRef d) const {
         PTRef const x = logic.getPterm(d)[0];
         return x == logic.getTerm_true() || getPolarity(x) == l_True;
     }
-    return getPolarity(d) == l_False;
+    return isAssertedFalse(d);
 }
 
 void ArraySolver::findExtensionalityCandidates() {
@@ -78,8 +78,12 @@ void ArraySolver::findExtensionalityCandidates() {
     candidates.clear();
     extCandidatesKnown = true;
     std::vector<NodeRef> stack;
-    stack.reserve(classToNode.size());
-    for (auto const& [r, n] : classToNode) stack.push_back(n);
+    // In the order of a hash map from class roots to nodes filled in node
+    // order, so the pairs found are those of such a map.
+    std::unordered_map<ERef, NodeRef, ERefHash> byRoot;
+    for (int n = 0; n < nodes.size(); n++) byRoot.emplace(nodes[n].eref, NodeRef{static_cast<uint32_t>(n)});
+    stack.reserve(byRoot.size());
+    for (auto const& [r, n] : byRoot) stack.push_back(n);
     if (stack.empty()) return;
 
     // By node; a node's signature is known once its flag is set.
