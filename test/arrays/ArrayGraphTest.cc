@@ -386,6 +386,12 @@ TEST_F(ArrayGraphTest, GraphsTakenBackEqualGraphsBuiltAfresh) {
             if (arrays->check(false) == TheoryCheckResult::Conflict) continue;
             std::vector<ArraySolver::LemmaConditions> const used = arrays->getLemmaConditions();
             std::vector<ArrayNode> const usedNodes(arrays->getNodes().begin(), arrays->getNodes().end());
+            // A graph taken back finds every class's node as a fresh build does.
+            std::vector<ERef> termEnodes;
+            for (PTRef t : terms)
+                if (egraph->getEnodeStore().has(t)) termEnodes.push_back(egraph->getEnodeStore().getERef(t));
+            std::vector<NodeRef> usedNodeOf;
+            for (ERef e : termEnodes) usedNodeOf.push_back(arrays->nodeOfClass(e));
             arrays->clear();
             arrays->buildWeakEq();
             std::vector<ArraySolver::LemmaConditions> const built = arrays->getLemmaConditions();
@@ -393,6 +399,10 @@ TEST_F(ArrayGraphTest, GraphsTakenBackEqualGraphsBuiltAfresh) {
             for (std::size_t e = 0; e < used.size(); e++) {
                 EXPECT_EQ(used[e].selectEquality, built[e].selectEquality);
                 EXPECT_EQ(used[e].openConditions(), built[e].openConditions()) << "seed " << seed << " step " << step;
+            }
+            for (std::size_t k = 0; k < termEnodes.size(); k++) {
+                EXPECT_NE(usedNodeOf[k], NodeRef_Undef);
+                EXPECT_EQ(usedNodeOf[k], arrays->nodeOfClass(termEnodes[k])) << "seed " << seed << " step " << step;
             }
             vec<ArrayNode> const& builtNodes = arrays->getNodes();
             ASSERT_EQ(static_cast<int>(usedNodes.size()), builtNodes.size());
