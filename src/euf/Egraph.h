@@ -259,6 +259,10 @@ protected:
     void mergeEquivalenceClasses(ERef r, ERef m);
     void processParentsBeforeMerge(ERef m);
     void processParentsAfterMerge(ERef m);
+    // Enters parent p under its new signature and lists it in the use
+    // vectors of its argument classes; when the signature is present, the
+    // entry holding it (p is then left out of both).
+    ERef resignParent(ERef p);
     static void mergeDistinctionClasses(Enode& r, Enode const& m);
     void ensureUseVectorFor(ERef e);
     void addToUseVectors(ERef e);
@@ -275,6 +279,9 @@ protected:
     void reanalyze(ERef e);
     void processParentsBeforeUnMerge(ERef m);
     void processParentsAfterUnMerge(ERef m);
+    // Lists p again in the use vectors of its argument classes, keeping its
+    // slot s in the use vector of class cgid.
+    void relistParent(ERef p, int s, uint32_t cgid);
     void unmergeEquivalenceClasses(ERef r, ERef m);
     static void unmergeDistinctionClasses(Enode& r, Enode const& m);
 

@@ -73,14 +73,28 @@ void Egraph::mergeDistinctionClasses(Enode& r, Enode const& m) {
     r.setDistClasses(r.getDistClasses() | m.getDistClasses());
 }
 
+inline void Egraph::removeFromUseVectorsExcept(ERef e, uint32_t cgid) {
+    Enode const& n = enodeStore[e];
+    uint32_t const k = n.getArgCount();
+    for (uint32_t i = 0; i < k; i++) {
+        int const slot = n.getUseVectorIndex(i);
+        if (slot == UseVectorIndex::NotValidIndex) continue;
+        uint32_t const rc = enodeStore[n[i]].getRootCid();
+        if (rc == cgid) continue;
+        useVectors[rc].clearEntryAt(slot);
+    }
+}
+
 void Egraph::processParentsBeforeMerge(ERef m) {
     // m is a root, so its use vector has no marks and every parent listed
     // there is an entry of the signature table. The hashes of their current
     // signatures are kept, in slot order, for undoing the merge: the
-    // signatures come back unchanged then.
+    // signatures come back unchanged then. Only the other classes' use
+    // vectors change here, so m's slots are read once.
     uint32_t const cgid = enodeStore[m].getCid();
     UseVector const& um = useVectors[cgid];
-    for (int s = 0; s < um.size(); s++) {
+    int const n = um.size();
+    for (int s = 0; s < n; s++) {
         uint32_t const w = um[s];
         if (UseVector::isFree(w)) continue;
         assert(!UseVector::isMarked(w));
@@ -90,18 +104,50 @@ void Egraph::processParentsBeforeMerge(ERef m) {
     }
 }
 
+[[gnu::always_inline]] inline ERef Egraph::resignParent(ERef p) {
+    // Each argument's enode is read once, for the hash, the signature
+    // compare and the use vectors alike.
+    Enode& n = enodeStore[p];
+    uint32_t const k = n.getArgCount();
+    uint32_t small[16];
+    if (k > 8) rootScratch.resize(2 * static_cast<std::size_t>(k));
+    uint32_t* roots = k > 8 ? rootScratch.data() : small;
+    uint32_t* cids = roots + k;
+    for (uint32_t i = 0; i < k; i++) {
+        Enode const& a = enodeStore[n[i]];
+        roots[i] = a.getRoot().x;
+        cids[i] = a.getRootCid();
+    }
+    ERef const q = enodeStore.lookupOrInsertSigWithRoots(p, roots);
+    if (q != ERef_Undef) return q;
+    if (k == 2) {
+        n.setUseVectorIndex(0, useVectors[cids[0]].addParent(p));
+        n.setUseVectorIndex(1, cids[1] == cids[0] ? UseVectorIndex::NotValidIndex : useVectors[cids[1]].addParent(p));
+        return ERef_Undef;
+    }
+    for (uint32_t i = 0; i < k; i++) {
+        uint32_t const rc = cids[i];
+        bool dup = false;
+        for (uint32_t j = 0; j < i && !dup; j++) dup = cids[j] == rc;
+        n.setUseVectorIndex(i, dup ? UseVectorIndex::NotValidIndex : useVectors[rc].addParent(p));
+    }
+    return ERef_Undef;
+}
+
 void Egraph::processParentsAfterMerge(ERef m) {
+    // m's class has joined another, so no argument root is m any more and
+    // re-listing a parent never touches m's own use vector.
     uint32_t const cgid = enodeStore[m].getCid();
-    for (int s = 0; s < useVectors[cgid].size(); s++) {
-        uint32_t const w = useVectors[cgid][s];
+    UseVector& um = useVectors[cgid];
+    int const n = um.size();
+    for (int s = 0; s < n; s++) {
+        uint32_t const w = um[s];
         if (UseVector::isFree(w) || UseVector::isMarked(w)) continue;
         ERef const p = UseVector::parentOf(w);
-        ERef const q = enodeStore.lookupOrInsertSig(p);
+        ERef const q = resignParent(p);
         if (q != ERef_Undef) {
             pending.push(std::make_pair(p, q));
-            useVectors[cgid].mark(s);
-        } else {
-            addToUseVectors(p);
+            um.mark(s);
         }
     }
 }
@@ -137,28 +183,6 @@ void Egraph::addToUseVectors(ERef e) {
         bool dup = false;
         for (uint32_t j = 0; j < i && !dup; j++) dup = roots[j] == rc;
         n.setUseVectorIndex(i, dup ? UseVectorIndex::NotValidIndex : useVectors[rc].addParent(e));
-    }
-}
-
-void Egraph::removeFromUseVectors(ERef e) {
-    Enode const& n = enodeStore[e];
-    uint32_t const k = n.getArgCount();
-    for (uint32_t i = 0; i < k; i++) {
-        int const slot = n.getUseVectorIndex(i);
-        if (slot == UseVectorIndex::NotValidIndex) continue;
-        useVectors[enodeStore[n[i]].getRootCid()].clearEntryAt(slot);
-    }
-}
-
-void Egraph::removeFromUseVectorsExcept(ERef e, uint32_t cgid) {
-    Enode const& n = enodeStore[e];
-    uint32_t const k = n.getArgCount();
-    for (uint32_t i = 0; i < k; i++) {
-        int const slot = n.getUseVectorIndex(i);
-        if (slot == UseVectorIndex::NotValidIndex) continue;
-        uint32_t const rc = enodeStore[n[i]].getRootCid();
-        if (rc == cgid) continue;
-        useVectors[rc].clearEntryAt(slot);
     }
 }
 

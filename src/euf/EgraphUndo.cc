@@ -29,6 +29,16 @@ void Egraph::popBacktrackPoints(unsigned int n) {
     for (unsigned int i = 0; i < n; i++) TSolver::popBacktrackPoint();
 }
 
+inline void Egraph::removeFromUseVectors(ERef e) {
+    Enode const& n = enodeStore[e];
+    uint32_t const k = n.getArgCount();
+    for (uint32_t i = 0; i < k; i++) {
+        int const slot = n.getUseVectorIndex(i);
+        if (slot == UseVectorIndex::NotValidIndex) continue;
+        useVectors[enodeStore[n[i]].getRootCid()].clearEntryAt(slot);
+    }
+}
+
 void Egraph::backtrackToStackSize(size_t n) {
     explanation.clear();
     hasExplanation = false;
@@ -122,6 +132,42 @@ void Egraph::unmergeEquivalenceClasses(ERef r, ERef m) {
     } while (v != m);
 }
 
+inline void Egraph::relistParent(ERef p, int s, uint32_t cgid) {
+    // Freeing slot s and listing p again would hand p slot s back in m's
+    // use vector (the most recently freed slot is reused first), so p keeps
+    // it there; the other classes list p as addToUseVectors does.
+    Enode& n = enodeStore[p];
+    uint32_t const k = n.getArgCount();
+    if (k == 2) {
+        uint32_t const c0 = enodeStore[n[0]].getRootCid();
+        uint32_t const c1 = enodeStore[n[1]].getRootCid();
+        assert(c0 == cgid || c1 == cgid);
+        n.setUseVectorIndex(0, c0 == cgid ? s : useVectors[c0].addParent(p));
+        n.setUseVectorIndex(1, c1 == c0 ? UseVectorIndex::NotValidIndex : c1 == cgid ? s : useVectors[c1].addParent(p));
+        return;
+    }
+    uint32_t small[8];
+    if (k > 8) rootScratch.resize(k);
+    uint32_t* cids = k > 8 ? rootScratch.data() : small;
+    bool kept = false;
+    for (uint32_t i = 0; i < k; i++) {
+        uint32_t const rc = enodeStore[n[i]].getRootCid();
+        cids[i] = rc;
+        bool dup = false;
+        for (uint32_t j = 0; j < i && !dup; j++) dup = cids[j] == rc;
+        int slot = UseVectorIndex::NotValidIndex;
+        if (!dup && rc == cgid) {
+            slot = s;
+            kept = true;
+        } else if (!dup) {
+            slot = useVectors[rc].addParent(p);
+        }
+        n.setUseVectorIndex(i, slot);
+    }
+    assert(kept);
+    (void)kept;
+}
+
 void Egraph::processParentsAfterUnMerge(ERef m) {
     // The parents get back the signatures they had before the merge, whose
     // hashes the merge kept in slot order: the last count of them.
@@ -130,14 +176,14 @@ void Egraph::processParentsAfterUnMerge(ERef m) {
     assert(static_cast<uint32_t>(sigHashes.size()) >= um.getCount());
     int h = sigHashes.size() - static_cast<int>(um.getCount());
     int const base = h;
-    for (int s = 0; s < um.size(); s++) {
+    int const n = um.size();
+    for (int s = 0; s < n; s++) {
         uint32_t const w = um[s];
         if (UseVector::isFree(w)) continue;
         ERef const p = UseVector::parentOf(w);
         assert(enodeStore.lookupSig(p) == ERef_Undef);
         enodeStore.insertSigWithHash(p, sigHashes[h++]);
-        um.clearEntryAt(s);
-        addToUseVectors(p);
+        relistParent(p, s, cgid);
     }
     sigHashes.shrink(sigHashes.size() - base);
 }

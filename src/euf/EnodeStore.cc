@@ -97,14 +97,7 @@ EnodeStore::SigTab::SigTab(std::size_t capacity, EnodeAllocator& a) : ea(a) {
     mask = cap - 1;
 }
 
-std::size_t EnodeStore::SigTab::slotOf(ERef e) const {
-    std::size_t i = ea[e].getSigHash() & mask;
-    while (slots[i].ref != e.x) {
-        if (slots[i].ref == empty) throw InternalException("Enode missing from the signature table");
-        i = (i + 1) & mask;
-    }
-    return i;
-}
+void EnodeStore::SigTab::missingEntry() { throw InternalException("Enode missing from the signature table"); }
 
 bool EnodeStore::SigTab::contains(ERef e) const {
     // An entry sits in the probe run of the hash its enode keeps; an enode
@@ -127,20 +120,6 @@ void EnodeStore::SigTab::grow() {
         while (slots[i].ref != empty) i = (i + 1) & mask;
         slots[i] = s;
     }
-}
-
-void EnodeStore::SigTab::removeAt(std::size_t i) {
-    // Backward shift: every entry after the hole whose probe passes the
-    // hole moves into it, so no probe ever meets a gap it should cross.
-    for (std::size_t j = (i + 1) & mask; slots[j].ref != empty; j = (j + 1) & mask) {
-        std::size_t const h = slots[j].hash & mask;
-        if (((j - h) & mask) >= ((j - i) & mask)) {
-            slots[i] = slots[j];
-            i = j;
-        }
-    }
-    slots[i] = Slot{empty, 0};
-    count--;
 }
 
 void EnodeStore::SigTab::insert(ERef e) {

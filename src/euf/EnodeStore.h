@@ -74,8 +74,28 @@ public:
             }
         }
         // The slot of e, which must be an entry.
-        std::size_t slotOf(ERef e) const;
-        void removeAt(std::size_t i);
+        std::size_t slotOf(ERef e) const {
+            std::size_t i = ea[e].getSigHash() & mask;
+            while (slots[i].ref != e.x) {
+                if (slots[i].ref == empty) missingEntry();
+                i = (i + 1) & mask;
+            }
+            return i;
+        }
+        [[noreturn]] static void missingEntry();
+        void removeAt(std::size_t i) {
+            // Backward shift: every entry after the hole whose probe passes the
+            // hole moves into it, so no probe ever meets a gap it should cross.
+            for (std::size_t j = (i + 1) & mask; slots[j].ref != empty; j = (j + 1) & mask) {
+                std::size_t const h = slots[j].hash & mask;
+                if (((j - h) & mask) >= ((j - i) & mask)) {
+                    slots[i] = slots[j];
+                    i = j;
+                }
+            }
+            slots[i] = Slot{empty, 0};
+            count--;
+        }
         // Room for one more entry (at most half full, so probes stay short).
         void reserveOne() {
             if (2 * (count + 1) > slots.size()) grow();
@@ -95,13 +115,44 @@ public:
             Enode const& n = ea[e];
             uint64_t h = n.getSymbol().x;
             uint32_t const k = n.getArgCount();
-            for (uint32_t i = 0; i < k; i++) {
-                uint32_t const r32 = ea[n[i]].getRoot().x + 0x9E3779B9u; // wraps at 32 bits
-                uint64_t const r = r32;
-                h ^= r + (h << 6) + (h >> 2);
+            for (uint32_t i = 0; i < k; i++) h = hashStep(h, ea[n[i]].getRoot().x);
+            return hashFinish(h);
+        }
+        // findOrInsert for e, whose argument roots the caller has read into
+        // roots[0..k): hashes and compares without reading e's arguments.
+        ERef findOrInsertRoots(ERef e, uint32_t const* roots) {
+            reserveOne();
+            Enode const& n = ea[e];
+            uint32_t const k = n.getArgCount();
+            uint64_t h = n.getSymbol().x;
+            for (uint32_t i = 0; i < k; i++) h = hashStep(h, roots[i]);
+            uint32_t const h32 = hashFinish(h);
+            std::size_t const i = probeRoots(h32, n.getSymbol(), k, roots);
+            if (slots[i].ref != empty) return ERef{slots[i].ref};
+            place(i, e, h32);
+            return ERef_Undef;
+        }
+        // One step of the signature hash: folds in the root of an argument.
+        static uint64_t hashStep(uint64_t h, uint32_t root) {
+            uint32_t const r32 = root + 0x9E3779B9u; // wraps at 32 bits
+            uint64_t const r = r32;
+            return h ^ (r + (h << 6) + (h >> 2));
+        }
+        // Fibonacci mixing: the sum of the steps is weak in its low bits.
+        static uint32_t hashFinish(uint64_t h) { return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32); }
+        // The slot of the entry with symbol sym and argument roots roots[0..k),
+        // whose hash is h, or the empty slot that ends its probe.
+        std::size_t probeRoots(uint32_t h, SymRef sym, uint32_t k, uint32_t const* roots) const {
+            for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+                Slot const& s = slots[i];
+                if (s.ref == empty) return i;
+                if (s.hash != h) continue;
+                Enode const& x = ea[ERef{s.ref}];
+                if (x.getArgCount() != k || x.getSymbol() != sym) continue;
+                uint32_t j = 0;
+                while (j < k && ea[x[j]].getRoot().x == roots[j]) j++;
+                if (j == k) return i;
             }
-            // Fibonacci mixing: the sum above is weak in its low bits.
-            return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32);
         }
         // The entry signature-equal to e, or ERef_Undef.
         ERef find(ERef e) const {
@@ -225,9 +276,11 @@ public:
     // is an entry; the entry with e's signature, or e entered when there is
     // none (ERef_Undef then); removing e, which is an entry, answering its
     // hash; entering e, absent, under that hash (its signature must be the
-    // one it had when the hash was taken).
+    // one it had when the hash was taken). lookupOrInsertSigWithRoots takes
+    // the roots of e's arguments as the caller read them.
     bool hasSigEntry(ERef e) const { return sigTab.contains(e); }
     ERef lookupOrInsertSig(ERef e) { return sigTab.findOrInsert(e); }
+    ERef lookupOrInsertSigWithRoots(ERef e, uint32_t const* roots) { return sigTab.findOrInsertRoots(e, roots); }
     uint32_t removeSigEntry(ERef e) { return sigTab.eraseEntry(e); }
     void insertSigWithHash(ERef e, uint32_t h) { sigTab.insertNew(e, h); }
     std::size_t sigTabSize() const { return sigTab.size(); }

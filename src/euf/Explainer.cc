@@ -136,7 +136,10 @@ ERef Explainer::NCA(ERef x, ERef y) {
 vec<PtAsgn> Explainer::explain(std::pair<ERef, ERef> eq) {
     DupChecker dc(*this);
     vec<PtAsgn> result;
-    vec<std::pair<ERef, ERef>> work;
+    // One explanation runs at a time (the duplicate checker sees to it), so
+    // the work list is kept and its storage reused.
+    vec<std::pair<ERef, ERef>>& work = workScratch;
+    work.clear();
     work.push(eq);
     // The expRoot marks must be reset on every exit, also by an exception.
     struct Cleaner {
@@ -157,8 +160,10 @@ vec<PtAsgn> Explainer::explain(std::pair<ERef, ERef> eq) {
 }
 
 void Explainer::explainAlongPath(ERef a, ERef w, vec<PtAsgn>& out, vec<std::pair<ERef, ERef>>& work, DupChecker& dc) {
+    // Uniting an edge below w never changes w's representative.
+    ERef const top = findAndCompress(w);
     ERef n = findAndCompress(a);
-    while (n != findAndCompress(w)) {
+    while (n != top) {
         ERef const p = store[n].getExpParent();
         PtAsgn const r = explainEdge(n, p, work, dc);
         if (r != PtAsgn_Undef) out.push(r);

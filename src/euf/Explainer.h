@@ -40,6 +40,7 @@ protected:
     // enode (kept apart from the enodes, which merging reads).
     std::vector<uint32_t> stamps;
     vec<std::pair<ERef, ERef>>* congruenceLog = nullptr;
+    vec<std::pair<ERef, ERef>> workScratch; // the pairs explain has still to explain
 
 public:
     // The duplicate-check scope of one explanation. Throws InternalException

@@ -465,6 +465,7 @@ protected:
     // Scratch vectors (no allocation in the hot paths once grown).
     bool minimiseKeepsUndo = true; // ":incremental" absent or 1: minimisation's kept clauses get undo records
     vec<Lit> learntScratch;        // learnt clause of the search
+    vec<LitLev> deductionScratch;  // theory deductions taken by handleSat
     vec<Lit> reasonLits;           // theory explanations fetched by analysis
     vec<Lit> tempConflictLits;     // dropped theory conflicts of temporary backtracks
 

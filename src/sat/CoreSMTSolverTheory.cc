@@ -89,7 +89,8 @@ int CoreSMTSolver::handleSat() {
     std::vector<vec<Lit>> splits = theoryHandler.getNewSplits();
     if (!splits.empty()) return handleNewSplitClauses(splits);
 
-    vec<LitLev> deds;
+    vec<LitLev>& deds = deductionScratch;
+    deds.clear();
     deduceTheory(deds);
     if (deds.size() == 0) {
         checkSkipLimit *= config.cheap_check_skip_growth;

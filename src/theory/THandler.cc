@@ -46,7 +46,8 @@ void THandler::backtrack(int size) {
 }
 
 void THandler::getConflict(vec<Lit>& out, vec<VarData>& varInfo, int& maxLevel) {
-    vec<PtAsgn> explanation;
+    vec<PtAsgn>& explanation = conflictScratch;
+    explanation.clear();
     for (TSolver* s : getSolverHandler().getSolverSchedule()) {
         if (s->explanationAvailable()) {
             s->getConflict(explanation);

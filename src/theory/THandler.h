@@ -43,6 +43,7 @@ class THandler {
     vec<PTRef> assertedTerms;    // term of every trail literal handed over
     int64_t trailHandedOver = 0; // trail positions handed over
     vec<bool> pushedPoint;       // parallel to assertedTerms: the literal was asserted to the handler
+    vec<PtAsgn> conflictScratch; // the explanation getConflict reads (storage reused)
 
 public:
     THandler(Theory& theory, TermMapper& tmap) : theory(theory), tmap(tmap) {}

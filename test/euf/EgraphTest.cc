@@ -1,5 +1,7 @@
 #include "EgraphTestSupport.h"
 
+#include <random>
+
 namespace tallisk::testing {
 namespace {
 
@@ -358,6 +360,96 @@ TEST_F(EgraphTest, UseVectorOfRepeatedArgument) {
     EXPECT_EQ(ua.getCount(), 1u);
     EXPECT_NE(st[gaa].getUseVectorIndex(0), UseVectorIndex::NotValidIndex);
     EXPECT_EQ(st[gaa].getUseVectorIndex(1), UseVectorIndex::NotValidIndex);
+}
+
+// The tie between the signature table and the use vectors, checked after
+// every step of random merges and backtracks over functions of one to nine
+// arguments with repeated arguments: an entry sits in one live unmarked slot
+// of each of its distinct argument classes (the slot its enode records), and
+// every live slot of a root's use vector is such a slot.
+TEST_F(EgraphTest, UseVectorsFollowTheSignatureTableThroughMergesAndUndo) {
+    SymRef const hSym = logic.declareFun("h", u, vec<SRef>{u, u, u});
+    SymRef const wSym = logic.declareFun("w", u, vec<SRef>(std::vector<SRef>(9, u)));
+    auto h = [&](PTRef x, PTRef y, PTRef z) { return logic.mkFun(hSym, vec<PTRef>{x, y, z}); };
+    auto w = [&](std::vector<PTRef> const& xs) { return logic.mkFun(wSym, vec<PTRef>(xs)); };
+    std::vector<PTRef> const terms{a,
+                                   b,
+                                   c,
+                                   d,
+                                   f(a),
+                                   f(b),
+                                   g(a, a),
+                                   g(a, b),
+                                   g(b, c),
+                                   f(g(a, b)),
+                                   h(a, b, a),
+                                   h(b, a, c),
+                                   h(c, c, c),
+                                   h(f(a), b, d),
+                                   w({a, b, c, d, a, b, c, d, a}),
+                                   w({b, a, d, c, b, a, d, c, b}),
+                                   w({a, a, a, a, a, a, a, a, c})};
+    std::vector<PTRef> atoms;
+    for (std::size_t i = 0; i < terms.size(); i++)
+        for (std::size_t j = i + 1; j < terms.size(); j++) atoms.push_back(eq(terms[i], terms[j]));
+    auto eg = makeEgraph();
+    for (PTRef t : atoms) eg->declareAtom(t);
+    EnodeStore const& st = eg->getEnodeStore();
+    auto check = [&](int step) {
+        for (ERef p : st.getTermEnodes()) {
+            Enode const& n = st[p];
+            if (n.getArgCount() == 0 || !st.hasSigEntry(p)) continue;
+            std::set<uint32_t> seen;
+            for (uint32_t i = 0; i < n.getArgCount(); i++) {
+                ERef const r = st[n[i]].getRoot();
+                int const slot = n.getUseVectorIndex(i);
+                if (!seen.insert(r.x).second) {
+                    ASSERT_EQ(slot, UseVectorIndex::NotValidIndex) << "step " << step;
+                    continue;
+                }
+                UseVector const& uv = eg->getUseVector(r);
+                ASSERT_TRUE(slot >= 0 && slot < uv.size()) << "step " << step;
+                ASSERT_EQ(uv[slot], p.x << 2) << "step " << step;
+            }
+        }
+        for (ERef r : st.getTermEnodes()) {
+            if (st[r].getRoot() != r) continue;
+            UseVector const& uv = eg->getUseVector(r);
+            uint32_t live = 0;
+            for (int s = 0; s < uv.size(); s++) {
+                if (UseVector::isFree(uv[s])) continue;
+                live++;
+                ASSERT_FALSE(UseVector::isMarked(uv[s])) << "step " << step;
+                ERef const p = UseVector::parentOf(uv[s]);
+                ASSERT_TRUE(st.hasSigEntry(p)) << "step " << step;
+                bool listed = false;
+                for (uint32_t i = 0; i < st[p].getArgCount(); i++)
+                    listed = listed || (st[st[p][i]].getRoot() == r && st[p].getUseVectorIndex(i) == s);
+                ASSERT_TRUE(listed) << "step " << step;
+            }
+            ASSERT_EQ(live, uv.getCount()) << "step " << step;
+        }
+    };
+    std::mt19937 rng(20261227);
+    int depth = 0;
+    for (int step = 0; step < 3000; step++) {
+        if (depth > 0 && (rng() % 3 == 0 || depth > 12)) {
+            unsigned const n = 1 + rng() % static_cast<unsigned>(depth);
+            eg->popBacktrackPoints(n);
+            depth -= static_cast<int>(n);
+        } else {
+            PTRef const t = atoms[rng() % atoms.size()];
+            bool const sign = rng() % 4 != 0;
+            eg->pushBacktrackPoint();
+            depth++;
+            if (!eg->assertLit(PtAsgn(t, sign ? l_True : l_False))) {
+                eg->popBacktrackPoint();
+                depth--;
+            }
+        }
+        check(step);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(EgraphTest, DeclaringTwiceHasNoSecondEffect) {
