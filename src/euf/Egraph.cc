@@ -51,28 +51,55 @@ bool Egraph::assertLit(PtAsgn lit) {
     }
 
     bool res = true;
-    bool const eq = isEffectivelyEquality(a);
-    bool const dist = !eq && isEffectivelyDisequality(a);
-    if (eq && s == l_True) {
-        res = addEquality(PtAsgn(a, l_True));
-    } else if (eq && s == l_False) {
-        res = addDisequality(PtAsgn(a, l_False));
-    } else if (dist && s == l_True) {
-        res = addDisequality(PtAsgn(a, l_True));
-    } else if (dist && s == l_False) {
-        if (logic.getPterm(a).size() != 2)
-            throw InternalException("Internal error: Negated distinct asserted to Egraph");
-        res = addEquality(PtAsgn(a, l_False));
-    } else if (!eq && !dist && s == l_True) {
-        res = addTrue(a);
-    } else if (!eq && !dist && s == l_False) {
-        res = addFalse(a);
+    // An informed atom has its enode: its shape and arguments are read there
+    // once, instead of through the term map at every step.
+    ERef const ea = enodeStore.findERef(a);
+    if (ea == ERef_Undef) {
+        res = assertWithoutEnode(PtAsgn(a, s));
+    } else {
+        uint8_t const flags = enodeStore.flagsOf(ea);
+        bool const eq = (flags & EnodeStore::equalityNode) != 0;
+        bool const dist = !eq && (flags & EnodeStore::distinctNode) != 0;
+        if (eq && s == l_True) {
+            res = addEquality(PtAsgn(a, l_True), ea);
+        } else if (eq && s == l_False) {
+            res = addDisequality(PtAsgn(a, l_False), ea);
+        } else if (dist && s == l_True) {
+            res = addDisequality(PtAsgn(a, l_True), ea);
+        } else if (dist && s == l_False) {
+            if (enodeStore[ea].getArgCount() != 2)
+                throw InternalException("Internal error: Negated distinct asserted to Egraph");
+            res = addEquality(PtAsgn(a, l_False), ea);
+        } else if (s == l_True) {
+            res = addTrue(a, ea);
+        } else if (s == l_False) {
+            res = addFalse(a, ea);
+        }
     }
     if (res)
         tsolverStats.satCalls++;
     else
         tsolverStats.unsatCalls++;
     return res;
+}
+
+bool Egraph::assertWithoutEnode(PtAsgn lit) {
+    // Through the term map, which throws for the missing enode.
+    PTRef const a = lit.tr;
+    lbool const s = lit.sgn;
+    bool const eq = isEffectivelyEquality(a);
+    bool const dist = !eq && isEffectivelyDisequality(a);
+    if (eq && s == l_True) return addEquality(PtAsgn(a, l_True));
+    if (eq && s == l_False) return addDisequality(PtAsgn(a, l_False));
+    if (dist && s == l_True) return addDisequality(PtAsgn(a, l_True));
+    if (dist && s == l_False) {
+        if (logic.getPterm(a).size() != 2)
+            throw InternalException("Internal error: Negated distinct asserted to Egraph");
+        return addEquality(PtAsgn(a, l_False));
+    }
+    if (s == l_True) return addTrue(a);
+    if (s == l_False) return addFalse(a);
+    return true;
 }
 
 bool Egraph::addEquality(PtAsgn lit) {
@@ -82,6 +109,15 @@ bool Egraph::addEquality(PtAsgn lit) {
     for (int i = 1; i < n; i++)
         if (!assertEq(x0, logic.getPterm(e)[i], lit)) return false;
     return lit.sgn == l_False ? addFalse(e) : addTrue(e);
+}
+
+bool Egraph::addEquality(PtAsgn lit, ERef e) {
+    // The argument enodes of an equality's enode are those of its arguments.
+    uint32_t const n = enodeStore[e].getArgCount();
+    ERef const x0 = enodeStore[e][0];
+    for (uint32_t i = 1; i < n; i++)
+        if (!assertEq(x0, enodeStore[e][i], lit)) return false;
+    return lit.sgn == l_False ? addFalse(lit.tr, e) : addTrue(lit.tr, e);
 }
 
 bool Egraph::addDisequality(PtAsgn lit) {
@@ -100,17 +136,34 @@ bool Egraph::addDisequality(PtAsgn lit) {
     return addTrue(t);
 }
 
-bool Egraph::addTrue(PTRef p) {
+bool Egraph::addDisequality(PtAsgn lit, ERef e) {
+    PTRef const t = lit.tr;
+    if (enodeStore[e].getArgCount() == 2) {
+        ERef const x = enodeStore[e][0];
+        ERef const y = enodeStore[e][1];
+        if (!assertNEqArgs(x, y, Expl(Expl::Type::literal, lit, PTRef::Undef))) return false;
+        return lit.sgn == l_False ? addFalse(t, e) : addTrue(t, e);
+    }
+    if (logic.isEquality(t)) throw InternalException("Internal error: Negated n-ary equality asserted to Egraph");
+    if (!assertDist(t, lit)) return false;
+    return addTrue(t, e);
+}
+
+bool Egraph::addTrue(PTRef p) { return addTrue(p, enodeStore.getERef(p)); }
+
+bool Egraph::addFalse(PTRef p) { return addFalse(p, enodeStore.getERef(p)); }
+
+bool Egraph::addTrue(PTRef p, ERef e) {
     PtAsgn const r(p, l_True);
-    if (!assertEq(enodeStore.getERef(p), enodeStore.getEnode_true(), r)) return false;
+    if (!assertEq(e, enodeStore.getEnode_true(), r)) return false;
     ERef const* neg = negatedEnodes.find(p);
     if (neg != nullptr) return assertEq(*neg, enodeStore.getEnode_false(), r);
     return true;
 }
 
-bool Egraph::addFalse(PTRef p) {
+bool Egraph::addFalse(PTRef p, ERef e) {
     PtAsgn const r(p, l_False);
-    if (!assertEq(enodeStore.getERef(p), enodeStore.getEnode_false(), r)) return false;
+    if (!assertEq(e, enodeStore.getEnode_false(), r)) return false;
     ERef const* neg = negatedEnodes.find(p);
     if (neg != nullptr) return assertEq(*neg, enodeStore.getEnode_true(), r);
     return true;
@@ -124,10 +177,12 @@ bool Egraph::assertEq(ERef x, ERef y, PtAsgn r) {
 }
 
 bool Egraph::assertNEq(PTRef x, PTRef y, Expl const& expl) {
+    return assertNEqArgs(enodeStore.getERef(x), enodeStore.getERef(y), expl);
+}
+
+bool Egraph::assertNEqArgs(ERef ex, ERef ey, Expl const& expl) {
     if (static_cast<double>(forbidAllocator.wasted()) > static_cast<double>(forbidAllocator.size()) * faGarbageFrac)
         faGarbageCollect();
-    ERef const ex = enodeStore.getERef(x);
-    ERef const ey = enodeStore.getERef(y);
     ERef const rx = enodeStore[ex].getRoot();
     ERef const ry = enodeStore[ey].getRoot();
     if (rx == ry) {

@@ -230,13 +230,22 @@ public:
 
 protected:
     // ---- assertion (Egraph.cc) ----
+    // The literal of an atom without an enode, through the term map.
+    bool assertWithoutEnode(PtAsgn lit);
     bool addEquality(PtAsgn lit);
     bool addDisequality(PtAsgn lit);
     bool addTrue(PTRef p);
     bool addFalse(PTRef p);
+    // The same for an atom whose enode e is known.
+    bool addEquality(PtAsgn lit, ERef e);
+    bool addDisequality(PtAsgn lit, ERef e);
+    bool addTrue(PTRef p, ERef e);
+    bool addFalse(PTRef p, ERef e);
     bool assertEq(PTRef x, PTRef y, PtAsgn r);
     bool assertEq(ERef x, ERef y, PtAsgn r);
     bool assertNEq(PTRef x, PTRef y, Expl const& expl);
+    // x and y kept apart, given as the enodes of the two arguments.
+    bool assertNEqArgs(ERef x, ERef y, Expl const& expl);
     bool assertDist(PTRef t, PtAsgn r);
     void doExplain(ERef x, ERef y, PtAsgn r);
     void explainConstants(ERef x, ERef y);
