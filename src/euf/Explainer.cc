@@ -71,23 +71,6 @@ void Explainer::reRootOn(ERef n) {
     }
 }
 
-ERef Explainer::findAndCompress(ERef x) {
-    // Two passes instead of recursion: find the representative, then point
-    // every node of the path at it.
-    ERef r = x;
-    while (store[r].getExpRoot() != r) r = store[r].getExpRoot();
-    ERef cur = x;
-    while (cur != r) {
-        ERef const next = store[cur].getExpRoot();
-        if (next != r) {
-            store[cur].setExpRoot(r);
-            cleanupList.push(cur);
-        }
-        cur = next;
-    }
-    return r;
-}
-
 void Explainer::makeUnion(ERef x, ERef y) {
     ERef const rx = findAndCompress(x);
     ERef const ry = findAndCompress(y);
@@ -135,9 +118,11 @@ ERef Explainer::NCA(ERef x, ERef y) {
 
 vec<PtAsgn> Explainer::explain(std::pair<ERef, ERef> eq) {
     DupChecker dc(*this);
-    vec<PtAsgn> result;
     // One explanation runs at a time (the duplicate checker sees to it), so
-    // the work list is kept and its storage reused.
+    // the literals and the work list collect in kept storage; the answer is
+    // copied out at its final size.
+    vec<PtAsgn>& lits = litScratch;
+    lits.clear();
     vec<std::pair<ERef, ERef>>& work = workScratch;
     work.clear();
     work.push(eq);
@@ -153,9 +138,11 @@ vec<PtAsgn> Explainer::explain(std::pair<ERef, ERef> eq) {
         ERef const w = NCA(p.first, p.second);
         if (w == ERef_Undef)
             throw InternalException("Equality explanation queried for terms not in same equivalence class");
-        explainAlongPath(p.first, w, result, work, dc);
-        explainAlongPath(p.second, w, result, work, dc);
+        explainAlongPath(p.first, w, lits, work, dc);
+        explainAlongPath(p.second, w, lits, work, dc);
     }
+    vec<PtAsgn> result(lits.size());
+    for (int i = 0; i < lits.size(); i++) result[i] = lits[i];
     return result;
 }
 

@@ -41,6 +41,7 @@ protected:
     std::vector<uint32_t> stamps;
     vec<std::pair<ERef, ERef>>* congruenceLog = nullptr;
     vec<std::pair<ERef, ERef>> workScratch; // the pairs explain has still to explain
+    vec<PtAsgn> litScratch;                 // the literals explain has found
 
 public:
     // The duplicate-check scope of one explanation. Throws InternalException
@@ -93,7 +94,22 @@ public:
 
 protected:
     void reRootOn(ERef n);
-    ERef findAndCompress(ERef x);
+    ERef findAndCompress(ERef x) {
+        // Two passes instead of recursion: find the representative, then point
+        // every node of the path at it.
+        ERef r = x;
+        while (store[r].getExpRoot() != r) r = store[r].getExpRoot();
+        ERef cur = x;
+        while (cur != r) {
+            ERef const next = store[cur].getExpRoot();
+            if (next != r) {
+                store[cur].setExpRoot(r);
+                cleanupList.push(cur);
+            }
+            cur = next;
+        }
+        return r;
+    }
     void makeUnion(ERef x, ERef y);
     ERef NCA(ERef x, ERef y);
     uint32_t nextTimeStamp();
