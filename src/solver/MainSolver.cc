@@ -253,9 +253,8 @@ sstat MainSolver::check() try {
     // Stored again: a simplify since the answer that marked the frame may
     // have cleared the status.
     if (frames.last().unsat) return status = s_False;
-    // This answer gets a proof of its own. An earlier proof of false would
-    // be kept over a new one, yet it may rest on frames popped since.
-    if (hasProof()) smtSolver->getProof()->dropEmptyClauseDerivation();
+    // This answer gets a proof of its own (simplifyFormulas drops an earlier
+    // proof of false, which may rest on frames popped since).
     sstat r = simplifyFormulas();
     if (config.getIntOption(SMTConfig::o_dump_query, 0) != 0) printCurrentAssertionsAsQuery();
     if (r != s_Undef) return r;

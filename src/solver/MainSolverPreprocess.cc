@@ -3,6 +3,7 @@
 #include "solver/MainSolver.h"
 
 #include "foundation/Exceptions.h"
+#include "proof/ResolutionProof.h"
 #include "solver/preprocess/BoolRewriting.h"
 #include "terms/Substitutor.h"
 
@@ -51,6 +52,10 @@ void MainSolver::Preprocessor::setSubstitutions(std::size_t i, MapWithKeys<PTRef
 sstat MainSolver::simplifyFormulas() try {
     requireUsable();
     status = s_Undef;
+    // A frame found false here gets a proof of its own: an earlier proof of
+    // false (of an answer whose frames were popped since) would be kept over
+    // it. A frame still marked unsat keeps the proof that marked it.
+    if (hasProof() && !frames.last().unsat) smtSolver->getProof()->dropEmptyClauseDerivation();
     for (std::size_t i = firstNotSimplifiedFrame; i < frames.size() && status != s_False; i++) {
         if (frames[i].formulas.size() == 0) {
             // Nothing to preprocess and no clause to give: an empty frame
