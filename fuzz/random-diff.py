@@ -45,7 +45,7 @@ models (QF_AX and the other array logics) are compared on their answers
 and on get-assignment: the assertions in force with the named terms fixed
 to the answered values must be satisfiable for the reference (unknown
 values, of terms that preprocessing took away, are left free, unless the
-term is asserted).
+term is asserted or the assertions in force decide its value).
 
 Unknown answers and timeouts are ignored. Each failing script is shrunk
 (assertions and subterms dropped while the same kind of failure remains)
@@ -150,6 +150,7 @@ class Gen:
         self.names = []       # :named names given so far
         self.declared = set()  # every declared or defined name
         self.recent = []      # closed Bool atoms, met again later
+        self.naming = False   # names may go on closed Bool subterms
 
     def name(self, prefix):
         self.fresh += 1
@@ -409,7 +410,7 @@ class Gen:
 
     def remember(self, t, env):
         """Keeps a Bool term without let variables for later frames."""
-        if env or len(t) > 200:
+        if env or len(t) > 200 or "(!" in t:
             return
         self.recent.append(t)
         if len(self.recent) > 24:
@@ -500,6 +501,14 @@ class Gen:
     def probe(self, env, depth):
         """A Boolean that is true in every model: equal arguments give equal
         applications, equal spellings equal values."""
+        # Its parts come twice: a name in them would be given twice.
+        naming, self.naming = self.naming, False
+        try:
+            return self.probe_term(env, depth)
+        finally:
+            self.naming = naming
+
+    def probe_term(self, env, depth):
         fs = [f for f in self.funs if f[1]]
         if fs and self.coin(0.8):
             name, args, _ = self.r.choice(fs)
@@ -514,6 +523,14 @@ class Gen:
         return "(= %s %s)" % (t, t2)
 
     def boolean(self, env, depth):
+        t = self.boolean_term(env, depth)
+        if self.naming and not env and self.coin(0.04):
+            # A name on a closed subterm, which preprocessing may take away
+            # (substitutions, simplification) while its value stays asked.
+            return self.named(t)
+        return t
+
+    def boolean_term(self, env, depth):
         r = self.r
         d = depth - 1
         if self.coin(0.06):
@@ -636,7 +653,11 @@ class Gen:
         return "(! %s :named %s)" % (t, n)
 
     def assertion(self, depth):
-        t = self.term("Bool", [], depth)
+        self.naming = True
+        try:
+            t = self.term("Bool", [], depth)
+        finally:
+            self.naming = False
         if self.coin(0.15) and t.startswith("(") and \
                 not t.startswith("(let") and not t.startswith("(!"):
             # A name on a subterm: the first Boolean argument, when plain.
@@ -938,6 +959,7 @@ class Checker:
                 return Failure("bad-value", "get-assignment answer %s"
                                % show(resp))
             fixed = []
+            free = []     # names answered unknown
             p = points[idx]
             asserted = [smt2check.strip_names(a) for a in p.asserts]
             for pair in resp:
@@ -952,26 +974,45 @@ class Checker:
                                        "after check-sat %d: %s, asserted" %
                                        (idx + 1, show(pair)), show(resp))
                     # Without a model a term that preprocessing took away
-                    # (substituted, say) has no value.
+                    # (substituted, say) may have no value, unless the
+                    # assertions decide it (see below).
+                    free.append(pair[0])
                     continue
                 fixed.append("(assert (= %s %s))" % (show(named[pair[0]]),
                                                      pair[1]))
-            script = ["(set-logic %s)" % p.logic] + \
+            base = ["(set-logic %s)" % p.logic] + \
                 [show(x) for x in p.sorts] + \
                 [show(d) for _, d in p.decls] + [show(d) for d in p.defs] + \
                 ["(assert %s)" % show(smt2check.strip_names(a))
-                 for a in p.asserts] + fixed + ["(check-sat)"]
-            ref = run_text(lambda q: z3_argv(q, self.timeout),
-                           "\n".join(script) + "\n", self.timeout)
-            if ref.timed_out or smt2check.error_lines(ref.out):
-                continue
-            if smt2check.answers_of(ref.out) == ["unsat"]:
+                 for a in p.asserts]
+            verdict = self.reference_answer(base + fixed)
+            if verdict == "unsat":
                 return Failure("bad-value", "get-assignment after check-sat "
                                "%d contradicts the assertions" % (idx + 1),
                                show(resp), "unsat")
-            if self.counting:
+            for n in free:
+                # A term the assertions in force decide has that value in
+                # every model: unknown is no answer for it.
+                for value in ("true", "false"):
+                    other = "(assert (= %s %s))" % (show(named[n]), value)
+                    if self.reference_answer(base + [other]) == "unsat":
+                        return Failure(
+                            "assign-unknown", "get-assignment after "
+                            "check-sat %d: (%s unknown), the assertions "
+                            "decide it" % (idx + 1, n), show(resp))
+            if verdict is not None and self.counting:
                 self.count(p.logic, "assignments", 1)
         return None
+
+    def reference_answer(self, lines):
+        """The reference's answer on a one-check script, or None."""
+        ref = run_text(lambda q: z3_argv(q, self.timeout),
+                       "\n".join(lines + ["(check-sat)"]) + "\n",
+                       self.timeout)
+        if ref.timed_out or smt2check.error_lines(ref.out):
+            return None
+        ans = smt2check.answers_of(ref.out)
+        return ans[0] if ans else None
 
     def check_queries(self, commands, ans):
         """get-value and get-assignment after every sat answer, against the

@@ -270,8 +270,10 @@ void Interpret::getAssignment() {
     // Preprocessing may rewrite a named term away (ite elimination, splitting
     // of conjunctions, substitutions), so the SAT search never sees it; such
     // a term is answered from the model. Without a model (models disabled,
-    // or none in this logic) or when its value is no Boolean constant, it
-    // stays unknown unless it is asserted.
+    // or none in this logic) or when its value is no Boolean constant, it is
+    // true when asserted, else answered by its rewrite under the learnt
+    // substitutions and the values of the search, and unknown when that
+    // stays open.
     std::unique_ptr<Model> model;
     bool modelTried = false;
     auto valueFromModel = [&](PTRef t) -> lbool {
@@ -325,6 +327,7 @@ void Interpret::getAssignment() {
         if (v == l_Undef) v = mainSolver->getTermValue(term);
         if (v == l_Undef && logic->getSortRef(term) == logic->getSort_bool()) v = valueFromModel(term);
         if (v == l_Undef && isAsserted(term)) v = l_True;
+        if (v == l_Undef) v = mainSolver->getRewrittenTermValue(term);
         if (!first) out << ' ';
         first = false;
         out << '(' << quoteName(name) << ' ' << (v == l_True ? "true" : v == l_False ? "false" : "unknown") << ')';

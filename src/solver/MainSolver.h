@@ -316,6 +316,13 @@ public:
     // since its definition may lie in a popped frame or never have been
     // made. Throws ApiException for a handle past the end of the term store.
     lbool getTermValue(PTRef t) const;
+    // The value of a Boolean term that preprocessing may have taken away, so
+    // that the search never saw it: t rewritten with the substitutions learnt
+    // in the open frames (each one's equality stays asserted), then every
+    // atom with a value in the last satisfiable search replaced by it; the
+    // value of what the simplifying constructors make of that (undefined
+    // where it stays open). Builds terms; undefined as getTermValue is.
+    lbool getRewrittenTermValue(PTRef t) const;
     // The asserted formulas (after ite elimination) of all frames, frame 0 first.
     vec<PTRef> getCurrentAssertions() const;
     // The same formulas as the caller gave them to insertFormula, position by
@@ -362,6 +369,8 @@ protected:
     void initialize();
 
     PTRef applyLearntSubstitutions(PTRef f);
+    // t rewritten with the learnt substitutions until none applies.
+    PTRef substituteLearnt(PTRef t) const;
     SubstitutionResult computeSubstitutions(PTRef f);
     PTRef substitutionPass(PTRef f, PreprocessingContext const& context);
     PTRef rewriteMaxArity(PTRef f);
