@@ -11,7 +11,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace tallisk {
 
@@ -300,15 +303,34 @@ void Interpret::getAssignment() {
         return v == logic->getTerm_true() ? l_True : v == logic->getTerm_false() ? l_False : l_Undef;
     };
     // Without a model, a term taken away by preprocessing (substituted, say)
-    // is still true when it is a current assertion as written.
-    std::unordered_set<PTRef, PTRefHash> asserted;
-    bool assertedRead = false;
-    auto isAsserted = [&](PTRef t) {
-        if (!assertedRead) {
-            assertedRead = true;
-            for (PTRef f : mainSolver->getCurrentAssertionsAsAsserted()) asserted.insert(f);
+    // still has the value that the current assertions as written force on it
+    // through their top-level conjunctions and negations.
+    std::unordered_map<PTRef, bool, PTRefHash> forced;
+    bool forcedRead = false;
+    auto assertedValue = [&](PTRef t) -> lbool {
+        if (!forcedRead) {
+            forcedRead = true;
+            std::vector<std::pair<PTRef, bool>> stack;
+            for (PTRef f : mainSolver->getCurrentAssertionsAsAsserted()) stack.emplace_back(f, true);
+            while (!stack.empty()) {
+                auto const [a, positive] = stack.back();
+                stack.pop_back();
+                if (!forced.emplace(a, positive).second) continue;
+                if (logic->isNot(a)) {
+                    stack.emplace_back(logic->getPterm(a)[0], !positive);
+                } else if (positive ? logic->isAnd(a) : logic->isOr(a)) {
+                    for (PTRef c : logic->getPterm(a)) stack.emplace_back(c, positive);
+                }
+            }
         }
-        return asserted.count(t) != 0;
+        // A negation may be a term of its own ((< x y) is (not (<= y x))).
+        bool flip = false;
+        while (forced.count(t) == 0 && logic->isNot(t)) {
+            t = logic->getPterm(t)[0];
+            flip = !flip;
+        }
+        auto const it = forced.find(t);
+        return it == forced.end() ? l_Undef : it->second != flip ? l_True : l_False;
     };
     std::ostringstream out;
     out.exceptions(std::ios::badbit);
@@ -326,7 +348,7 @@ void Interpret::getAssignment() {
         lbool v = logic->isAtom(term) ? l_Undef : valueFromModel(term);
         if (v == l_Undef) v = mainSolver->getTermValue(term);
         if (v == l_Undef && logic->getSortRef(term) == logic->getSort_bool()) v = valueFromModel(term);
-        if (v == l_Undef && isAsserted(term)) v = l_True;
+        if (v == l_Undef) v = assertedValue(term);
         if (v == l_Undef) v = mainSolver->getRewrittenTermValue(term);
         if (!first) out << ' ';
         first = false;

@@ -75,12 +75,15 @@ AssignmentCase const assignmentCases[] = {
      "sat\n((c false)((= a (ite c b a)) true)((ite c b a) (as @2 U)))\n"},
     // With models disabled only the search and the assertions can answer: a
     // clausified term is answered, an asserted one the search never saw is
-    // true, and an unasserted one it never saw stays unknown.
-    {"ModelsDisabledStayUnknown",
+    // true, an unasserted one it never saw is read under the values the
+    // search gave its atoms (c is true, so k is (= b a)), and a constant
+    // that occurs nowhere else stays unknown.
+    {"ModelsDisabledAnswerFromTheSearch",
      "(set-option :produce-models false)" UF_HEADER "(declare-fun c () Bool)(declare-fun p () Bool)"
-     "(assert (! p :named m))(assert (! (= a (ite c a b)) :named n))"
-     "(assert (or p (! (= b (ite c a b)) :named k)))(check-sat)(get-assignment)",
-     "sat\n((m true) (n true) (k unknown))\n"},
+     "(declare-fun q () Bool)(assert (! p :named m))(assert (! (= a (ite c a b)) :named n))"
+     "(assert (not (= a b)))(assert (or p (! (= b (ite c a b)) :named k)))(assert (or p (! q :named j)))"
+     "(check-sat)(get-assignment)",
+     "sat\n((m true) (n true) (k false) (j unknown))\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Interpret, Assignment, testing::ValuesIn(assignmentCases),
