@@ -32,7 +32,8 @@ lowest terms, integers with leading zeros; names between bars (|x1| for
 x1; names with a blank, the empty name ||, numerals such as |5|);
 definitions (= p t) that invite substitutions before
 later checks; define-funs whose names come again, with new bodies, after
-pop removed them; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
+pop removed them; :named names on closed Bool subterms (which
+preprocessing may take away), given again to other terms after pop; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
 
 A bare (simplify) now and then preprocesses the pending assertions before
@@ -148,6 +149,8 @@ class Gen:
         self.array_sorts = {}  # array sort -> (index sort, element sort)
         self.fresh = 0
         self.names = []       # :named names given so far
+        self.name_frames = [[]]  # per frame: the names given in it
+        self.popped_names = []   # names that pop removed: to give again
         self.declared = set()  # every declared or defined name
         self.recent = []      # closed Bool atoms, met again later
         self.naming = False   # names may go on closed Bool subterms
@@ -648,8 +651,13 @@ class Gen:
             name, " ".join("(%s %s)" % p for p in params), res, body)
 
     def named(self, t):
-        n = self.name("n")
-        self.names.append(n)
+        if self.popped_names and not self.global_decls and self.coin(0.6):
+            # A name again, for another term, after pop removed it.
+            n = self.popped_names.pop(self.r.randrange(len(self.popped_names)))
+        else:
+            n = self.name("n")
+            self.names.append(n)
+        self.name_frames[-1].append(n)
         return "(! %s :named %s)" % (t, n)
 
     def assertion(self, depth):
@@ -724,12 +732,16 @@ class Gen:
                 op = "pop" if n == 0 and self.coin(0.5) else "push"
                 out.append("(%s %d)" % (op, n))
                 self.defs += [[] for _ in range(n)]
+                self.name_frames += [[] for _ in range(n)]
             elif k < 0.83 and len(self.defs) > 1:
                 n = 2 if len(self.defs) > 2 and self.coin(0.3) else 1
                 out.append("(pop %d)" % n)
                 for frame in self.defs[-n:]:
                     self.popped += frame
                 del self.defs[-n:]
+                for frame in self.name_frames[-n:]:
+                    self.popped_names += frame
+                del self.name_frames[-n:]
             elif k < 0.92:
                 out.append(self.check())
                 out += self.queries()
@@ -931,7 +943,7 @@ class Checker:
         lines = []
         k = -1
         keep = False
-        expected = []     # per response: (kind, check index)
+        expected = []     # per response: (kind, check index, names' terms)
         named = {}
         for c in commands:
             name = smt2check.command_name(c)
@@ -943,16 +955,16 @@ class Checker:
             if name in smt2check.CHECK_COMMANDS:
                 k += 1
                 keep = ans[k] == "sat"
-                expected.append(("check", k))
+                expected.append(("check", k, None))
             elif name == "get-assignment":
-                expected.append((name, k))
+                expected.append((name, k, dict(named)))
         if not any(e[0] == "get-assignment" for e in expected):
             return None
         got, failure = self.run_queries(lines, "get-assignment")
         if got is None:
             return failure
         points = smt2check.check_points(strip_queries(commands))
-        for (kind, idx), resp in self.responses(got, expected, ans):
+        for (kind, idx, named), resp in self.responses(got, expected, ans):
             if resp is NO_VERDICT or isinstance(resp, Failure):
                 return None if resp is NO_VERDICT else resp
             if not isinstance(resp, list):
@@ -1029,9 +1041,10 @@ class Checker:
             if name == "define-fun":
                 all_defs.append(c)
             if name == "assert":
-                before = set(named)
-                collect_names(c[1], named)
-                frames[-1] |= set(named) - before
+                given = {}
+                collect_names(c[1], given)
+                named.update(given)
+                frames[-1] |= set(given)
             if name == "push":
                 frames += [set() for _ in range(smt2check._count(c))]
             if name == "pop":
@@ -1050,9 +1063,10 @@ class Checker:
                     expected.append(("model", k, None))
             elif name in QUERIES:
                 # Names of open frames: the ones get-assignment must list
-                # (names of popped frames may stay or go).
+                # (names of popped frames may stay or go); the terms the
+                # names stand for at this point.
                 expected.append((name, k, c if name == "get-value"
-                                 else set().union(*frames)))
+                                 else (set().union(*frames), dict(named))))
         if not any(e[0] in QUERIES for e in expected):
             return None
         got, failure = self.run_queries(lines, "queries")
@@ -1091,9 +1105,10 @@ class Checker:
                 if not isinstance(resp, list):
                     return Failure("bad-value", "get-assignment answer %s"
                                    % show(resp))
+                cmd, named_now = cmd
                 for pair in resp:
                     if isinstance(pair, list) and len(pair) == 2 and \
-                            pair[1] == "unknown" and pair[0] in named:
+                            pair[1] == "unknown" and pair[0] in named_now:
                         # Not wrong, but a model decides every term; kept
                         # apart from wrong values.
                         unknown = unknown or Failure(
@@ -1104,7 +1119,7 @@ class Checker:
                             pair[1] in ("true", "false")):
                         return Failure("bad-value", "assignment entry %s" %
                                        show(pair))
-                    t = named.get(pair[0])
+                    t = named_now.get(pair[0])
                     if t is None:
                         return Failure("bad-value", "unknown name %s" %
                                        pair[0])
@@ -1128,11 +1143,13 @@ def script_logic(commands):
 
 
 def collect_names(e, out):
+    """The terms that e names, into out; a name given again after pop
+    takes its new term."""
     if isinstance(e, list):
         if len(e) >= 4 and e[0] == "!":
             for i in range(2, len(e) - 1):
                 if e[i] == ":named":
-                    out.setdefault(e[i + 1], smt2check.strip_names(e[1]))
+                    out[e[i + 1]] = smt2check.strip_names(e[1])
         for x in e:
             collect_names(x, out)
 
