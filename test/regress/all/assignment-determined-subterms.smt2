@@ -5,9 +5,11 @@
 ; n4: under the value the search gave r, both sides read one element; it
 ; comes from a popped frame, named for good by :global-declarations.
 ; n5: a free constant that occurs nowhere else has no value to answer.
+; n6: the search makes s false, so the assertion holds through its else
+; branch (its atom, with mod taken out, is not n6).
 ; EXPECT: sat
 ; EXPECT: sat
-; EXPECT: ((n1 true) (n2 true) (n3 false) (n4 true) (n5 unknown))
+; EXPECT: ((n1 true) (n2 true) (n3 false) (n4 true) (n5 unknown) (n6 true))
 (set-option :global-declarations true)
 (set-logic ALL)
 (declare-sort I 0)
@@ -23,6 +25,7 @@
 (declare-fun p () Bool)
 (declare-fun q () Bool)
 (declare-fun r () Bool)
+(declare-fun s () Bool)
 (assert (= e f))
 (assert (or p (! (= (select a e) (select a f)) :named n1)))
 (assert (and (! (= k 0) :named n2) (select b k)))
@@ -33,5 +36,7 @@
 (check-sat)
 (pop 1)
 (assert (or true (! q :named n5)))
+(assert (select (store b 5 (not s)) 5))
+(assert (ite s r (! (<= (mod m 3) k) :named n6)))
 (check-sat)
 (get-assignment)
