@@ -669,7 +669,7 @@ class Gen:
         if self.coin(0.15) and t.startswith("(") and \
                 not t.startswith("(let") and not t.startswith("(!"):
             # A name on a subterm: the first Boolean argument, when plain.
-            m = re.match(r"\((and|or|not|=>|xor) (\w+)", t)
+            m = re.match(r"\((and|or|not|=>|xor) ([^\s()|]+)[\s)]", t)
             if m and m.group(2) not in ("true", "false"):
                 a = m.group(2)
                 t = t[:m.start(2)] + self.named(a) + t[m.end(2):]
