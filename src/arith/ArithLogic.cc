@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -248,42 +249,46 @@ ArithLogic::ArithLogic(Logic_t type)
 }
 
 ArithLogic::ArithLogic(ArithLogic&& o)
-    : Logic(std::move(o)), numbers(std::move(o.numbers)), sort_REAL(o.sort_REAL), term_Real_ZERO(o.term_Real_ZERO),
-      term_Real_ONE(o.term_Real_ONE), term_Real_MINUSONE(o.term_Real_MINUSONE), sym_Real_ZERO(o.sym_Real_ZERO),
-      sym_Real_ONE(o.sym_Real_ONE), sym_Real_NEG(o.sym_Real_NEG), sym_Real_MINUS(o.sym_Real_MINUS),
-      sym_Real_PLUS(o.sym_Real_PLUS), sym_Real_TIMES(o.sym_Real_TIMES), sym_Real_DIV(o.sym_Real_DIV),
-      sym_Real_EQ(o.sym_Real_EQ), sym_Real_LEQ(o.sym_Real_LEQ), sym_Real_LT(o.sym_Real_LT),
-      sym_Real_GEQ(o.sym_Real_GEQ), sym_Real_GT(o.sym_Real_GT), sym_Real_ITE(o.sym_Real_ITE),
-      sym_Real_DISTINCT(o.sym_Real_DISTINCT), sort_INT(o.sort_INT), term_Int_ZERO(o.term_Int_ZERO),
-      term_Int_ONE(o.term_Int_ONE), term_Int_MINUSONE(o.term_Int_MINUSONE), sym_Int_ZERO(o.sym_Int_ZERO),
-      sym_Int_ONE(o.sym_Int_ONE), sym_Int_NEG(o.sym_Int_NEG), sym_Int_MINUS(o.sym_Int_MINUS),
-      sym_Int_PLUS(o.sym_Int_PLUS), sym_Int_TIMES(o.sym_Int_TIMES), sym_Int_DIV(o.sym_Int_DIV),
-      sym_Int_MOD(o.sym_Int_MOD), sym_Int_EQ(o.sym_Int_EQ), sym_Int_LEQ(o.sym_Int_LEQ), sym_Int_LT(o.sym_Int_LT),
-      sym_Int_GEQ(o.sym_Int_GEQ), sym_Int_GT(o.sym_Int_GT), sym_Int_ITE(o.sym_Int_ITE),
-      sym_Int_DISTINCT(o.sym_Int_DISTINCT), divModAuxVars(std::move(o.divModAuxVars)),
+    : Logic(std::move(o)), valueBlocks(std::move(o.valueBlocks)), hasValue(std::move(o.hasValue)),
+      sort_REAL(o.sort_REAL), term_Real_ZERO(o.term_Real_ZERO), term_Real_ONE(o.term_Real_ONE),
+      term_Real_MINUSONE(o.term_Real_MINUSONE), sym_Real_ZERO(o.sym_Real_ZERO), sym_Real_ONE(o.sym_Real_ONE),
+      sym_Real_NEG(o.sym_Real_NEG), sym_Real_MINUS(o.sym_Real_MINUS), sym_Real_PLUS(o.sym_Real_PLUS),
+      sym_Real_TIMES(o.sym_Real_TIMES), sym_Real_DIV(o.sym_Real_DIV), sym_Real_EQ(o.sym_Real_EQ),
+      sym_Real_LEQ(o.sym_Real_LEQ), sym_Real_LT(o.sym_Real_LT), sym_Real_GEQ(o.sym_Real_GEQ),
+      sym_Real_GT(o.sym_Real_GT), sym_Real_ITE(o.sym_Real_ITE), sym_Real_DISTINCT(o.sym_Real_DISTINCT),
+      sort_INT(o.sort_INT), term_Int_ZERO(o.term_Int_ZERO), term_Int_ONE(o.term_Int_ONE),
+      term_Int_MINUSONE(o.term_Int_MINUSONE), sym_Int_ZERO(o.sym_Int_ZERO), sym_Int_ONE(o.sym_Int_ONE),
+      sym_Int_NEG(o.sym_Int_NEG), sym_Int_MINUS(o.sym_Int_MINUS), sym_Int_PLUS(o.sym_Int_PLUS),
+      sym_Int_TIMES(o.sym_Int_TIMES), sym_Int_DIV(o.sym_Int_DIV), sym_Int_MOD(o.sym_Int_MOD), sym_Int_EQ(o.sym_Int_EQ),
+      sym_Int_LEQ(o.sym_Int_LEQ), sym_Int_LT(o.sym_Int_LT), sym_Int_GEQ(o.sym_Int_GEQ), sym_Int_GT(o.sym_Int_GT),
+      sym_Int_ITE(o.sym_Int_ITE), sym_Int_DISTINCT(o.sym_Int_DISTINCT), divModAuxVars(std::move(o.divModAuxVars)),
       divModAuxPairs(std::move(o.divModAuxPairs)), numeralSlots(std::move(o.numeralSlots)),
-      numeralCount(o.numeralCount), logicRow(o.logicRow) {
+      numeralCount(o.numeralCount), smallIntegers(std::move(o.smallIntegers)), logicRow(o.logicRow) {
     // The numerals are found by value alone, so their table moves too.
-    o.numbers.clear();
+    o.valueBlocks.clear();
+    o.hasValue.clear();
     o.numeralSlots.clear();
+    o.smallIntegers.clear();
     o.numeralCount = 0;
 }
 
-ArithLogic::~ArithLogic() {
-    for (FastRational* v : numbers) delete v;
-}
+ArithLogic::~ArithLogic() = default;
 
 // ---- numerals ----
 
 void ArithLogic::setNumeralValue(SymRef s, FastRational const& v, bool replace) {
     std::size_t const id = getSym(s).getId();
-    if (numbers.size() <= id) numbers.resize(id + 1, nullptr);
-    if (numbers[id] != nullptr) {
-        if (!replace) return;
-        *numbers[id] = v;
-        return;
+    if (hasValue.size() <= id) {
+        std::size_t const blocks = (id >> valueBlockBits) + 1;
+        while (valueBlocks.size() < blocks) {
+            std::unique_ptr<FastRational[]> block(new FastRational[valueBlockSize]);
+            valueBlocks.push_back(std::move(block));
+        }
+        hasValue.resize(id + 1, 0);
     }
-    numbers[id] = new FastRational(v);
+    if (hasValue[id] && !replace) return;
+    valueBlocks[id >> valueBlockBits][id & (valueBlockSize - 1)] = v;
+    hasValue[id] = 1;
 }
 
 namespace {
@@ -381,7 +386,20 @@ uint32_t ArithLogic::numeralHash(SRef s, FastRational const& v) {
     return h;
 }
 
+int ArithLogic::smallIntegerIndex(SRef s, FastRational const& v) const {
+    int32_t n = 0;
+    uint32_t d = 0;
+    if (smallIntegers.empty() || !v.getWord(n, d) || d != 1 || n < -smallIntegerBias || n >= smallIntegerBias)
+        return -1;
+    if (s != sort_REAL && s != sort_INT) return -1;
+    return (s == sort_INT ? 2 * smallIntegerBias : 0) + n + smallIntegerBias;
+}
+
 PTRef ArithLogic::findNumeral(SRef s, FastRational const& v) const {
+    // Every numeral enters smallIntegers when it qualifies, so its entry
+    // answers alone.
+    int const small = smallIntegerIndex(s, v);
+    if (small >= 0) return smallIntegers[static_cast<std::size_t>(small)];
     if (numeralSlots.empty()) return PTRef::Undef;
     uint32_t const h = numeralHash(s, v);
     int32_t n = 0;
@@ -421,6 +439,8 @@ void ArithLogic::rememberNumeral(PTRef t) {
     NumeralSlot slot{numeralHash(getSortRef(t), v), t, 0, 0};
     if (!v.getWord(slot.num, slot.den)) slot.den = 0;
     insertNumeralSlot(slot);
+    int const small = smallIntegerIndex(getSortRef(t), v);
+    if (small >= 0) smallIntegers[static_cast<std::size_t>(small)] = t;
 }
 
 namespace {
@@ -520,9 +540,9 @@ PTRef ArithLogic::mkRealVar(const char* name) {
 FastRational const& ArithLogic::getNumConst(PTRef t) const {
     checkTerm(t, "getNumConst");
     std::size_t const id = getSym(getSymRef(t)).getId();
-    if (id >= numbers.size() || numbers[id] == nullptr)
+    if (id >= hasValue.size() || !hasValue[id])
         throw InternalException("getNumConst called on a term that is not a numeral");
-    return *numbers[id];
+    return valueBlocks[id >> valueBlockBits][id & (valueBlockSize - 1)];
 }
 
 // ---- overridden queries ----

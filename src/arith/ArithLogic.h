@@ -35,6 +35,7 @@
 #include "terms/Logics.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -118,7 +119,14 @@ public:
     static const std::string e_nonlinear_term;    // "Logic does not support nonlinear terms"
 
 protected:
-    std::vector<FastRational*> numbers; // value by numeral symbol id; owned; null for non-numerals
+    // Numeral values by symbol id, in blocks of valueBlockSize that never
+    // move (getNumConst hands out references), so a value is one indexed
+    // read and costs no allocation of its own; hasValue marks the ids of
+    // numerals.
+    static constexpr uint32_t valueBlockBits = 12;
+    static constexpr uint32_t valueBlockSize = 1u << valueBlockBits;
+    std::vector<std::unique_ptr<FastRational[]>> valueBlocks;
+    std::vector<char> hasValue;
 
     // Real group
     SRef sort_REAL;
@@ -567,6 +575,14 @@ private:
     void insertNumeralSlot(NumeralSlot const& slot);
     std::vector<NumeralSlot> numeralSlots; // numerals by sort and value, open addressing
     uint32_t numeralCount = 0;             // numerals in numeralSlots
+    // The numerals of small integral value (most numerals a script writes),
+    // also by sort and value, in an array small enough to stay in cache: a
+    // slot of the large table is a cache miss. PTRef::Undef: not made yet.
+    static constexpr int32_t smallIntegerBias = 2048; // values -bias .. bias - 1
+    std::vector<PTRef> smallIntegers = std::vector<PTRef>(4 * smallIntegerBias, PTRef::Undef);
+    // The position of v's numeral of sort s in smallIntegers, or -1 when v
+    // is not such a value or s neither Int nor Real.
+    int smallIntegerIndex(SRef s, FastRational const& v) const;
     // The logic's row of the logic table (a constant table: the row stays),
     // found once instead of at every equality and numeral; null for a code
     // without a row, which then fails at its first use as before.

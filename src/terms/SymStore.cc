@@ -14,11 +14,40 @@ SymStore::SymStore() : ta(1024) {}
 SymStore::SymStore(SymStore&& o)
     : nameSlots(std::move(o.nameSlots)), homonyms(std::move(o.homonyms)), listNames(std::move(o.listNames)),
       symbols(std::move(o.symbols)), ta(std::move(o.ta)), idToName(std::move(o.idToName)),
-      formals(std::move(o.formals)), formalById(std::move(o.formalById)) {
+      nameBlocks(std::move(o.nameBlocks)), nameSpace(o.nameSpace), nameRoom(o.nameRoom), formals(std::move(o.formals)),
+      formalById(std::move(o.formalById)) {
     // A moved-from store keeps no copies it no longer owns.
     o.nameSlots.clear();
     o.homonyms.clear();
     o.listNames.clear();
+    o.nameBlocks.clear();
+    o.nameSpace = nullptr;
+    o.nameRoom = 0;
+}
+
+char* SymStore::copyName(const char* name) {
+    constexpr std::size_t blockSize = 1 << 16;
+    std::size_t const bytes = std::strlen(name) + 1;
+    if (bytes > nameRoom) {
+        nameBlocks.reserve(nameBlocks.size() + 1); // so that the push below cannot fail
+        // A long name gets a block of its own; the free part of the last
+        // block stays for the next short ones.
+        bool const own = bytes > blockSize / 4;
+        char* block = static_cast<char*>(std::malloc(own ? bytes : blockSize));
+        if (block == nullptr) throw OutOfMemoryException();
+        nameBlocks.push_back(block);
+        if (own) {
+            std::memcpy(block, name, bytes);
+            return block;
+        }
+        nameSpace = block;
+        nameRoom = blockSize;
+    }
+    char* const copy = nameSpace;
+    std::memcpy(copy, name, bytes);
+    nameSpace += bytes;
+    nameRoom -= bytes;
+    return copy;
 }
 
 SymStore::NameKey SymStore::keyOf(const char* name) {
@@ -56,12 +85,14 @@ vec<SymRef> const* SymStore::findName(const char* name) const {
     return s.list == noList ? nullptr : &homonyms[s.list];
 }
 
-SymRef SymStore::findFirst(const char* name, int& count) const {
+SymRef SymStore::findFirst(const char* name, int& count, vec<SymRef> const** list) const {
     count = 0;
+    if (list != nullptr) *list = nullptr;
     if (nameSlots.empty()) return SymRef::Undef;
     NameSlot const& s = nameSlots[slotOf(keyOf(name), name)];
     if (s.list == noList) return SymRef::Undef;
     count = static_cast<int>(s.count);
+    if (list != nullptr) *list = &homonyms[s.list];
     return s.first;
 }
 
@@ -91,8 +122,8 @@ void SymStore::addList(NameKey const& key, const char* name, SymRef r) {
 }
 
 SymStore::~SymStore() {
-    // The table's keys are the copies below; they go exactly once, here.
-    for (char* name : idToName) std::free(name);
+    // The table's keys are the copies in the blocks.
+    for (char* block : nameBlocks) std::free(block);
 }
 
 SymRef SymStore::newSymb(const char* name, SRef rsort, vec<SRef> const& args, SymbolConfig const& config) {
@@ -117,16 +148,10 @@ SymRef SymStore::newSymb(const char* name, SRef rsort, vec<SRef> const& args, Sy
     symbols.capacity(symbols.size() + 1);
     idToName.capacity(idToName.size() + 1);
     if (homonymsOf != nullptr) homonymsOf->capacity(homonymsOf->size() + 1);
-    char* copy = strdup(name);
-    if (copy == nullptr) throw OutOfMemoryException();
-    SymRef r;
-    try {
-        r = SymRef{ta.alloc(args.size() + 3)};
-        if (homonymsOf == nullptr) addList(keyOf(copy), copy, r);
-    } catch (...) {
-        std::free(copy);
-        throw;
-    }
+    char* copy = copyName(name);
+    // On a failure below the copy stays unused in its block.
+    SymRef const r{ta.alloc(args.size() + 3)};
+    if (homonymsOf == nullptr) addList(keyOf(copy), copy, r);
     Symbol& s = ta[r];
     s.header = Symbol::makeHeader(config, static_cast<uint32_t>(args.size()));
     s.id = static_cast<uint32_t>(symbols.size());
@@ -148,16 +173,9 @@ SymRef SymStore::newFormalSymb(const char* name, SRef rsort) {
     symbols.capacity(symbols.size() + 1);
     idToName.capacity(idToName.size() + 1);
     formalById.capacity(symbols.size() + 1);
-    char* copy = strdup(name);
-    if (copy == nullptr) throw OutOfMemoryException();
-    SymRef r;
-    try {
-        r = SymRef{ta.alloc(3)};
-        formals.emplace(key, r);
-    } catch (...) {
-        std::free(copy);
-        throw;
-    }
+    char* copy = copyName(name);
+    SymRef const r{ta.alloc(3)};
+    formals.emplace(key, r);
     Symbol& s = ta[r];
     s.header = Symbol::makeHeader(SymConf::Default, 0);
     s.id = static_cast<uint32_t>(symbols.size());
@@ -172,15 +190,8 @@ SymRef SymStore::newFormalSymb(const char* name, SRef rsort) {
 SymRef SymStore::newUnlistedSymb(const char* name, SRef rsort, SymbolConfig const& config) {
     symbols.capacity(symbols.size() + 1);
     idToName.capacity(idToName.size() + 1);
-    char* copy = strdup(name);
-    if (copy == nullptr) throw OutOfMemoryException();
-    SymRef r;
-    try {
-        r = SymRef{ta.alloc(3)};
-    } catch (...) {
-        std::free(copy);
-        throw;
-    }
+    char* copy = copyName(name);
+    SymRef const r{ta.alloc(3)};
     Symbol& s = ta[r];
     s.header = Symbol::makeHeader(config, 0);
     s.id = static_cast<uint32_t>(symbols.size());

@@ -12,9 +12,12 @@
 // position of its symbol list, its first symbol and the list's length, so a
 // lookup of a name with one symbol reads one slot and, only for a name of
 // eight characters or more, the rest of the name.
+// Names are copied into blocks of the store, freed together with it (a
+// script can make a symbol per numeral, and one allocation each would cost
+// more than the copy).
 // Invariants: symbols[k] names the record whose id word is k and idToName[k]
 // is its name; listNames[l] is the idToName copy of the first symbol of list
-// l, freed once through idToName.
+// l.
 #pragma once
 
 #include "foundation/Map.h"
@@ -53,7 +56,10 @@ class SymStore {
     std::vector<const char*> listNames;                         // by list: its name
     vec<SymRef> symbols;                                        // by symbol id
     SymbolAllocator ta;                                         // the Symbol records
-    vec<char*> idToName;                                        // heap copy of each name, by id
+    vec<char*> idToName;                                        // copy of each name, by id
+    std::vector<char*> nameBlocks;                              // the blocks the copies are in
+    char* nameSpace = nullptr;                                  // free part of the last block
+    std::size_t nameRoom = 0;                                   // its size in bytes
     std::map<std::pair<std::string, uint32_t>, SymRef> formals; // (name, sort) -> its formal symbol
     vec<bool> formalById;                                       // by id: made by newFormalSymb
 
@@ -62,6 +68,8 @@ class SymStore {
     // Adds a list for name (which has none) holding r; name stays owned by
     // idToName.
     void addList(NameKey const& key, const char* name, SymRef r);
+    // A copy of name in the name blocks. Throws OutOfMemoryException.
+    char* copyName(const char* name);
 
 public:
     // An empty store with a 1024-word arena.
@@ -106,8 +114,9 @@ public:
     // where contains and nameToRef take two).
     vec<SymRef> const* findName(const char* name) const;
     // The first symbol of name and, in count, how many it has; SymRef::Undef
-    // (count 0) when there is none.
-    SymRef findFirst(const char* name, int& count) const;
+    // (count 0) when there is none; list, when given, gets the symbols of
+    // the name (nullptr when there is none).
+    SymRef findFirst(const char* name, int& count, vec<SymRef> const** list = nullptr) const;
     // Every symbol in creation order (position k has id k).
     vec<SymRef> const& getSymbols() const { return symbols; }
 };

@@ -271,6 +271,45 @@ TEST(ArithNumerals, ExistingNumeralKeepsItsValue) {
     EXPECT_NE(l.mkConst(l.getSort_int(), "5"), l.mkConst(R, "5"));
 }
 
+// Small integers are found in a table of their own, the others by hash:
+// values at both edges of the small range and just past them, of both sorts,
+// big values, and enough numerals to fill several blocks of values, whose
+// references stay valid while more numerals are made.
+TEST(ArithNumerals, NumeralsAreFoundByValueAndSort) {
+    ArithLogic l(QF_LIRA);
+    SRef const sorts[] = {l.getSort_real(), l.getSort_int()};
+    std::vector<FastRational> values;
+    for (int v : {0, 1, -1, 2047, -2048, 2048, -2049, 1 << 20, INT32_MAX, INT32_MIN + 1}) values.emplace_back(v);
+    values.push_back(FastRational("123456789012345678901234567890", 10));
+    values.push_back(-FastRational("98765432109876543210", 10));
+    std::map<std::pair<int, std::string>, PTRef> made;
+    for (int s = 0; s < 2; s++)
+        for (FastRational const& v : values) made[{s, v.get_str()}] = l.mkConst(sorts[s], v);
+    FastRational const& firstValue = l.getNumConst(made[{0, "2047"}]);
+    for (int i = -9000; i < 9000; i += 3) {
+        PTRef const r = l.mkConst(sorts[0], FastRational(i, 7u));
+        PTRef const k = l.mkConst(sorts[1], FastRational(i));
+        made[{0, FastRational(i, 7u).get_str()}] = r;
+        made[{1, FastRational(i).get_str()}] = k;
+    }
+    EXPECT_EQ(firstValue, FastRational(2047));
+    int const terms = l.getNumberOfTerms();
+    for (auto const& [key, t] : made) {
+        SRef const sort = sorts[key.first];
+        FastRational const v(key.second.c_str(), 10);
+        ASSERT_EQ(l.getSortRef(t), sort) << key.second;
+        ASSERT_EQ(l.getNumConst(t), v) << key.second;
+        ASSERT_EQ(l.mkConst(sort, v), t) << key.second;
+    }
+    EXPECT_EQ(l.getNumberOfTerms(), terms);
+    // The other sort's numeral of each value is another term.
+    for (auto const& [key, t] : made)
+        ASSERT_NE(l.mkConst(sorts[1 - key.first], FastRational(key.second.c_str(), 10)), t);
+    ArithLogic moved(std::move(l));
+    EXPECT_EQ(moved.mkConst(sorts[1], FastRational(-2048)), (made[{1, "-2048"}]));
+    EXPECT_EQ(moved.getNumConst(made[{0, "2048"}]), FastRational(2048));
+}
+
 TEST(ArithNumerals, SortInferenceByLogic) {
     ArithLogic lia(QF_LIA), lra(QF_LRA), mixed(QF_AUFLIRA);
     EXPECT_EQ(apiMessage([&] { lia.mkConst("2.5"); }), "Expected integral constant");

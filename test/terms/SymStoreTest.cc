@@ -194,6 +194,30 @@ TEST_F(SymStoreTest, NamesSharingPrefixesStayApart) {
     EXPECT_EQ(store.nameToRef("plus_overloaded")[1], p2);
 }
 
+// Names are copied into shared blocks: many names (past several blocks),
+// names longer than a block's share, and the unlisted and formal makers keep
+// each name intact, also across a move of the store.
+TEST_F(SymStoreTest, NamesKeepTheirTextAcrossBlocks) {
+    std::vector<std::pair<SymRef, std::string>> made;
+    for (int i = 0; i < 40000; i++) {
+        std::string name = "n" + std::to_string(i) + "/" + std::to_string(7 * i + 1);
+        if (i % 9973 == 0) name += std::string(20000 + i % 7, static_cast<char>('a' + i % 26)); // a block of its own
+        SymRef const s = i % 3 == 0   ? store.newUnlistedSymb(name.c_str(), U, SymConf::Interpreted)
+                         : i % 3 == 1 ? store.newSymb(name.c_str(), U, vec<SRef>(), SymConf::Default)
+                                      : store.newFormalSymb(name.c_str(), V);
+        made.emplace_back(s, name);
+    }
+    SymStore moved(std::move(store));
+    for (auto const& [s, name] : made) ASSERT_EQ(std::string(moved.getName(s)), name);
+    vec<SymRef> const* list = nullptr;
+    int count = 0;
+    EXPECT_EQ(moved.findFirst(made[1].second.c_str(), count, &list), made[1].first);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, moved.findName(made[1].second.c_str()));
+    EXPECT_EQ(moved.findFirst("absent", count, &list), SymRef::Undef);
+    EXPECT_EQ(list, nullptr);
+}
+
 // A seeded sequence of declarations over a few names, sorts and flags,
 // checked against a plain model of the declaration rules.
 TEST_F(SymStoreTest, RandomDeclarationsAgainstModel) {

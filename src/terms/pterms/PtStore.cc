@@ -133,7 +133,8 @@ enum class Fit { No, Yes, Chained };
 
 SymRef PtStore::lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMatcher matcher, SRef sort) const {
     int count = 0;
-    SymRef const first = symstore.findFirst(name, count);
+    vec<SymRef> const* homonyms = nullptr;
+    SymRef const first = symstore.findFirst(name, count, &homonyms);
     if (first == SymRef::Undef) return SymRef::Undef;
     auto sortOf = [this](PTRef t) { return symstore[pta[t].symb()].rsort(); };
     int const n = args.size();
@@ -178,36 +179,47 @@ SymRef PtStore::lookupSymbol(const char* name, vec<PTRef> const& args, SymbolMat
         return c;
     }
 
-    vec<SymRef> candidates;
-    for (SymRef sr : symstore.nameToRef(name)) {
+    // Overloaded names (the operators of Int and Real) have a few symbols:
+    // the candidates are filtered in place, in a buffer on the stack for
+    // them, without a second lookup of the name.
+    vec<SymRef> const& all = *homonyms;
+    constexpr int inlineCap = 8;
+    SymRef inlineBuf[inlineCap];
+    vec<SymRef> heapBuf;
+    SymRef* candidates = inlineBuf;
+    if (all.size() > inlineCap) {
+        heapBuf.growTo(all.size());
+        candidates = heapBuf.begin();
+    }
+    int ncand = 0;
+    for (SymRef sr : all) {
         Symbol const& s = symstore[sr];
         Fit const f = fit(s);
         if (f == Fit::No) continue;
         if (f == Fit::Chained) {
             bool sameReturn = false;
-            for (SymRef c : candidates) sameReturn = sameReturn || symstore[c].rsort() == s.rsort();
+            for (int i = 0; i < ncand; i++) sameReturn = sameReturn || symstore[candidates[i]].rsort() == s.rsort();
             if (sameReturn) continue;
         }
-        candidates.push(sr);
+        candidates[ncand++] = sr;
     }
 
-    vec<SymRef> kept;
-    for (SymRef c : candidates)
-        if (matches(c)) kept.push(c);
+    int nkept = 0; // the matching candidates, in order, to the front
+    for (int i = 0; i < ncand; i++)
+        if (matches(candidates[i])) candidates[nkept++] = candidates[i];
 
-    if (kept.size() == 0) return SymRef::Undef;
-    if (kept.size() == 1) {
-        if (sort != SRef::Undef && symstore[kept[0]].rsort() != sort) return SymRef::Undef;
-        return kept[0];
+    if (nkept == 0) return SymRef::Undef;
+    if (nkept == 1) {
+        if (sort != SRef::Undef && symstore[candidates[0]].rsort() != sort) return SymRef::Undef;
+        return candidates[0];
     }
     if (sort == SRef::Undef) throw ApiException(std::string("Ambiguous symbol: `") + name + "'");
-    vec<SymRef> sorted;
-    for (SymRef c : kept)
-        if (symstore[c].rsort() == sort) sorted.push(c);
-    if (sorted.size() == 0) return SymRef::Undef;
-    if (sorted.size() == 1) return sorted[0];
-    throw InternalException("System has " + std::to_string(sorted.size()) +
-                            " symbols with same argument and return sorts");
+    int nsorted = 0;
+    for (int i = 0; i < nkept; i++)
+        if (symstore[candidates[i]].rsort() == sort) candidates[nsorted++] = candidates[i];
+    if (nsorted == 0) return SymRef::Undef;
+    if (nsorted == 1) return candidates[0];
+    throw InternalException("System has " + std::to_string(nsorted) + " symbols with same argument and return sorts");
 }
 
 bool PtStore::isAmbiguousNullarySymbolName(std::string_view name) const {

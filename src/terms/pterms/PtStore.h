@@ -81,8 +81,12 @@ class PtStore {
     }
     // Flags the arguments that are terms, for a key about to be entered.
     void markKeyArgs(PTRef const* args, int n) {
-        for (int i = 0; i < n; i++)
-            if (isTerm(args[i])) pta[args[i]].markKeyArg();
+        // Most arguments are flagged already: their header answers without
+        // the read of the id table that isTerm makes.
+        for (int i = 0; i < n; i++) {
+            PTRef const a = args[i];
+            if (static_cast<uint64_t>(a.x) + 3 <= pta.size() && !pta[a].isKeyArg() && isTerm(a)) pta[a].markKeyArg();
+        }
     }
     // markKeyArgs of the arguments of the term t.
     void markKeyArgsOf(PTRef t) {
