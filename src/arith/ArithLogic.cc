@@ -195,7 +195,6 @@ ArithLogic::ArithLogic(Logic_t type)
       sym_Int_TIMES(SymRef::Undef), sym_Int_DIV(SymRef::Undef), sym_Int_MOD(SymRef::Undef), sym_Int_EQ(SymRef::Undef),
       sym_Int_LEQ(SymRef::Undef), sym_Int_LT(SymRef::Undef), sym_Int_GEQ(SymRef::Undef), sym_Int_GT(SymRef::Undef),
       sym_Int_ITE(SymRef::Undef), sym_Int_DISTINCT(SymRef::Undef) {
-    if (auto const r = QFLogicToProperties.find(type); r != QFLogicToProperties.end()) logicRow = &r->second;
     // The order below fixes the handles, and with them the term order.
     {
         SSymRef const ssym = sortStore.newSortSymbol(SortSymbol(s_sort_real, 0, SortSymbol::INTERNAL));
@@ -263,7 +262,7 @@ ArithLogic::ArithLogic(ArithLogic&& o)
       sym_Int_LEQ(o.sym_Int_LEQ), sym_Int_LT(o.sym_Int_LT), sym_Int_GEQ(o.sym_Int_GEQ), sym_Int_GT(o.sym_Int_GT),
       sym_Int_ITE(o.sym_Int_ITE), sym_Int_DISTINCT(o.sym_Int_DISTINCT), divModAuxVars(std::move(o.divModAuxVars)),
       divModAuxPairs(std::move(o.divModAuxPairs)), numeralSlots(std::move(o.numeralSlots)),
-      numeralCount(o.numeralCount), smallIntegers(std::move(o.smallIntegers)), logicRow(o.logicRow) {
+      numeralCount(o.numeralCount), smallIntegers(std::move(o.smallIntegers)) {
     // The numerals are found by value alone, so their table moves too.
     o.valueBlocks.clear();
     o.hasValue.clear();
@@ -593,19 +592,15 @@ void ArithLogic::termSort(vec<PTRef>& args) const {
     // one pass.
     int const n = args.size();
     if (n < 2) return;
-    auto keyOf = [this](PTRef t) {
-        PTRef const k = isTimes(t) ? splitTermToVarAndConst(t).first : t;
-        return (static_cast<uint64_t>(k.x) << 32) | t.x;
-    };
     if (n == 2) {
-        if (keyOf(args[1]) < keyOf(args[0])) std::swap(args[0], args[1]);
+        if (sumKey(args[1]) < sumKey(args[0])) std::swap(args[0], args[1]);
         return;
     }
     std::vector<std::pair<uint64_t, PTRef>>& keyed = sortScratch;
     keyed.clear();
     bool ordered = true;
     for (PTRef t : args) {
-        uint64_t const k = keyOf(t);
+        uint64_t const k = sumKey(t);
         if (!keyed.empty() && k < keyed.back().first) ordered = false;
         keyed.emplace_back(k, t);
     }

@@ -557,8 +557,11 @@ private:
     // the numeral are left in normScratch.
     PTRef sumWithoutNumeral(PTRef sum, FastRational& k);
     vec<PTRef> normScratch;
+    // The variable part of a summand: the product's variable for a product,
+    // else the summand itself.
+    PTRef sumVarPart(PTRef summand) const { return isTimes(summand) ? splitTermToVarAndConst(summand).first : summand; }
     // The termSort key of a summand (variable part, then handle).
-    uint64_t sumKey(PTRef summand) const;
+    uint64_t sumKey(PTRef summand) const { return (static_cast<uint64_t>(sumVarPart(summand).x) << 32) | summand.x; }
     // A product of two arguments, neither of them a product, in ascending
     // handle order: mkFun of its parts gives the product itself.
     bool isOrderedProduct(PTRef t) const;
@@ -583,11 +586,6 @@ private:
     // The position of v's numeral of sort s in smallIntegers, or -1 when v
     // is not such a value or s neither Int nor Real.
     int smallIntegerIndex(SRef s, FastRational const& v) const;
-    // The logic's row of the logic table (a constant table: the row stays),
-    // found once instead of at every equality and numeral; null for a code
-    // without a row, which then fails at its first use as before.
-    LogicProperty const* logicRow = nullptr;
-    LogicProperty const& row() const { return logicRow != nullptr ? *logicRow : QFLogicToProperties.at(logicType); }
     bool ufOrArrays() const { return row().hasUF || row().hasArrays; }
 };
 

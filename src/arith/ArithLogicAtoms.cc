@@ -277,11 +277,9 @@ PTRef ArithLogic::mkScaledSum(PTRef sum, PTRef c) {
             PTRef const num = mkConst(sort, factor * getNumConst(k));
             if (isZero(num))
                 r = getZeroForSort(sort);
-            else if (isOne(num)) {
-                vec<PTRef> vArgs;
-                for (PTRef a : getPterm(v)) vArgs.push(a);
-                r = mkFun(getSymRef(v), std::move(vArgs));
-            } else
+            else if (isOne(num))
+                r = v;
+            else
                 r = mkFun(times, v, num);
         } else {
             r = mkFun(times, s, c);
@@ -290,15 +288,9 @@ PTRef ArithLogic::mkScaledSum(PTRef sum, PTRef c) {
         plain = plain && !isConstant(r);
         distributed.push(r);
     }
-    PTRef const only = plain && distributed.size() >= 2
-                           ? mkSmallFun(getPlusForSort(sort), distributed.begin(), distributed.size())
-                           : mkPlus(std::move(distributed));
-    PTRef t = only;
-    if (!isPlus(only)) {
-        vec<PTRef> onlyArgs;
-        for (PTRef a : getPterm(only)) onlyArgs.push(a);
-        t = mkFun(getSymRef(only), std::move(onlyArgs));
-    }
+    PTRef const t = plain && distributed.size() >= 2
+                        ? mkSmallFun(getPlusForSort(sort), distributed.begin(), distributed.size())
+                        : mkPlus(std::move(distributed));
     if (!(isNumTerm(t) || isPlus(t) || isUF(t) || isIte(t))) throw LANonLinearException(pp(t));
     return t;
 }

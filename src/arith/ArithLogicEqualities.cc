@@ -186,7 +186,7 @@ lbool ArithLogic::arithmeticElimination(vec<PTRef> const& equalities,
 
     // In logics with uninterpreted functions or arrays a plain variable is
     // solved for only when its row holds nothing but plain variables.
-    LogicProperty const& props = QFLogicToProperties.at(getLogic());
+    LogicProperty const& props = row();
     bool const restricted = props.hasUF || props.hasArrays;
     auto allowed = [&](Row const& row, PTRef x) {
         if (!restricted || !isVar(x)) return true;

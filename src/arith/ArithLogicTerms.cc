@@ -176,13 +176,6 @@ SRef checkedNumericSort(ArithLogic const& l, vec<PTRef> const& args, SRef fallba
 
 } // namespace
 
-// The key termSort orders a summand by: its variable part for a product,
-// else the term itself; ties by the term's handle.
-uint64_t ArithLogic::sumKey(PTRef summand) const {
-    PTRef const key = isTimes(summand) ? splitTermToVarAndConst(summand).first : summand;
-    return (static_cast<uint64_t>(key.x) << 32) | summand.x;
-}
-
 // Distinct summands under that total order have exactly one sorted order,
 // so the sum is built in it without mkFun sorting again.
 PTRef ArithLogic::mkSumOfKeyed(SymRef plus) {
@@ -235,13 +228,12 @@ PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, vec<PTRef> const& piec
     // merged coefficient and its product for each repeated variable part in
     // ascending order, the order of either argument) are made in the
     // general path's order.
-    auto varPart = [this](PTRef t) { return isTimes(t) ? splitTermToVarAndConst(t).first : t; };
     // The first position whose summand's key is at least key's.
-    auto lowerBound = [this, s, &varPart](uint32_t key) {
+    auto lowerBound = [this, s](uint32_t key) {
         int lo = 0, hi = getPterm(s).size();
         while (lo < hi) {
             int const mid = (lo + hi) / 2;
-            if (varPart(getPterm(s)[mid]).x < key)
+            if (sumVarPart(getPterm(s)[mid]).x < key)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -272,9 +264,14 @@ PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, vec<PTRef> const& piec
         auto const [v, c] = splitTermToVarAndConst(a);
         int const at = lowerBound(v.x);
         PTRef const there = at < n ? getPterm(s)[at] : PTRef::Undef;
-        if (there != PTRef::Undef && !isNumConst(there) && varPart(there) == v) {
+        // Split once: the summands of s are linear factors, so the variable
+        // of a non-numeral one is its variable part.
+        auto const [thereVar, thereCoef] = there != PTRef::Undef && !isNumConst(there)
+                                               ? splitTermToVarAndConst(there)
+                                               : std::pair<PTRef, PTRef>{PTRef::Undef, PTRef::Undef};
+        if (thereVar == v) {
             FastRational value = getNumConst(c);
-            value += getNumConst(splitTermToVarAndConst(there).second);
+            value += getNumConst(thereCoef);
             PTRef const coef = mkConst(sort, value);
             PTRef const merged = isZero(coef) ? PTRef::Undef : isOne(coef) ? v : mkFun(getTimesForSort(sort), coef, v);
             edits.push_back(ExtendEdit{at, true, merged});
@@ -285,10 +282,10 @@ PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, vec<PTRef> const& piec
     // By position; at one position the summands put in come in key order
     // (they are different from every summand of s and from each other), and
     // the replacement of the summand there last.
-    std::sort(edits.begin(), edits.end(), [this, &varPart](ExtendEdit const& x, ExtendEdit const& y) {
+    std::sort(edits.begin(), edits.end(), [this](ExtendEdit const& x, ExtendEdit const& y) {
         if (x.at != y.at) return x.at < y.at;
         if (x.replaces != y.replaces) return y.replaces;
-        return !x.replaces && varPart(x.term).x < varPart(y.term).x;
+        return !x.replaces && sumVarPart(x.term).x < sumVarPart(y.term).x;
     });
     // Terms may have been made: the record of s is read again.
     vec<PTRef>& out = extendScratch;
@@ -335,7 +332,7 @@ bool ArithLogic::plainSummands(PTRef a, vec<PTRef>& out) const {
         bool const isNum = isNumConst(t);
         if (isNum && (numeral || isZero(t))) return false;
         numeral = numeral || isNum;
-        uint32_t const key = isTimes(t) ? splitTermToVarAndConst(t).first.x : t.x;
+        uint32_t const key = sumVarPart(t).x;
         if (i > 0 && key <= last) return false;
         last = key;
         out.push(t);
@@ -356,10 +353,6 @@ PTRef ArithLogic::mkPlusOfTwo(SymRef plus, SRef sort, PTRef x, PTRef y) {
     }
     if (cx && isZero(x)) return y;
     if (cy && isZero(y)) return x;
-    auto key = [this](PTRef t) {
-        PTRef const v = isTimes(t) ? splitTermToVarAndConst(t).first : t;
-        return (static_cast<uint64_t>(v.x) << 32) | t.x;
-    };
     if (!cx && !cy) {
         auto const [vx, kx] = splitTermToVarAndConst(x);
         auto const [vy, ky] = splitTermToVarAndConst(y);
@@ -373,7 +366,7 @@ PTRef ArithLogic::mkPlusOfTwo(SymRef plus, SRef sort, PTRef x, PTRef y) {
         }
     }
     PTRef pair[2] = {x, y};
-    if (key(y) < key(x)) std::swap(pair[0], pair[1]);
+    if (sumKey(y) < sumKey(x)) std::swap(pair[0], pair[1]);
     return mkSmallFun(plus, pair, 2);
 }
 
@@ -446,13 +439,7 @@ PTRef ArithLogic::mkPlus(vec<PTRef>&& args) {
         flat.shrink(flat.size() - j);
         if (flat.size() == 0) return mkFun(getSymRef(getZeroForSort(getSortRef(plus))), vec<PTRef>());
     }
-    if (flat.size() == 1) {
-        // A single summand is the term itself, rebuilt from its parts.
-        PTRef const only = flat[0];
-        vec<PTRef> parts;
-        for (PTRef a : getPterm(only)) parts.push(a);
-        return mkFun(getSymRef(only), std::move(parts));
-    }
+    if (flat.size() == 1) return flat[0]; // a single summand is the term itself
 
     // Entries in first-occurrence order (the order in which new coefficients
     // and products are made); repeated variable parts are found by sorting

@@ -165,6 +165,8 @@ void ArraySolver::clearSolver() {
     kept.clear();
     // The base forgets its informed atoms: they must be declared again.
     declaredAtoms.clear();
+    // The base drops its backtrack points; their marks go with them.
+    egraphUndoAtPoint.clear();
     TSolver::clearSolver();
 }
 
@@ -342,6 +344,7 @@ void ArraySolver::popBacktrackPoint() {
     // point's literal: no lower than this solver saw at the point below, as
     // each point is pushed here after the Egraph took the literal before.
     assert(!egraphUndoAtPoint.empty());
+    assert(egraphUndoAtPoint.size() == static_cast<std::size_t>(backtrackPoints.size()));
     egraphUndoAtPoint.pop_back();
     forgetUndoBelow(egraphUndoAtPoint.empty() ? 0 : egraphUndoAtPoint.back());
     size_t const saved = backtrackPoints.last();
@@ -628,42 +631,16 @@ void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
     }
 }
 
-void ArraySolver::EqualityTable::grow() {
-    std::vector<Slot> old(slots.size() < 64 ? 64 : 2 * slots.size(), Slot{0, PTRef::Undef});
-    old.swap(slots);
-    used = 0;
-    for (Slot const& s : old) {
-        if (s.value == PTRef::Undef) continue;
-        std::size_t k = home(s.key);
-        while (slots[k].value != PTRef::Undef) k = (k + 1) & (slots.size() - 1);
-        slots[k] = s;
-        used++;
-    }
+PTRef ArraySolver::knownEquality(PTRef a, PTRef b) const {
+    PTRef const* known = equalities.find(equalityKey(a, b));
+    return known != nullptr ? *known : PTRef::Undef;
 }
-
-void ArraySolver::EqualityTable::insert(PTRef a, PTRef b, PTRef eq) {
-    // At most half full, so probes stay short and always find an empty slot.
-    if (2 * (used + 1) > slots.size()) grow();
-    uint64_t const key = keyOf(a, b);
-    std::size_t k = home(key);
-    while (slots[k].value != PTRef::Undef) {
-        if (slots[k].key == key) {
-            slots[k].value = eq;
-            return;
-        }
-        k = (k + 1) & (slots.size() - 1);
-    }
-    slots[k] = Slot{key, eq};
-    used++;
-}
-
-PTRef ArraySolver::knownEquality(PTRef a, PTRef b) const { return equalities.find(a, b); }
 
 PTRef ArraySolver::equalityOf(Logic& l, PTRef a, PTRef b) const {
-    PTRef const known = equalities.find(a, b);
-    if (known != PTRef::Undef) return known;
+    uint64_t const key = equalityKey(a, b);
+    if (PTRef const* known = equalities.find(key)) return *known;
     PTRef const eq = l.mkBinaryEq(a, b);
-    equalities.insert(a, b, eq);
+    equalities[key] = eq;
     return eq;
 }
 

@@ -30,6 +30,7 @@
 
 #include "euf/Enode.h"
 #include "euf/EnodeStore.h"
+#include "euf/U64FlatMap.h"
 #include "foundation/Vec.h"
 #include "terms/pterms/PTRef.h"
 #include "terms/pterms/PtAsgn.h"
@@ -326,36 +327,10 @@ private:
     mutable std::vector<unsigned> primaryDepth; // by node
     mutable WalkMemo walkMemo;
     mutable std::vector<ERef> primaryIndexRoot; // by node: root of its primary index, none for a root
-    // mkBinaryEq(a, b) by (a, b): the lemma conditions of every build ask
-    // for the same equalities again. Open addressing with linear probing
-    // over a power-of-two table; nothing is ever removed.
-    class EqualityTable {
-        struct Slot {
-            uint64_t key;
-            PTRef value; // PTRef::Undef in an empty slot
-        };
-        std::vector<Slot> slots;
-        std::size_t used = 0;
-        static uint64_t keyOf(PTRef a, PTRef b) { return (static_cast<uint64_t>(a.x) << 32) | b.x; }
-        std::size_t home(uint64_t key) const {
-            return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & (slots.size() - 1);
-        }
-        void grow();
-
-    public:
-        // The remembered equality of a and b, else PTRef::Undef.
-        PTRef find(PTRef a, PTRef b) const {
-            if (slots.empty()) return PTRef::Undef;
-            uint64_t const key = keyOf(a, b);
-            for (std::size_t k = home(key);; k = (k + 1) & (slots.size() - 1)) {
-                Slot const& s = slots[k];
-                if (s.value == PTRef::Undef) return PTRef::Undef;
-                if (s.key == key) return s.value;
-            }
-        }
-        void insert(PTRef a, PTRef b, PTRef eq);
-    };
-    mutable EqualityTable equalities;
+    // mkBinaryEq(a, b) by a's handle above b's: the lemma conditions of
+    // every build ask for the same equalities again. Nothing is removed.
+    mutable U64FlatMap<PTRef> equalities;
+    static uint64_t equalityKey(PTRef a, PTRef b) { return (static_cast<uint64_t>(a.x) << 32) | b.x; }
 
     // Scratch of collectLemmaConditions: the selects grouped by index class,
     // and per group the reads' classes, nodes and buckets of one indexed

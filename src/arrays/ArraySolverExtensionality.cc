@@ -134,8 +134,8 @@ bool ArraySolver::checkExtensionality() {
     // The signatures depend on the graph and the classes alone, which stay
     // while the graph does; only the lemmas read the current explanations.
     if (!extCandidatesKnown) findExtensionalityCandidates();
-    std::vector<std::pair<NodeRef, NodeRef>> const candidates = extCandidates;
-    for (auto const& [p, q] : candidates) {
+    // Read in place: making the clauses leaves the graph and its candidates be.
+    for (auto const& [p, q] : extCandidates) {
         PTRef const c = computeExtensionalityClause(p, q);
         if (c == logic.getTerm_true()) continue;
         vec<PTRef> disjuncts;

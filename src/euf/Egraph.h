@@ -176,10 +176,6 @@ public:
     // The equalities between terms of one class among terms, without known.
     vec<PTRef> collectEqualitiesFor(vec<PTRef> const& terms,
                                     std::unordered_set<PTRef, PTRefHash> const& known) override;
-    // The same, but of the terms of one class only those between the first
-    // and each other one: enough to fix the classes, and linear in the
-    // number of terms.
-    vec<PTRef> collectSpanningEqualitiesFor(vec<PTRef> const& terms, std::unordered_set<PTRef, PTRefHash> const& known);
     // Creates the enodes of an atom and its subterms.
     void declareAtom(PTRef a) override;
     // Moves the waiting lemma clauses into the argument.

@@ -212,21 +212,6 @@ vec<PTRef> Egraph::collectEqualitiesFor(vec<PTRef> const& terms, std::unordered_
     return result;
 }
 
-vec<PTRef> Egraph::collectSpanningEqualitiesFor(vec<PTRef> const& terms,
-                                                std::unordered_set<PTRef, PTRefHash> const& known) {
-    vec<PTRef> result;
-    for (auto const& group : groupByRoot(enodeStore, terms)) {
-        std::vector<ERef> const& es = group.second;
-        PTRef const first = enodeStore[es[0]].getTerm();
-        for (std::size_t j = 1; j < es.size(); j++) {
-            if (es[j] == es[0]) continue;
-            PTRef const eq = logic.mkBinaryEq(first, enodeStore[es[j]].getTerm());
-            if (known.count(eq) == 0) result.push(eq);
-        }
-    }
-    return result;
-}
-
 void Egraph::printStatistics(std::ostream& os) {
     TSolver::printStatistics(os);
     os << "; egraph time..............: " << egraphTime.value() << " s\n";

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 #include <new>
 #include <sstream>
 #include <unistd.h>
@@ -268,7 +270,9 @@ void Interpret::execute(ASTNode const* root) {
         int const terms = logic ? logic->getTermStore().getNumberOfTerms() : 0;
         if (terms < termsAtTrim) termsAtTrim = terms; // a new logic
         if (terms - termsAtTrim >= trimTerms) {
-            malloc_trim(0);
+#ifdef __GLIBC__
+            malloc_trim(0); // glibc only; elsewhere freed pages go back as the allocator sees fit
+#endif
             termsAtTrim = terms;
         }
     }

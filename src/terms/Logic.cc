@@ -20,6 +20,7 @@ Logic::Logic(Logic_t type)
       falseSym(SymRef::Undef), andSym(SymRef::Undef), orSym(SymRef::Undef), xorSym(SymRef::Undef),
       notSym(SymRef::Undef), ufNotSym(SymRef::Undef), eqSym(SymRef::Undef), impliesSym(SymRef::Undef),
       distinctSym(SymRef::Undef), iteSym(SymRef::Undef), arraySortSym(SSymRef::Undef) {
+    if (auto const r = QFLogicToProperties.find(type); r != QFLogicToProperties.end()) logicRow = &r->second;
     indexedSortSym = sortStore.newSortSymbol(SortSymbol(tk_indexed, 2, SortSymbol::INTERNAL));
 
     // Bool goes to the sort store directly: its per-sort symbols are the
@@ -63,8 +64,8 @@ Logic::Logic(Logic&& o)
       sortToIte(std::move(o.sortToIte)), sortToSelect(std::move(o.sortToSelect)), sortToStore(std::move(o.sortToStore)),
       ufSorts(std::move(o.ufSorts)), defaultValueForSort(std::move(o.defaultValueForSort)), logicType(o.logicType),
       abstractValueCount(o.abstractValueCount), distinctTermCount(o.distinctTermCount),
-      constants(std::move(o.constants)), sortStore(std::move(o.sortStore)), symStore(std::move(o.symStore)),
-      termStore(std::move(o.termStore), symStore), visitedSet(std::move(o.visitedSet)),
+      constants(std::move(o.constants)), logicRow(o.logicRow), sortStore(std::move(o.sortStore)),
+      symStore(std::move(o.symStore)), termStore(std::move(o.termStore), symStore), visitedSet(std::move(o.visitedSet)),
       iteSeenSet(std::move(o.iteSeenSet)), iteDoneSet(std::move(o.iteDoneSet)), indexedSortSym(o.indexedSortSym),
       boolSort(o.boolSort), trueTerm(o.trueTerm), falseTerm(o.falseTerm), trueSym(o.trueSym), falseSym(o.falseSym),
       andSym(o.andSym), orSym(o.orSym), xorSym(o.xorSym), notSym(o.notSym), ufNotSym(o.ufNotSym), eqSym(o.eqSym),
@@ -75,10 +76,10 @@ Logic::Logic(Logic&& o)
 
 Logic::~Logic() = default;
 
-std::string Logic::getName() const { return QFLogicToProperties.at(logicType).name; }
+std::string Logic::getName() const { return row().name; }
 
-bool Logic::hasIntegers() const { return QFLogicToProperties.at(logicType).hasIntegers; }
+bool Logic::hasIntegers() const { return row().hasIntegers; }
 
-bool Logic::hasReals() const { return QFLogicToProperties.at(logicType).hasReals; }
+bool Logic::hasReals() const { return row().hasReals; }
 
 } // namespace tallisk

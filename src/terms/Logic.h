@@ -105,6 +105,11 @@ protected:
     uint64_t abstractValueCount;                      // abstract values made so far
     int32_t distinctTermCount;                        // n-ary distinct terms created so far
     vec<bool> constants;                              // constant flag by symbol id
+    // The logic's row of the logic table (a constant table: the row stays),
+    // found once instead of at every equality and numeral; null for a code
+    // without a row, which then fails at its first use.
+    LogicProperty const* logicRow = nullptr;
+    LogicProperty const& row() const { return logicRow != nullptr ? *logicRow : QFLogicToProperties.at(logicType); }
     SStore sortStore;
     SymStore symStore;
     PtStore termStore;  // refers to symStore

@@ -647,13 +647,6 @@ TEST_F(EgraphTest, CollectEqualitiesFor) {
     std::set<uint32_t> gotSet;
     for (PTRef t : got) gotSet.insert(t.x);
     EXPECT_EQ(gotSet, (std::set<uint32_t>{eq(a, c).x, eq(b, c).x}));
-    // Spanning: the first term of the class with each other one.
-    std::set<uint32_t> spanning;
-    for (PTRef t : eg->collectSpanningEqualitiesFor(terms, {})) spanning.insert(t.x);
-    EXPECT_EQ(spanning, (std::set<uint32_t>{eq(a, b).x, eq(a, c).x}));
-    spanning.clear();
-    for (PTRef t : eg->collectSpanningEqualitiesFor(terms, known)) spanning.insert(t.x);
-    EXPECT_EQ(spanning, (std::set<uint32_t>{eq(a, c).x}));
 }
 
 TEST_F(EgraphTest, StatisticsBlock) {
