@@ -85,15 +85,20 @@ vec<PTRef> LASolver::collectEqualities(vec<PTRef> const& terms, std::unordered_s
     // meet at another δ stay apart in the model; proposing those too cost a
     // round of search each, and with the terms of earlier checks most
     // rounds went to them.
+    // Values without a δ part meet no other value at any δ: with none of
+    // those, δ is not computed.
+    bool anyDelta = false;
+    for (auto const& entry : byValue) anyDelta = anyDelta || !entry.first.D().isZero();
+    if (!anyDelta) return result;
     FastRational const delta = simplex.computeDelta();
-    std::unordered_map<Delta, std::vector<Delta const*>, DeltaHash> byConcrete;
-    for (auto const& entry : byValue)
-        byConcrete[Delta(entry.first.R() + entry.first.D() * delta)].push_back(&entry.first);
+    using Entry = std::pair<Delta const, vec<PTRef>>;
+    std::unordered_map<Delta, std::vector<Entry const*>, DeltaHash> byConcrete;
+    for (Entry const& entry : byValue) byConcrete[Delta(entry.first.R() + entry.first.D() * delta)].push_back(&entry);
     for (auto const& [c, values] : byConcrete) {
         for (std::size_t i = 0; i < values.size(); i++) {
             for (std::size_t j = i + 1; j < values.size(); j++) {
-                for (PTRef const x : byValue[*values[i]]) {
-                    for (PTRef const y : byValue[*values[j]]) {
+                for (PTRef const x : values[i]->second) {
+                    for (PTRef const y : values[j]->second) {
                         if (!sameSort(x, y)) continue;
                         PTRef const e = logic.mkBinaryEq(x, y);
                         if (known.count(e) != 0) continue;
