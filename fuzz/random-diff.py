@@ -1065,8 +1065,11 @@ class Checker:
                 # Names of open frames: the ones get-assignment must list
                 # (names of popped frames may stay or go); the terms the
                 # names stand for at this point.
+                # The definitions as they stand here too: a name defined
+                # again after a pop must not give this query its later body.
                 expected.append((name, k, c if name == "get-value"
-                                 else (set().union(*frames), dict(named))))
+                                 else (set().union(*frames), dict(named)),
+                                 list(all_defs)))
         if not any(e[0] in QUERIES for e in expected):
             return None
         got, failure = self.run_queries(lines, "queries")
@@ -1074,7 +1077,8 @@ class Checker:
             return failure
         model = None
         unknown = None
-        for (kind, idx, cmd), resp in self.responses(got, expected, ans):
+        for entry, resp in self.responses(got, expected, ans):
+            kind, idx, cmd = entry[:3]
             if resp is NO_VERDICT or isinstance(resp, Failure):
                 return None if resp is NO_VERDICT else resp
             if kind == "model":
@@ -1083,7 +1087,7 @@ class Checker:
                 except smt2check.ModelCheckError as e:
                     return Failure("bad-value", str(e))
                 continue
-            ev = smt2check.Evaluator(list(model.values()), all_defs)
+            ev = smt2check.Evaluator(list(model.values()), entry[3])
             if kind == "get-value":
                 terms = cmd[1]
                 if not (isinstance(resp, list) and
