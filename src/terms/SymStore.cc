@@ -170,20 +170,11 @@ SymRef SymStore::newFormalSymb(const char* name, SRef rsort) {
     auto const key = std::make_pair(std::string(name), rsort.x);
     auto it = formals.find(key);
     if (it != formals.end()) return it->second;
-    symbols.capacity(symbols.size() + 1);
-    idToName.capacity(idToName.size() + 1);
     formalById.capacity(symbols.size() + 1);
-    char* copy = copyName(name);
-    SymRef const r{ta.alloc(3)};
+    SymRef const r = newUnlistedSymb(name, rsort, SymConf::Default);
     formals.emplace(key, r);
-    Symbol& s = ta[r];
-    s.header = Symbol::makeHeader(SymConf::Default, 0);
-    s.id = static_cast<uint32_t>(symbols.size());
-    s.retSort = rsort;
-    symbols.push(r);
-    idToName.push(copy);
     formalById.growTo(symbols.size());
-    formalById[static_cast<int>(s.id)] = true;
+    formalById[static_cast<int>(ta[r].getId())] = true;
     return r;
 }
 
