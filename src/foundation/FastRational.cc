@@ -390,7 +390,204 @@ void addFractions(mpz_srcptr an, mpz_srcptr ad, mpz_srcptr pn, mpz_srcptr pd, bo
     }
 }
 
+// ---- two-word path ----
+//
+// Most values past the word form still have numerators and denominators
+// below 2^128 (two limbs), and GMP's integer layer costs more there than the
+// arithmetic itself. Such operands are computed on unsigned __int128 with
+// the same reduced formulas as the GMP paths; whenever an intermediate could
+// pass 128 bits the caller falls back to GMP, so results are identical.
+
+using u128 = unsigned __int128;
+
+// A value as sign and magnitudes, numerator and denominator below 2^128.
+struct Wide {
+    u128 n; // magnitude of the numerator
+    u128 d; // denominator, positive
+    bool negative;
+};
+
+uint64_t low(u128 x) { return static_cast<uint64_t>(x); }
+uint64_t high(u128 x) { return static_cast<uint64_t>(x >> 64); }
+
+// Number of significant bits; 0 for 0.
+unsigned bitLength(u128 x) {
+    if (uint64_t const h = high(x)) return 128u - static_cast<unsigned>(__builtin_clzll(h));
+    if (uint64_t const l = low(x)) return 64u - static_cast<unsigned>(__builtin_clzll(l));
+    return 0;
+}
+
+unsigned trailingZeros(u128 x) {
+    uint64_t const l = low(x);
+    return l != 0 ? static_cast<unsigned>(__builtin_ctzll(l)) : 64u + static_cast<unsigned>(__builtin_ctzll(high(x)));
+}
+
+// Binary gcd on words; a zero operand gives the other.
+uint64_t gcdWords(uint64_t a, uint64_t b) {
+    if (a == 0 || b == 0) return a | b;
+    if (a == 1 || b == 1) return 1;
+    unsigned const shift = static_cast<unsigned>(__builtin_ctzll(a | b));
+    a >>= __builtin_ctzll(a);
+    do {
+        b >>= __builtin_ctzll(b);
+        if (a > b) std::swap(a, b);
+        b -= a;
+    } while (b != 0);
+    return a << shift;
+}
+
+// x / y, with word division when both fit a word.
+u128 divide(u128 x, u128 y) { return (high(x) | high(y)) == 0 ? u128(low(x) / low(y)) : x / y; }
+
+// gcd on two-word magnitudes; a zero operand gives the other. A one-word
+// operand takes the other down to one word with one remainder.
+u128 gcdWide(u128 a, u128 b) {
+    if (a == 0 || b == 0) return a | b;
+    if (high(a) == 0 && high(b) == 0) return gcdWords(low(a), low(b));
+    if (high(b) == 0) return gcdWords(low(b), low(a % low(b)));
+    if (high(a) == 0) return gcdWords(low(a), low(b % low(a)));
+    unsigned const shift = trailingZeros(a | b);
+    a >>= trailingZeros(a);
+    b >>= trailingZeros(b);
+    while (true) {
+        // Both odd.
+        if (a > b) std::swap(a, b);
+        if (high(a) == 0) return u128(gcdWords(low(a), low(b % low(a)))) << shift;
+        b -= a;
+        if (b == 0) return a << shift;
+        b >>= trailingZeros(b);
+    }
+}
+
+// Reads an integer of at most two limbs; false when it has more.
+bool readMagnitude(mpz_srcptr z, u128& m) {
+    std::size_t const n = mpz_size(z);
+    if (n > 2) return false;
+    mp_limb_t const* limbs = mpz_limbs_read(z);
+    m = n == 0 ? 0 : n == 1 ? u128(limbs[0]) : (u128(limbs[1]) << 64) | limbs[0];
+    return true;
+}
+
+bool readWide(bool word, int32_t num, uint32_t den, mpq_srcptr q, Wide& w) {
+    if (word) {
+        w.negative = num < 0;
+        w.n = num < 0 ? u128(uint32_t(0) - static_cast<uint32_t>(num)) : u128(static_cast<uint32_t>(num));
+        w.d = den;
+        return true;
+    }
+    w.negative = mpz_sgn(mpq_numref(q)) < 0;
+    return readMagnitude(mpq_numref(q), w.n) && readMagnitude(mpq_denref(q), w.d);
+}
+
+void writeMagnitude(mpz_ptr z, u128 m, bool negative) {
+    int const n = high(m) != 0 ? 2 : low(m) != 0 ? 1 : 0;
+    mp_limb_t* limbs = mpz_limbs_write(z, 2);
+    limbs[0] = low(m);
+    limbs[1] = high(m);
+    mpz_limbs_finish(z, negative ? -n : n);
+}
+
+// p = b·c for non-zero canonical b and c, canonical; false when a part would
+// pass 128 bits.
+bool multiplyWide(Wide const& b, Wide const& c, Wide& p) {
+    u128 bn = b.n, bd = b.d, cn = c.n, cd = c.d;
+    if (cd != 1) {
+        u128 const g = gcdWide(bn, cd);
+        if (g != 1) bn = divide(bn, g), cd = divide(cd, g);
+    }
+    if (bd != 1) {
+        u128 const g = gcdWide(cn, bd);
+        if (g != 1) cn = divide(cn, g), bd = divide(bd, g);
+    }
+    if (bitLength(bn) + bitLength(cn) > 128 || bitLength(bd) + bitLength(cd) > 128) return false;
+    p.n = bn * cn;
+    p.d = bd * cd;
+    p.negative = b.negative != c.negative;
+    return true;
+}
+
+// r = a + p for canonical a and p, canonical; false when an intermediate
+// would pass 128 bits. Only a common factor g of the denominators can divide
+// the sum's numerator and denominator.
+bool addWideFractions(Wide const& a, Wide const& p, Wide& r) {
+    if (a.n == 0 || p.n == 0) {
+        r = a.n == 0 ? p : a;
+        return true;
+    }
+    u128 const g = (a.d == 1 || p.d == 1) ? 1 : gcdWide(a.d, p.d);
+    u128 const adg = g == 1 ? a.d : divide(a.d, g);
+    u128 pd = g == 1 ? p.d : divide(p.d, g);
+    // Each product below 2^127, so that their sum fits.
+    if (bitLength(a.n) + bitLength(pd) > 127 || bitLength(p.n) + bitLength(adg) > 127) return false;
+    u128 const left = a.n * pd, right = p.n * adg;
+    u128 m;
+    if (a.negative == p.negative) {
+        m = left + right;
+        r.negative = a.negative;
+    } else if (left >= right) {
+        m = left - right;
+        r.negative = a.negative;
+    } else {
+        m = right - left;
+        r.negative = p.negative;
+    }
+    if (m == 0) {
+        r = Wide{0, 1, false};
+        return true;
+    }
+    pd = p.d;
+    if (g != 1) {
+        u128 const h = gcdWide(m, g);
+        if (h != 1) m = divide(m, h), pd = divide(pd, h);
+    }
+    if (bitLength(adg) + bitLength(pd) > 128) return false;
+    r.n = m;
+    r.d = adg * pd;
+    return true;
+}
+
 } // namespace
+
+bool FastRational::storeWide(FastRational& dst, u128 n, u128 d, bool negative) {
+    // The states are those of a GMP result: both forms when it fits a word.
+    dst.attach();
+    writeMagnitude(mpq_numref(dst.mpq), n, negative);
+    writeMagnitude(mpq_denref(dst.mpq), d, false);
+    dst.state = mpqAttached | mpqValid;
+    if (d <= UINT32_MAX && n <= u128(INT32_MAX) + (negative ? 1 : 0)) {
+        int64_t const m = static_cast<int64_t>(n);
+        dst.num = static_cast<int32_t>(negative ? -m : m);
+        dst.den = static_cast<uint32_t>(d);
+        dst.state |= wordValid;
+    }
+    return true;
+}
+
+bool FastRational::addMulWide(FastRational& a, FastRational const& b, FastRational const& c) {
+    Wide wa, wb, wc, p, r;
+    if (!readWide(a.wordPartValid(), a.num, a.den, a.mpq, wa) ||
+        !readWide(b.wordPartValid(), b.num, b.den, b.mpq, wb) || !readWide(c.wordPartValid(), c.num, c.den, c.mpq, wc))
+        return false;
+    if (!multiplyWide(wb, wc, p) || !addWideFractions(wa, p, r)) return false;
+    return storeWide(a, r.n, r.d, r.negative);
+}
+
+bool FastRational::mulWide(FastRational& dst, FastRational const& a, FastRational const& b) {
+    Wide wa, wb, p;
+    if (!readWide(a.wordPartValid(), a.num, a.den, a.mpq, wa) || !readWide(b.wordPartValid(), b.num, b.den, b.mpq, wb))
+        return false;
+    if (!multiplyWide(wa, wb, p)) return false;
+    return storeWide(dst, p.n, p.d, p.negative);
+}
+
+bool FastRational::addWideValues(FastRational& dst, FastRational const& a, FastRational const& b, bool subtract) {
+    Wide wa, wb, r;
+    if (!readWide(a.wordPartValid(), a.num, a.den, a.mpq, wa) || !readWide(b.wordPartValid(), b.num, b.den, b.mpq, wb))
+        return false;
+    if (subtract && wb.n != 0) wb.negative = !wb.negative;
+    if (!addWideFractions(wa, wb, r)) return false;
+    return storeWide(dst, r.n, r.d, r.negative);
+}
 
 // The result in the scratch becomes dst's value; every operand has been read.
 void FastRational::takeResult(FastRational& dst, mpz_ptr n, mpz_ptr d) {
@@ -402,6 +599,7 @@ void FastRational::takeResult(FastRational& dst, mpz_ptr n, mpz_ptr d) {
 }
 
 void FastRational::addBig(FastRational& dst, FastRational const& a, FastRational const& b, bool subtract) {
+    if (addWideValues(dst, a, b, subtract)) return;
     Scratch& s = scratchOfThread();
     {
         Parts const pa(a.wordPartValid(), a.num, a.den, a.mpq);
@@ -412,6 +610,7 @@ void FastRational::addBig(FastRational& dst, FastRational const& a, FastRational
 }
 
 void FastRational::mulBig(FastRational& dst, FastRational const& a, FastRational const& b) {
+    if (mulWide(dst, a, b)) return;
     Scratch& s = scratchOfThread();
     {
         Parts const pa(a.wordPartValid(), a.num, a.den, a.mpq);
@@ -422,6 +621,7 @@ void FastRational::mulBig(FastRational& dst, FastRational const& a, FastRational
 }
 
 void FastRational::addMulBig(FastRational& a, FastRational const& b, FastRational const& c) {
+    if (addMulWide(a, b, c)) return;
     Scratch& s = scratchOfThread();
     {
         Parts const pa(a.wordPartValid(), a.num, a.den, a.mpq);

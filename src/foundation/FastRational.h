@@ -549,6 +549,14 @@ private:
     static void takeResult(FastRational& dst, mpz_ptr n, mpz_ptr d);
     // a += b * c in GMP.
     static void addMulBig(FastRational& a, FastRational const& b, FastRational const& c);
+    // The same operations on operands whose integers are below 2^128, in
+    // machine arithmetic; false, with nothing written, when an intermediate
+    // would not fit (the GMP path then computes the result).
+    static bool addMulWide(FastRational& a, FastRational const& b, FastRational const& c);
+    static bool mulWide(FastRational& dst, FastRational const& a, FastRational const& b);
+    static bool addWideValues(FastRational& dst, FastRational const& a, FastRational const& b, bool subtract);
+    // dst takes the canonical (-1 if negative)·n/d.
+    static bool storeWide(FastRational& dst, unsigned __int128 n, unsigned __int128 d, bool negative);
     int compareBig(FastRational const& b) const;
     uint32_t hashBig() const;
     [[noreturn]] static void divisionByZero();

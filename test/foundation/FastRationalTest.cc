@@ -637,6 +637,44 @@ TEST(FastRationalTest, GmpPathsAgreeWithGmpAcrossLimbEdges) {
     }
 }
 
+// Integers around 64 and 128 bits with common factors (small ones and a
+// large prime), so that the reductions of sums and products matter: the
+// two-limb arithmetic, and its hand-over to GMP where an intermediate passes
+// 128 bits, against GMP.
+TEST(FastRationalTest, TwoLimbArithmeticAgreesWithGmp) {
+    std::mt19937_64 rng(20261227);
+    mpz_class const factors[] = {mpz_class(1),
+                                 mpz_class(2),
+                                 mpz_class(6),
+                                 mpz_class(1024),
+                                 mpz_class(1000003),
+                                 mpz_class("18446744073709551557"),
+                                 mpz_class("9223372036854775837")};
+    auto integer = [&](bool positive) {
+        static const int edges[] = {1, 31, 32, 33, 63, 64, 65, 95, 126, 127, 128, 129};
+        int const bits = (rng() & 1) ? edges[rng() % 12] : int(1 + rng() % 130);
+        mpz_class z = rattest::bigInt(rng, bits > 128 ? 128 : bits);
+        if (bits > 128) z <<= bits - 128;
+        z += 1;
+        if (rng() % 3 == 0) z *= factors[rng() % 7];
+        if (rng() % 8 == 0) z = (mpz_class(1) << (rng() % 2 ? 64 : 128)) - int(rng() % 3);
+        return positive || (rng() & 1) ? z : mpz_class(-z);
+    };
+    auto value = [&] {
+        if (rng() % 10 == 0) return rattest::randomValue(rng);
+        mpz_class const d = (rng() % 4 == 0) ? mpz_class(1) : integer(true);
+        return rattest::canon(mpq_class(integer(false), d));
+    };
+    for (int i = 0; i < 4000 && !HasFailure(); ++i) {
+        mpq_class const qa = value(), qb = value(), qc = value();
+        checkAddMultiplied(qa, qb, qc, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+        checkOperations(qa, qb, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+        // Sums that cancel to 0 or to a word.
+        for (auto const& qs : {mpq_class(0), mpq_class(5, 7)})
+            checkAddMultiplied(rattest::canon(qs - qb * qc), qb, qc, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+    }
+}
+
 // Moving between the representations: the target takes the value, the
 // source stays a valid value, and no pooled rational is lost or shared.
 TEST(FastRationalTest, MoveAssignmentAcrossForms) {
