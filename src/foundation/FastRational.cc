@@ -460,31 +460,32 @@ u128 gcdWide(u128 a, u128 b) {
 }
 
 // Reads an integer of at most two limbs; false when it has more.
-bool readMagnitude(mpz_srcptr z, u128& m) {
-    std::size_t const n = mpz_size(z);
+inline bool readMagnitude(mpz_srcptr z, u128& m) {
+    int const n = z->_mp_size < 0 ? -z->_mp_size : z->_mp_size;
     if (n > 2) return false;
-    mp_limb_t const* limbs = mpz_limbs_read(z);
+    mp_limb_t const* limbs = z->_mp_d;
     m = n == 0 ? 0 : n == 1 ? u128(limbs[0]) : (u128(limbs[1]) << 64) | limbs[0];
     return true;
 }
 
-bool readWide(bool word, int32_t num, uint32_t den, mpq_srcptr q, Wide& w) {
+inline bool readWide(bool word, int32_t num, uint32_t den, mpq_srcptr q, Wide& w) {
     if (word) {
         w.negative = num < 0;
         w.n = num < 0 ? u128(uint32_t(0) - static_cast<uint32_t>(num)) : u128(static_cast<uint32_t>(num));
         w.d = den;
         return true;
     }
-    w.negative = mpz_sgn(mpq_numref(q)) < 0;
+    w.negative = mpq_numref(q)->_mp_size < 0;
     return readMagnitude(mpq_numref(q), w.n) && readMagnitude(mpq_denref(q), w.d);
 }
 
 void writeMagnitude(mpz_ptr z, u128 m, bool negative) {
     int const n = high(m) != 0 ? 2 : low(m) != 0 ? 1 : 0;
-    mp_limb_t* limbs = mpz_limbs_write(z, 2);
+    // Room for two limbs is kept once there, so this rarely reallocates.
+    mp_limb_t* limbs = z->_mp_alloc >= 2 ? z->_mp_d : mpz_limbs_write(z, 2);
     limbs[0] = low(m);
     limbs[1] = high(m);
-    mpz_limbs_finish(z, negative ? -n : n);
+    z->_mp_size = negative ? -n : n;
 }
 
 // p = b·c for non-zero canonical b and c, canonical; false when a part would
