@@ -76,6 +76,16 @@ public:
     void merge(PolynomialT const& other, FastRational const& coeff, std::vector<Term>& storage,
                ADD added = &PolynomialT::noChange, REM removed = &PolynomialT::noChange);
 
+    // Replaces var by other: with c the coefficient of var here, this
+    // becomes this - c·var + c·other. var must occur here and not in other.
+    // The result, the order of the callbacks and their arguments are those
+    // of removeVar(var) followed by merge(other, c, ...); the terms are built
+    // in storage, which then holds the old term vector (its contents carry
+    // no meaning before or after).
+    template <class ADD = void (*)(T), class REM = void (*)(T)>
+    void substitute(T var, PolynomialT const& other, std::vector<Term>& storage, ADD added = &PolynomialT::noChange,
+                    REM removed = &PolynomialT::noChange);
+
     // ---- plain access, in variable order ----
 
     std::size_t size() const { return poly.size(); }
@@ -180,6 +190,57 @@ void PolynomialT<T>::merge(PolynomialT const& other, FastRational const& coeff, 
     } else {
         poly.erase(poly.begin() + static_cast<std::ptrdiff_t>(i), poly.end());
     }
+}
+
+template <class T>
+template <class ADD, class REM>
+void PolynomialT<T>::substitute(T var, PolynomialT const& other, std::vector<Term>& storage, ADD added, REM removed) {
+    std::size_t lo = 0, hi = poly.size();
+    while (lo < hi) {
+        std::size_t const mid = lo + (hi - lo) / 2;
+        if (less(poly[mid].var, var))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == poly.size() || less(var, poly[lo].var))
+        throw InternalException("Polynomial: substituting a variable that does not occur");
+    // The term of var is dropped, so its coefficient can be taken, not copied.
+    FastRational const coeff = std::move(poly[lo].coeff);
+    auto const dropped = poly.begin() + static_cast<std::ptrdiff_t>(lo);
+
+    storage.clear();
+    storage.reserve(poly.size() - 1 + other.poly.size());
+    auto mine = poly.begin();
+    auto theirs = other.poly.begin();
+    auto addTheirs = [&] {
+        storage.emplace_back(theirs->var, FastRational());
+        multiplication(storage.back().coeff, theirs->coeff, coeff);
+        notify(added, storage.back());
+        ++theirs;
+    };
+    while (mine != poly.end() && theirs != other.poly.end()) {
+        if (mine == dropped) {
+            ++mine;
+        } else if (less(mine->var, theirs->var)) {
+            storage.push_back(std::move(*mine));
+            ++mine;
+        } else if (less(theirs->var, mine->var)) {
+            addTheirs();
+        } else {
+            addMultiplied(mine->coeff, theirs->coeff, coeff);
+            if (mine->coeff.isZero())
+                notify(removed, *mine);
+            else
+                storage.push_back(std::move(*mine));
+            ++mine;
+            ++theirs;
+        }
+    }
+    for (; mine != poly.end(); ++mine)
+        if (mine != dropped) storage.push_back(std::move(*mine));
+    while (theirs != other.poly.end()) addTheirs();
+    poly.swap(storage);
 }
 
 } // namespace tallisk

@@ -47,6 +47,16 @@ void LRAModel::write(LVRef const& v, Delta value) {
     }
 }
 
+void LRAModel::addToValue(LVRef v, FastRational const& c, Delta const& x) {
+    assert(v.x < currentValues.size());
+    currentValues[v.x].addMultiplied(c, x);
+    writeTimes[v.x] = ++writeClock;
+    if (changeStamps[v.x] <= generation) {
+        changeStamps[v.x] = generation + 1;
+        changedVars.push(v);
+    }
+}
+
 void LRAModel::writeConsistent(LVRef v, Delta const& value) {
     currentValues[v.x] = value;
     lastConsistentValues[v.x] = value;

@@ -93,6 +93,8 @@ public:
     // v's current value becomes value; the first write in a generation
     // records v in changedVars.
     void write(LVRef const& v, Delta value);
+    // write(v, current value + c·x), computed in place.
+    void addToValue(LVRef v, FastRational const& c, Delta const& x);
     // Both the current and the last consistent value of v become value,
     // without recording v as changed (for a value recomputed from its row).
     void writeConsistent(LVRef v, Delta const& value);

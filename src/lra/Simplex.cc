@@ -144,12 +144,9 @@ void Simplex::processBufferOfActivatedBounds() {
 void Simplex::changeValueBy(LVRef v, Delta const& delta) {
     model->write(v, value(v) + delta);
     Tableau::Column const& col = tableau.getColumn(v);
-    Delta step;
     for (LVRef r : col) {
         if (!tableau.isBasic(r)) continue;
-        step = value(r);
-        step.addMultiplied(tableau.getCoeff(r, v), delta);
-        model->write(r, std::move(step));
+        model->addToValue(r, tableau.getCoeff(r, v), delta);
         updateCandidate(r);
     }
 }

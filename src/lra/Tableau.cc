@@ -58,10 +58,7 @@ void Tableau::substituteRow(LVRef v) {
     }
     // The substituted rows mention only non-basic variables, so no listed
     // variable is added or cancelled by an earlier merge.
-    for (LVRef x : normList) {
-        FastRational const k = row.removeVar(x);
-        row.merge(*rows[x.x], k, mergeBuffer);
-    }
+    for (LVRef x : normList) row.substitute(x, *rows[x.x], mergeBuffer);
 }
 
 void Tableau::normalizeRow(LVRef v) {
@@ -155,37 +152,22 @@ void Tableau::pivot(LVRef bv, LVRef nv) {
         if (moved != LVRef::Undef) termOf(moved, x == bv ? nv : x).tag = p;
     }
 
-    // Substitute nv out of every other basic row that mentioned it. During
-    // the substitutions nv's row carries the extra term (nv, -1): merging k
-    // times it into a row whose nv term is k cancels that term in the same
-    // pass, which spares each row a separate search and erase of nv. The
-    // rows come out exactly as with removeVar then merge.
-    nvRow.addTerm(nv, FastRational(-1));
+    // Substitute nv out of every other basic row that mentioned it.
     Column const& bvCol = *cols[bv.x];
-    try {
-        for (std::size_t i = 0; i < bvCol.size(); i++) {
-            LVRef const r = bvCol[i];
-            if (r == nv || varTypes[r.x] == VarType::QUASIBASIC) continue;
-            Polynomial& rRow = *rows[r.x];
-            FastRational const k = getCoeff(r, nv); // a copy: the merge rewrites rRow
-            rRow.merge(
-                nvRow, k, mergeBuffer,
-                [this, r, bv, i](Polynomial::Term& t) {
-                    // r already sits in bv's column, at i.
-                    if (t.var == bv)
-                        t.tag = static_cast<uint32_t>(i);
-                    else
-                        list(r, t);
-                },
-                [this, nv](Polynomial::Term& t) {
-                    if (t.var != nv) unlist(t); // nv is basic now: no column
-                });
-        }
-    } catch (...) {
-        nvRow.removeVar(nv);
-        throw;
+    for (std::size_t i = 0; i < bvCol.size(); i++) {
+        LVRef const r = bvCol[i];
+        if (r == nv || varTypes[r.x] == VarType::QUASIBASIC) continue;
+        rows[r.x]->substitute(
+            nv, nvRow, mergeBuffer,
+            [this, r, bv, i](Polynomial::Term& t) {
+                // r already sits in bv's column, at i.
+                if (t.var == bv)
+                    t.tag = static_cast<uint32_t>(i);
+                else
+                    list(r, t);
+            },
+            [this](Polynomial::Term& t) { unlist(t); });
     }
-    nvRow.removeVar(nv);
 }
 
 void Tableau::clear() {

@@ -91,7 +91,7 @@ private:
     std::vector<std::unique_ptr<Column>> cols;     // by variable: filled exactly while non-basic
     std::vector<std::unique_ptr<Polynomial>> rows; // by variable: filled while basic or quasi-basic
     std::vector<VarType> varTypes;                 // by variable
-    std::vector<Polynomial::Term> mergeBuffer;     // scratch of every merge; only grows
+    std::vector<Polynomial::Term> mergeBuffer;     // scratch of every substitution
 
     // Scratch of normalizeRow, kept to spare allocations.
     std::vector<std::pair<LVRef, bool>> normStack; // (variable, its quasi-basic children pushed)
