@@ -1,5 +1,6 @@
 // Sorted sparse polynomials: insertion order, removal, merge with callbacks
-// and the shrink rule, then seeded random merges against a GMP reference.
+// and the shrink rule, then seeded random merges against a GMP reference, and
+// substitutions against removal followed by a merge.
 #include "arith/Polynomial.h"
 
 #include "terms/pterms/PTRef.h"
@@ -207,6 +208,64 @@ TEST(Polynomial, RandomMergesAgainstReference) {
             }
         }
     }
+}
+
+// substitute(x, o) is removeVar(x) then merge(o, c): the same terms in the
+// same order, the same callbacks with the same terms (tags set by the added
+// callback stay), whatever the position of x and the overlap with o, with
+// coefficients past the word form too; a variable not there throws.
+TEST(Polynomial, SubstituteIsRemoveThenMerge) {
+    std::mt19937 rng(2027);
+    std::vector<Poly::Term> storage, scratch;
+    auto coeff = [&] {
+        long n = static_cast<long>(rng() % 9) - 4;
+        if (n == 0) n = 2;
+        if (rng() % 3 == 0) n *= 4000000007L;
+        return FastRational(n) / FastRational(1 + rng() % 4);
+    };
+    for (int trial = 0; trial < 400; trial++) {
+        Poly p, o;
+        uint32_t const x = 1 + rng() % 10;
+        p.addTerm(v(x), coeff());
+        for (uint32_t y = 0; y < 12; y++) {
+            if (y != x && rng() % 2 == 0) p.addTerm(v(y), coeff());
+            if (y != x && rng() % 2 == 0) o.addTerm(v(y), coeff());
+        }
+        // Some terms of o cancel terms of p exactly.
+        auto find = [](Poly const& r, uint32_t y) -> Poly::Term const* {
+            for (auto const& t : r)
+                if (t.var.x == y) return &t;
+            return nullptr;
+        };
+        FastRational const c = find(p, x)->coeff;
+        for (auto const& t : p)
+            if (t.var != v(x) && rng() % 4 == 0 && find(o, t.var.x) == nullptr) o.addTerm(t.var, -t.coeff / c);
+        Poly q;
+        for (auto const& t : p) q.addTerm(t.var, t.coeff);
+
+        std::vector<std::string> events, expected;
+        uint32_t tag = 0;
+        auto added = [&](std::vector<std::string>& log) {
+            return [&log, &tag](Poly::Term& t) {
+                log.push_back("+" + std::to_string(t.var.x) + ":" + t.coeff.get_str());
+                t.tag = ++tag;
+            };
+        };
+        auto removed = [](std::vector<std::string>& log) {
+            return [&log](Poly::Term& t) { log.push_back("-" + std::to_string(t.var.x)); };
+        };
+        FastRational const k = q.removeVar(v(x));
+        tag = 0;
+        q.merge(o, k, scratch, added(expected), removed(expected));
+        tag = 0;
+        p.substitute(v(x), o, storage, added(events), removed(events));
+        ASSERT_EQ(events, expected);
+        ASSERT_EQ(show(p), show(q));
+        for (std::size_t i = 0; i < p.size(); i++) EXPECT_EQ(p[i].tag, q[i].tag);
+    }
+    Poly p = make({{1, 2}, {3, 4}});
+    EXPECT_THROW(p.substitute(v(2), make({{5, 1}}), storage), InternalException);
+    EXPECT_EQ(show(p), "1:2 3:4");
 }
 
 } // namespace
