@@ -380,7 +380,12 @@ void addFractions(mpz_srcptr an, mpz_srcptr ad, mpz_srcptr pn, mpz_srcptr pd, bo
         return;
     }
     // rd = (ad/g)·(pd/h') with h' = gcd(rn, g); t holds ad/g.
-    mpz_gcd(h, rn, g);
+    if (isOneZ(g))
+        mpz_set_ui(h, 1);
+    else if (mp_limb_t const gl = limbOf(g))
+        mpz_set_ui(h, mpz_gcd_ui(nullptr, rn, gl));
+    else
+        mpz_gcd(h, rn, g);
     if (!isOneZ(h)) {
         divExact(rn, rn, h);
         divExact(g, pd, h);
@@ -441,8 +446,9 @@ u128 divide(u128 x, u128 y) { return (high(x) | high(y)) == 0 ? u128(low(x) / lo
 
 // gcd on two-word magnitudes; a zero operand gives the other. A one-word
 // operand takes the other down to one word with one remainder.
-u128 gcdWide(u128 a, u128 b) {
+u128 gcdTwoLimbs(u128 a, u128 b) {
     if (a == 0 || b == 0) return a | b;
+    if (a == 1 || b == 1) return 1;
     if (high(a) == 0 && high(b) == 0) return gcdWords(low(a), low(b));
     if (high(b) == 0) return gcdWords(low(b), low(a % low(b)));
     if (high(a) == 0) return gcdWords(low(a), low(b % low(a)));
@@ -493,11 +499,11 @@ void writeMagnitude(mpz_ptr z, u128 m, bool negative) {
 bool multiplyWide(Wide const& b, Wide const& c, Wide& p) {
     u128 bn = b.n, bd = b.d, cn = c.n, cd = c.d;
     if (cd != 1) {
-        u128 const g = gcdWide(bn, cd);
+        u128 const g = gcdTwoLimbs(bn, cd);
         if (g != 1) bn = divide(bn, g), cd = divide(cd, g);
     }
     if (bd != 1) {
-        u128 const g = gcdWide(cn, bd);
+        u128 const g = gcdTwoLimbs(cn, bd);
         if (g != 1) cn = divide(cn, g), bd = divide(bd, g);
     }
     if (bitLength(bn) + bitLength(cn) > 128 || bitLength(bd) + bitLength(cd) > 128) return false;
@@ -515,7 +521,7 @@ bool addWideFractions(Wide const& a, Wide const& p, Wide& r) {
         r = a.n == 0 ? p : a;
         return true;
     }
-    u128 const g = (a.d == 1 || p.d == 1) ? 1 : gcdWide(a.d, p.d);
+    u128 const g = (a.d == 1 || p.d == 1) ? 1 : gcdTwoLimbs(a.d, p.d);
     u128 const adg = g == 1 ? a.d : divide(a.d, g);
     u128 pd = g == 1 ? p.d : divide(p.d, g);
     // Each product below 2^127, so that their sum fits.
@@ -538,7 +544,7 @@ bool addWideFractions(Wide const& a, Wide const& p, Wide& r) {
     }
     pd = p.d;
     if (g != 1) {
-        u128 const h = gcdWide(m, g);
+        u128 const h = gcdTwoLimbs(m, g);
         if (h != 1) m = divide(m, h), pd = divide(pd, h);
     }
     if (bitLength(adg) + bitLength(pd) > 128) return false;
