@@ -427,38 +427,30 @@ unsigned trailingZeros(u128 x) {
     return l != 0 ? static_cast<unsigned>(__builtin_ctzll(l)) : 64u + static_cast<unsigned>(__builtin_ctzll(high(x)));
 }
 
-// Binary gcd on words; a zero operand gives the other.
-uint64_t gcdWords(uint64_t a, uint64_t b) {
-    if (a == 0 || b == 0) return a | b;
-    if (a == 1 || b == 1) return 1;
-    unsigned const shift = static_cast<unsigned>(__builtin_ctzll(a | b));
-    a >>= __builtin_ctzll(a);
-    do {
-        b >>= __builtin_ctzll(b);
-        if (a > b) std::swap(a, b);
-        b -= a;
-    } while (b != 0);
-    return a << shift;
-}
-
 // x / y, with word division when both fit a word.
 u128 divide(u128 x, u128 y) { return (high(x) | high(y)) == 0 ? u128(low(x) / low(y)) : x / y; }
 
-// gcd on two-word magnitudes; a zero operand gives the other. A one-word
-// operand takes the other down to one word with one remainder.
+// gcd(x, y) for non-zero x and a non-zero word y: GMP's word gcd, which
+// avoids divisions and unpredictable branches.
+uint64_t gcdWithWord(u128 x, uint64_t y) {
+    if (y == 1 || x == 1) return 1;
+    mp_limb_t const limbs[2] = {low(x), high(x)};
+    return mpn_gcd_1(limbs, high(x) != 0 ? 2 : 1, y);
+}
+
+// gcd on two-limb magnitudes; a zero operand gives the other. Binary steps
+// until one operand fits a word, then the word gcd.
 u128 gcdTwoLimbs(u128 a, u128 b) {
     if (a == 0 || b == 0) return a | b;
-    if (a == 1 || b == 1) return 1;
-    if (high(a) == 0 && high(b) == 0) return gcdWords(low(a), low(b));
-    if (high(b) == 0) return gcdWords(low(b), low(a % low(b)));
-    if (high(a) == 0) return gcdWords(low(a), low(b % low(a)));
+    if (high(b) == 0) return gcdWithWord(a, low(b));
+    if (high(a) == 0) return gcdWithWord(b, low(a));
     unsigned const shift = trailingZeros(a | b);
     a >>= trailingZeros(a);
     b >>= trailingZeros(b);
     while (true) {
         // Both odd.
         if (a > b) std::swap(a, b);
-        if (high(a) == 0) return u128(gcdWords(low(a), low(b % low(a)))) << shift;
+        if (high(a) == 0) return u128(gcdWithWord(b, low(a))) << shift;
         b -= a;
         if (b == 0) return a << shift;
         b >>= trailingZeros(b);
