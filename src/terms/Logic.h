@@ -117,7 +117,6 @@ protected:
     // Marks of the if-then-else elimination, by term id: kept from formula to
     // formula so each walk costs its own terms, not the whole store.
     mutable nat_set iteSeenSet;
-    mutable nat_set iteDoneSet;
     vec<PTRef> pairScratch; // the two arguments mkFun orders for a lookup
     SSymRef indexedSortSym;
     SRef boolSort;
@@ -252,11 +251,10 @@ public:
     vec<PTRef> const& getTermsInUF() const { return termsInUF; }
     // The scratch set of term ids shared by the term walks.
     nat_set& getVisitedSet() { return visitedSet; }
-    // The scratch sets reserved for the if-then-else elimination (see
-    // IteHandler); no other walk touches them, so the constructors it calls
+    // The scratch set reserved for the if-then-else elimination (see
+    // IteHandler); no other walk touches it, so the constructors it calls
     // may use the shared set freely.
     nat_set& getIteSeenSet() const { return iteSeenSet; }
-    nat_set& getIteDoneSet() const { return iteDoneSet; }
     int getNumberOfTerms() const { return termStore.getNumberOfTerms(); }
     PtermIter getPtermIter() const { return termStore.getPtermIter(); }
     SStore const& getSortStore() const { return sortStore; }

@@ -169,32 +169,31 @@ vec<CondValPair> Dag::getCondValPairs(Logic& logic) const {
 ite::Dag IteToSwitch::constructIteDag(PTRef root, Logic const& logic) {
     ite::Dag dag;
     if (logic.isIte(root)) dag.registerTopLevel(root);
-    // States by term id (every term below the root has a smaller id): seen
-    // holds the pushed and finished terms, done the finished ones. The sets
-    // empty in constant time, so a formula costs only its own terms.
+    // Marks by term id (every term below the root has a smaller id), for
+    // the terms pushed once; the set empties in constant time, so a formula
+    // costs only its own terms. A term is finished when its second entry
+    // (pushed below its arguments on its first visit) comes back to the top.
     nat_set& seen = logic.getIteSeenSet();
-    nat_set& done = logic.getIteDoneSet();
-    uint32_t const top = logic.getPterm(root).getId();
-    seen.reset(top);
-    done.reset(top);
-    std::vector<PTRef> stack{root};
+    seen.reset(logic.getPterm(root).getId());
+    struct Entry {
+        PTRef term;
+        bool finish; // the entry under the arguments, taken once they are done
+    };
+    std::vector<Entry> stack{Entry{root, false}};
     while (!stack.empty()) {
-        PTRef const t = stack.back();
+        Entry const e = stack.back();
+        stack.pop_back();
+        PTRef const t = e.term;
         Pterm const& term = logic.getPterm(t);
-        uint32_t const id = term.getId();
-        if (done.contains(id)) {
-            stack.pop_back();
+        if (!e.finish) {
+            uint32_t const id = term.getId();
+            if (seen.contains(id)) continue;
+            seen.insert(id);
+            stack.push_back(Entry{t, true});
+            for (PTRef a : term)
+                if (!seen.contains(logic.getPterm(a).getId())) stack.push_back(Entry{a, false});
             continue;
         }
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            bool pushed = false;
-            for (PTRef a : term)
-                if (!seen.contains(logic.getPterm(a).getId())) stack.push_back(a), pushed = true;
-            if (pushed) continue;
-        }
-        done.insert(id);
-        stack.pop_back();
         if (logic.isIte(t)) {
             PTRef const c = term[0];
             PTRef const a = term[1];
