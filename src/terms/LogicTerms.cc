@@ -63,8 +63,11 @@ PTRef Logic::mkSmallFun(SymRef f, PTRef const* args, int n) {
         termStore.addNewToBoolMap(t);
         return t;
     }
-    // The key is hashed once, for the lookup and for the insertion.
+    // The key is hashed once, for the lookup and for the insertion. Its slot
+    // is loaded while the arguments' records are read: the lookup reads it
+    // unless an argument is fresh, and the insertion of a new key does.
     uint32_t const h = PtStore::keyHash(f, args, n);
+    termStore.prefetchCplx(h);
     if (termStore.findCplx(h, f, args, n, found)) return found;
     Symbol const& sym = getSym(f);
     if (sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
@@ -78,6 +81,7 @@ PTRef Logic::mkFunSorted(SymRef f, vec<PTRef>&& args) {
     Symbol const& sym = getSym(f);
     if (sym.kind() == ArgumentChaining::None && sym.nargs() != args.size()) throw ApiException(e_argnum_mismatch);
     uint32_t const h = PtStore::keyHash(f, args.begin(), args.size());
+    termStore.prefetchCplx(h); // as in mkSmallFun
     PTRef found;
     if (termStore.findCplx(h, f, args.begin(), args.size(), found)) return found;
     PTRef const t = termStore.newTerm(f, args);
