@@ -185,6 +185,14 @@ void ArraySolver::refreshTermLists() {
     }
     storeIndexList.clear();
     for (ERef st : storeList) storeIndexList.push_back(partsOf(st).index);
+    // Terms are only added, so the slots given out stay.
+    for (ERef e : storeIndexList) {
+        uint32_t const cid = enodes[e].getCid();
+        if (slotOfCid.size() <= cid) slotOfCid.resize(cid + 1, 0);
+        if (slotOfCid[cid] != 0) continue;
+        slotIndex.push_back(e);
+        slotOfCid[cid] = static_cast<uint32_t>(slotIndex.size());
+    }
     selectIndexList.clear();
     for (ERef x : selectList) selectIndexList.push_back(partsOf(x).index);
     // The enodes whose roots make the key, in its order.
@@ -631,16 +639,16 @@ void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
     }
 }
 
-PTRef ArraySolver::knownEquality(PTRef a, PTRef b) const {
-    PTRef const* known = equalities.find(equalityKey(a, b));
+PTRef ArraySolver::knownEquality(U64FlatMap<PTRef> const& table, PTRef a, PTRef b) {
+    PTRef const* known = table.find(equalityKey(a, b));
     return known != nullptr ? *known : PTRef::Undef;
 }
 
-PTRef ArraySolver::equalityOf(Logic& l, PTRef a, PTRef b) const {
+PTRef ArraySolver::equalityOf(Logic& l, U64FlatMap<PTRef>& table, PTRef a, PTRef b) {
     uint64_t const key = equalityKey(a, b);
-    if (PTRef const* known = equalities.find(key)) return *known;
+    if (PTRef const* known = table.find(key)) return *known;
     PTRef const eq = l.mkBinaryEq(a, b);
-    equalities[key] = eq;
+    table[key] = eq;
     return eq;
 }
 
@@ -665,9 +673,17 @@ std::unordered_set<PTRef, PTRefHash> ArraySolver::LemmaConditions::openCondition
 
 void ArraySolver::computePrimaryDepths() const {
     primaryIndexRoot.resize(static_cast<std::size_t>(nodes.size()));
-    for (int n = 0; n < nodes.size(); n++)
-        primaryIndexRoot[static_cast<std::size_t>(n)] =
-            nodes[n].hasPrimary() ? root(getIndexFromStore(nodes[n].primaryStore)) : ERef_Undef;
+    primarySlot.resize(static_cast<std::size_t>(nodes.size()));
+    for (int n = 0; n < nodes.size(); n++) {
+        if (!nodes[n].hasPrimary()) {
+            primaryIndexRoot[static_cast<std::size_t>(n)] = ERef_Undef;
+            primarySlot[static_cast<std::size_t>(n)] = ~uint32_t(0);
+            continue;
+        }
+        ERef const index = getIndexFromStore(nodes[n].primaryStore);
+        primaryIndexRoot[static_cast<std::size_t>(n)] = root(index);
+        primarySlot[static_cast<std::size_t>(n)] = indexSlot(index);
+    }
     primaryDepth.assign(static_cast<std::size_t>(nodes.size()), 0);
     std::vector<NodeRef> path;
     std::vector<char> known(static_cast<std::size_t>(nodes.size()), 0);
@@ -714,64 +730,102 @@ void ArraySolver::groupSelects() const {
     }
 }
 
+void ArraySolver::markGroupEquality(PTRef eq) const {
+    if (groupEqMark.size() <= eq.x) groupEqMark.resize(eq.x + 1, 0);
+    if (groupEqMark[eq.x] == indexEqStamp) groupEqsRepeat = true;
+    groupEqMark[eq.x] = indexEqStamp;
+}
+
 void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexList& S, ERef I, ERef g, ERef h,
-                                   NodeRef A, NodeRef B, LemmaConditions& entry) const {
-    entry.selectEquality = equalityOf(l, termOf(g), termOf(h));
-    std::vector<PTRef>& cs = entry.conditions;
+                                   WalkStart const& A, WalkStart const& B, LemmaConditions& entry) const {
+    PTRef const gt = termOf(g);
+    PTRef const ht = termOf(h);
+    // The select equality is a probe into a large table: its slot is loaded
+    // while the path is walked.
+    selectEqualities.prefetch(equalityKey(gt, ht));
+    // Collected in a scratch list that stays in cache, then copied once.
+    std::vector<PTRef>& cs = conditionScratch;
     cs.clear();
     PTRef const falseTerm = l.getTerm_false();
-    if (entry.selectEquality != falseTerm) cs.push_back(entry.selectEquality);
     PTRef const indexTerm = termOf(I);
     S.reset();
     traversal.computeStoreIndices(A, B, I, S);
     bool known = true;
-    for (ERef j : S.get()) {
+    for (uint32_t k : S.slots()) {
         // The pairs of a group meet the same store indices again and again:
         // their equalities with I are looked up once per group.
-        uint32_t const cid = enodes[j].getCid();
-        if (indexEqMark.size() <= cid) {
-            indexEqMark.resize(cid + 1, 0);
-            indexEq.resize(cid + 1, PTRef::Undef);
-        }
         PTRef eq;
-        if (indexEqMark[cid] == indexEqStamp) {
-            eq = indexEq[cid];
+        if (indexEqMark[k] == indexEqStamp) {
+            eq = indexEq[k];
         } else {
-            eq = knownEquality(indexTerm, termOf(j));
+            eq = knownEquality(indexEqualities, indexTerm, termOf(slotIndex[k]));
             if (eq == PTRef::Undef) {
                 known = false;
                 break;
             }
-            indexEqMark[cid] = indexEqStamp;
-            indexEq[cid] = eq;
+            indexEqMark[k] = indexEqStamp;
+            indexEq[k] = eq;
+            if (eq != falseTerm) markGroupEquality(eq);
         }
         if (eq != falseTerm) cs.push_back(eq);
     }
+    // Made before any new index equality, so that terms keep their numbers.
+    entry.selectEquality = equalityOf(l, selectEqualities, gt, ht);
+    bool const hasSelect = entry.selectEquality != falseTerm;
+    bool repeats = groupEqsRepeat;
     if (!known) {
         // New equality terms are made in the order of the index set, as
-        // always, so that terms keep their numbers.
-        cs.resize(entry.selectEquality != falseTerm ? 1 : 0);
-        for (ERef j : traversal.computeStoreIndices(A, B, I)) {
-            PTRef const eq = equalityOf(l, indexTerm, termOf(j));
+        // always.
+        cs.clear();
+        for (ERef j : traversal.computeStoreIndices(A.node, B.node, I)) {
+            PTRef const eq = equalityOf(l, indexEqualities, indexTerm, termOf(j));
             if (eq != falseTerm) cs.push_back(eq);
         }
+        repeats = true;
+    } else if (hasSelect) {
+        repeats |= entry.selectEquality.x < groupEqMark.size() && groupEqMark[entry.selectEquality.x] == indexEqStamp;
     }
-    // Each equality once (the logic may fold two to one term); the order is
-    // that of a set, so sorting costs nothing.
-    std::sort(cs.begin(), cs.end(), [](PTRef a, PTRef b) { return a.x < b.x; });
-    cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
+    if (hasSelect) cs.push_back(entry.selectEquality);
+    // Each equality once. Distinct slots have distinct equalities unless the
+    // logic folds two to one term, which the group marks show; the order of
+    // the conditions means nothing.
+    if (repeats) {
+        std::sort(cs.begin(), cs.end(), [](PTRef a, PTRef b) { return a.x < b.x; });
+        cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
+    }
+#ifndef NDEBUG
+    {
+        std::vector<PTRef> sorted = cs;
+        std::sort(sorted.begin(), sorted.end(), [](PTRef a, PTRef b) { return a.x < b.x; });
+        assert(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+        std::unordered_set<PTRef, PTRefHash> expected;
+        if (hasSelect) expected.insert(entry.selectEquality);
+        for (ERef j : Traversal(*this).computeStoreIndices(A.node, B.node, I)) {
+            PTRef const eq = knownEquality(indexEqualities, indexTerm, termOf(j));
+            assert(eq != PTRef::Undef);
+            if (eq != falseTerm) expected.insert(eq);
+        }
+        std::unordered_set<PTRef, PTRefHash> const got(cs.begin(), cs.end());
+        assert(expected == got);
+    }
+#endif
     // The open conditions first: those not asserted false.
     uint32_t open = 0;
     for (std::size_t k = 0; k < cs.size(); k++)
         if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
     entry.open = open;
+    entry.conditions.assign(cs.begin(), cs.end());
 }
 
 std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
     groupSelects();
     computePrimaryDepths();
-    Traversal const traversal(*this, primaryDepth, primaryIndexRoot, walkMemo);
-    IndexList S(indexSeen, indexStamp, enodes);
+    Traversal const traversal(*this, primaryDepth, primaryIndexRoot, primarySlot, walkMemo);
+    IndexList S(*this);
+    if (indexEqMark.size() < slotIndex.size()) {
+        indexEqMark.resize(slotIndex.size(), 0);
+        indexEq.resize(slotIndex.size(), PTRef::Undef);
+    }
     // Entries (and their condition vectors) of a dropped graph are filled
     // again rather than allocated.
     std::vector<LemmaConditions> result;
@@ -784,13 +838,15 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         walkMemo.reset(I, static_cast<std::size_t>(nodes.size()));
         if (++indexEqStamp == 0) {
             std::fill(indexEqMark.begin(), indexEqMark.end(), 0);
+            std::fill(groupEqMark.begin(), groupEqMark.end(), 0);
             indexEqStamp = 1;
         }
+        groupEqsRepeat = false;
         // Per read, once: its class, its array's node and that node's
         // indexed representative, so the pair loop below only compares.
         std::size_t const n = group.size();
         readRoot.resize(n);
-        arrayNode.resize(n);
+        readStart.resize(n);
         repBucket.resize(n);
         if (++repStamp == 0) {
             std::fill(repMark.begin(), repMark.end(), 0);
@@ -799,10 +855,12 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         uint32_t bucketCount = 0;
         for (std::size_t x = 0; x < n; x++) {
             readRoot[x] = root(group[x]);
-            arrayNode[x] = classToNode.at(root(partsOf(group[x]).array));
+            NodeRef const A = classToNode.at(root(partsOf(group[x]).array));
+            // The rest of the start only for reads that pair up.
+            readStart[x] = WalkStart{A, ~0u, NodeRef_Undef};
             // getIndexedRepresentative over the indices read once.
-            NodeRef const rep = traversal.indexedRepresentative(arrayNode[x], I);
-            assert(rep == getIndexedRepresentative(arrayNode[x], I));
+            NodeRef const rep = traversal.indexedRepresentative(A, I);
+            assert(rep == getIndexedRepresentative(A, I));
             if (repMark.size() <= rep.x) {
                 repMark.resize(rep.x + 1, 0);
                 repOf.resize(rep.x + 1, 0);
@@ -819,12 +877,18 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         // Only reads over the same indexed representative pair up; walking
         // each one's bucket in order keeps the entries in the order of the
         // plain loop over all earlier reads.
+        auto startOf = [&traversal, I](WalkStart& w) -> WalkStart const& {
+            if (w.secondaryCount == ~0u) w = traversal.walkStart(w.node, I);
+            return w;
+        };
         for (std::size_t gi = 0; gi < n; gi++) {
             std::vector<uint32_t>& bucket = buckets[repBucket[gi]];
             for (uint32_t hi : bucket) {
                 if (readRoot[gi] == readRoot[hi]) continue; // the two reads are equal already
+                startOf(readStart[gi]);
+                startOf(readStart[hi]);
                 if (count == result.size()) result.emplace_back();
-                computePairLemma(l, traversal, S, I, group[gi], group[hi], arrayNode[gi], arrayNode[hi],
+                computePairLemma(l, traversal, S, I, group[gi], group[hi], readStart[gi], readStart[hi],
                                  result[count++]);
             }
             bucket.push_back(static_cast<uint32_t>(gi));

@@ -108,6 +108,15 @@ public:
 
     class IndexList;
 
+    // Where a walk modulo an index class starts: the node, with the number
+    // of secondary edges up to its indexed representative and its
+    // secondary node, as Traversal answers them.
+    struct WalkStart {
+        NodeRef node;
+        unsigned secondaryCount;
+        NodeRef secondaryNode;
+    };
+
     // Answers of the walks for one index class in a graph that does not
     // change meanwhile, by node: the pairs of one group of reads walk the
     // same paths up again and again. An answer counts while its mark is
@@ -132,6 +141,9 @@ public:
         std::vector<unsigned> const* depth = nullptr;
         // With it, the root of each node's primary index (none for a root).
         std::vector<ERef> const* index = nullptr;
+        // With both, the index slot of each node's primary store (none for
+        // a root), so that a walk step reads no enode.
+        std::vector<uint32_t> const* slot = nullptr;
         // With both, remembered answers for one index class.
         WalkMemo* memo = nullptr;
 
@@ -141,8 +153,13 @@ public:
         explicit Traversal(ArraySolver const& s) : solver(s) {}
         Traversal(ArraySolver const& s, std::vector<unsigned> const& d, std::vector<ERef> const& i)
             : solver(s), depth(&d), index(&i) {}
-        Traversal(ArraySolver const& s, std::vector<unsigned> const& d, std::vector<ERef> const& i, WalkMemo& m)
-            : solver(s), depth(&d), index(&i), memo(&m) {}
+        Traversal(ArraySolver const& s, std::vector<unsigned> const& d, std::vector<ERef> const& i,
+                  std::vector<uint32_t> const& k, WalkMemo& m)
+            : solver(s), depth(&d), index(&i), slot(&k), memo(&m) {}
+        // The index slot of the store of n's primary edge.
+        uint32_t primarySlot(NodeRef n, ArrayNode const& m) const {
+            return slot ? (*slot)[n.x] : solver.indexSlot(solver.getIndexFromStore(m.primaryStore));
+        }
         // getIndexedRepresentative(n, I), remembered when the memo is for I.
         NodeRef indexedRepresentative(NodeRef n, ERef I) const;
         // Number of primary edges from n to its root.
@@ -157,10 +174,16 @@ public:
         IndexSet computeStoreIndices(NodeRef A, NodeRef B, ERef I) const;
         // The same walk, into a list.
         void computeStoreIndices(NodeRef A, NodeRef B, ERef I, IndexList& S) const;
+        // The same from starts of this traversal's graph.
+        void computeStoreIndices(WalkStart const& A, WalkStart const& B, ERef I, IndexList& S) const;
+        WalkStart walkStart(NodeRef n, ERef I) const {
+            return WalkStart{n, countSecondaryEdges(n, I), findSecondaryNode(n, I)};
+        }
         ArraySolver const& getSolver() const { return solver; }
 
     private:
-        template <class Set> static void walkStoreIndices(Traversal const& t, NodeRef A, NodeRef B, ERef I, Set& S);
+        template <class Set>
+        static void walkStoreIndices(Traversal const& t, WalkStart const& A, WalkStart const& B, ERef I, Set& S);
     };
 
     // A position in the graph that collects the store indices it passes.
@@ -178,24 +201,37 @@ public:
         // Crosses one secondary edge for I. Throws std::logic_error
         // "Unreachable!" when the edge lies on neither side.
         template <class Set> void collectOneSecondary(Set& S, ERef I);
+
+    private:
+        // Adds the index of n's primary store, or of store st, to S.
+        void addPrimary(IndexSet& S, NodeRef n, ArrayNode const& m) const;
+        void addPrimary(IndexList& S, NodeRef n, ArrayNode const& m) const;
+        void addStore(IndexSet& S, ERef st) const;
+        void addStore(IndexList& S, ERef st) const;
     };
 
-    // The index enodes of a path as a list, each once: the set of the
-    // lemma conditions without a hash node per index.
+    // The index enodes of a path as a list of their index slots, each once:
+    // the set of the lemma conditions without a hash node per index. Uses
+    // the solver's marks, so one list at a time.
     class IndexList {
-        std::vector<ERef> items;
-        std::vector<uint32_t>& seen; // by enode class identifier: stamp of the last insertion
-        uint32_t& stamp;             // the current stamp, kept with seen
-        EnodeStore const& enodes;
+        ArraySolver const& solver;
+        std::vector<uint32_t> items; // index slots, in the order met
 
     public:
-        IndexList(std::vector<uint32_t>& s, uint32_t& st, EnodeStore const& e) : seen(s), stamp(st), enodes(e) {
-            reset();
+        explicit IndexList(ArraySolver const& s) : solver(s) { reset(); }
+        // e is the index enode of a store of the graph.
+        void insert(ERef e) { insertSlot(solver.indexSlot(e)); }
+        void insertSlot(uint32_t k) {
+            assert(k < solver.indexSeen.size());
+            if (solver.indexSeen[k] == solver.indexStamp) return;
+            solver.indexSeen[k] = solver.indexStamp;
+            items.push_back(k);
         }
-        void insert(ERef e);
         // Empties the list; its enodes count as absent again.
         void reset();
-        std::vector<ERef> const& get() const { return items; }
+        std::vector<uint32_t> const& slots() const { return items; }
+        // The index enodes, in the order met.
+        std::vector<ERef> get() const;
     };
 
     // A cursor that also knows which array enode of its node's class it
@@ -321,15 +357,26 @@ private:
     std::vector<NodeRef> pathScratch;     // makeWeakRepresentative's path
     std::vector<NodeRef> reversedScratch; // makeIndexedWeakRepresentative's chain
     bool termListsStale = true;           // the lists lag behind the term sets
+    // The index enodes of the stores, numbered densely by first appearance
+    // in storeList ("index slots"): path walks mark and look up slots in
+    // small arrays instead of by class identifier.
+    std::vector<uint32_t> slotOfCid; // by enode class identifier: slot + 1, 0 for none
+    std::vector<ERef> slotIndex;     // slot -> index enode
     // Scratch of collectLemmaConditions, kept for its capacity.
-    mutable std::vector<uint32_t> indexSeen;    // by class identifier, for IndexList
+    mutable std::vector<uint32_t> indexSeen;    // by slot, for IndexList
     mutable uint32_t indexStamp = 0;            // the last stamp used in indexSeen
     mutable std::vector<unsigned> primaryDepth; // by node
     mutable WalkMemo walkMemo;
     mutable std::vector<ERef> primaryIndexRoot; // by node: root of its primary index, none for a root
+    mutable std::vector<uint32_t> primarySlot;  // by node: slot of its primary index, none for a root
     // mkBinaryEq(a, b) by a's handle above b's: the lemma conditions of
     // every build ask for the same equalities again. Nothing is removed.
-    mutable U64FlatMap<PTRef> equalities;
+    // Index equalities apart from select equalities: they are few and
+    // looked up often, so their table stays in cache.
+    mutable U64FlatMap<PTRef> selectEqualities;
+    mutable U64FlatMap<PTRef> indexEqualities;
+    // The conditions of one pair while they are collected.
+    mutable std::vector<PTRef> conditionScratch;
     static uint64_t equalityKey(PTRef a, PTRef b) { return (static_cast<uint64_t>(a.x) << 32) | b.x; }
 
     // Scratch of collectLemmaConditions: the selects grouped by index class,
@@ -344,16 +391,21 @@ private:
     mutable std::vector<uint32_t> groupMark, groupOf;
     mutable uint32_t groupStamp = 0;
     mutable std::vector<ERef> readRoot;
-    mutable std::vector<NodeRef> arrayNode;
+    mutable std::vector<WalkStart> readStart;
     mutable std::vector<uint32_t> repBucket;
     mutable std::vector<std::vector<uint32_t>> buckets;
     mutable std::vector<uint32_t> repMark, repOf;
     mutable uint32_t repStamp = 0;
-    // By class identifier of a store index: its equality with the group's
-    // index term, valid while the mark is the group's stamp.
+    // By index slot: its equality with the group's index term, valid while
+    // the mark is the group's stamp.
     mutable std::vector<uint32_t> indexEqMark;
     mutable std::vector<PTRef> indexEq;
     mutable uint32_t indexEqStamp = 0;
+    // By term: the group's stamp when some slot's equality of the group is
+    // that term. Two slots with one equality (the logic folds), or a select
+    // equality that is also an index equality, make a list need sorting.
+    mutable std::vector<uint32_t> groupEqMark;
+    mutable bool groupEqsRepeat = false;
 
 public:
     // The solver of the "Array Solver" descriptor over an existing Egraph.
@@ -427,6 +479,14 @@ public:
 
 private:
     ERef root(ERef e) const { return enodes[e].getRoot(); }
+    // The slot of the index enode of a store of storeList.
+    uint32_t indexSlot(ERef e) const {
+        uint32_t const cid = enodes[e].getCid();
+        assert(cid < slotOfCid.size() && slotOfCid[cid] != 0);
+        return slotOfCid[cid] - 1;
+    }
+    // Marks eq as an index equality of the current group; notes a repeat.
+    void markGroupEquality(PTRef eq) const;
     ERef enodeOf(PTRef t) const;
     PTRef termOf(ERef e) const;
     // Appends the lemma built from the literals, negating the true ones,
@@ -485,12 +545,12 @@ private:
     // appearance.
     void groupSelects() const;
     // The entry of the reads g and h of index class I over the nodes A and B.
-    void computePairLemma(Logic& l, Traversal const& traversal, IndexList& S, ERef I, ERef g, ERef h, NodeRef A,
-                          NodeRef B, LemmaConditions& entry) const;
-    // The equality of a and b as the logic makes it, remembered.
-    PTRef equalityOf(Logic& l, PTRef a, PTRef b) const;
-    // The same when it was made before, else PTRef::Undef.
-    PTRef knownEquality(PTRef a, PTRef b) const;
+    void computePairLemma(Logic& l, Traversal const& traversal, IndexList& S, ERef I, ERef g, ERef h,
+                          WalkStart const& A, WalkStart const& B, LemmaConditions& entry) const;
+    // The equality of a and b as the logic makes it, remembered in table.
+    static PTRef equalityOf(Logic& l, U64FlatMap<PTRef>& table, PTRef a, PTRef b);
+    // The same when table has it, else PTRef::Undef.
+    static PTRef knownEquality(U64FlatMap<PTRef> const& table, PTRef a, PTRef b);
 
     Egraph& getEgraph() const { return egraph; }
 };

@@ -172,51 +172,87 @@ NodeRef ArraySolver::Traversal::findSecondaryNode(NodeRef n, ERef I) const {
 
 ArraySolver::IndexSet ArraySolver::Traversal::computeStoreIndices(NodeRef A, NodeRef B, ERef I) const {
     IndexSet S;
-    walkStoreIndices(*this, A, B, I, S);
+    walkStoreIndices(*this, walkStart(A, I), walkStart(B, I), I, S);
     return S;
 }
 
 void ArraySolver::Traversal::computeStoreIndices(NodeRef A, NodeRef B, ERef I, IndexList& S) const {
+    walkStoreIndices(*this, walkStart(A, I), walkStart(B, I), I, S);
+}
+
+void ArraySolver::Traversal::computeStoreIndices(WalkStart const& A, WalkStart const& B, ERef I, IndexList& S) const {
+    assert(A.secondaryCount == countSecondaryEdges(A.node, I) && A.secondaryNode == findSecondaryNode(A.node, I));
+    assert(B.secondaryCount == countSecondaryEdges(B.node, I) && B.secondaryNode == findSecondaryNode(B.node, I));
     walkStoreIndices(*this, A, B, I, S);
 }
 
 // ---- IndexList ----
 
-void ArraySolver::IndexList::insert(ERef e) {
-    uint32_t const cid = enodes[e].getCid();
-    if (seen.size() <= cid) seen.resize(cid + 1, 0);
-    if (seen[cid] == stamp) return;
-    seen[cid] = stamp;
-    items.push_back(e);
-}
-
 void ArraySolver::IndexList::reset() {
     items.clear();
-    if (++stamp == 0) {
+    std::vector<uint32_t>& seen = solver.indexSeen;
+    if (seen.size() < solver.slotIndex.size()) seen.resize(solver.slotIndex.size(), 0);
+    if (++solver.indexStamp == 0) {
         // The stamps wrapped round: old marks could look current.
         std::fill(seen.begin(), seen.end(), 0);
-        stamp = 1;
+        solver.indexStamp = 1;
     }
+}
+
+std::vector<ERef> ArraySolver::IndexList::get() const {
+    std::vector<ERef> out;
+    out.reserve(items.size());
+    for (uint32_t k : items) out.push_back(solver.slotIndex[k]);
+    return out;
 }
 
 // ---- walks ----
 
 template <class Set>
-void ArraySolver::Traversal::walkStoreIndices(Traversal const& t, NodeRef A, NodeRef B, ERef I, Set& S) {
-    Cursor c1(t, A);
-    Cursor c2(t, B);
-    unsigned k1 = t.countSecondaryEdges(A, I);
-    unsigned k2 = t.countSecondaryEdges(B, I);
-    for (; k1 > k2; k1--) c1.collectOneSecondary(S, I);
-    for (; k2 > k1; k2--) c2.collectOneSecondary(S, I);
-    while (t.findSecondaryNode(c2.node, I) != t.findSecondaryNode(c1.node, I)) {
+void ArraySolver::Traversal::walkStoreIndices(Traversal const& t, WalkStart const& A, WalkStart const& B, ERef I,
+                                              Set& S) {
+    Cursor c1(t, A.node);
+    Cursor c2(t, B.node);
+    unsigned k1 = A.secondaryCount;
+    unsigned k2 = B.secondaryCount;
+    // The secondary nodes of the cursors, known for the starts.
+    NodeRef s1 = A.secondaryNode;
+    NodeRef s2 = B.secondaryNode;
+    if (k1 > k2) {
+        for (; k1 > k2; k1--) c1.collectOneSecondary(S, I);
+        s1 = t.findSecondaryNode(c1.node, I);
+    }
+    if (k2 > k1) {
+        for (; k2 > k1; k2--) c2.collectOneSecondary(S, I);
+        s2 = t.findSecondaryNode(c2.node, I);
+    }
+    while (s2 != s1) {
         c1.collectOneSecondary(S, I);
         c2.collectOneSecondary(S, I);
+        s1 = t.findSecondaryNode(c1.node, I);
+        s2 = t.findSecondaryNode(c2.node, I);
     }
     c1.collectOverPrimaries(S, c2.node);
 }
 
 // ---- Cursor ----
+
+inline void ArraySolver::Cursor::addPrimary(IndexSet& S, NodeRef, ArrayNode const& m) const {
+    S.insert(traversal.getSolver().getIndexFromStore(m.primaryStore));
+}
+
+inline void ArraySolver::Cursor::addPrimary(IndexList& S, NodeRef n, ArrayNode const& m) const {
+    S.insertSlot(traversal.primarySlot(n, m));
+}
+
+inline void ArraySolver::Cursor::addStore(IndexSet& S, ERef st) const {
+    S.insert(traversal.getSolver().getIndexFromStore(st));
+}
+
+inline void ArraySolver::Cursor::addStore(IndexList& S, ERef st) const {
+    ArraySolver const& s = traversal.getSolver();
+    S.insertSlot(s.indexSlot(s.getIndexFromStore(st)));
+}
 
 template <class Set> void ArraySolver::Cursor::collectOverPrimaries(Set& S, NodeRef other) {
     ArraySolver const& s = traversal.getSolver();
@@ -224,9 +260,9 @@ template <class Set> void ArraySolver::Cursor::collectOverPrimaries(Set& S, Node
     unsigned d2 = traversal.countPrimaryEdges(other);
     NodeRef a = node;
     NodeRef b = other;
-    auto up = [&s, &S](NodeRef& n) {
+    auto up = [this, &s, &S](NodeRef& n) {
         ArrayNode const& m = s.nodes[static_cast<int>(n.x)];
-        S.insert(s.getIndexFromStore(m.primaryStore));
+        addPrimary(S, n, m);
         n = m.primaryTarget;
     };
     for (; d1 > d2; d1--) up(a);
@@ -244,8 +280,7 @@ template <class Set> void ArraySolver::Cursor::collectOneSecondary(Set& S, ERef 
     ERef const st = s.nodes[static_cast<int>(m.x)].secondaryStore;
     // Only a malformed graph lacks the edge; stop rather than read past it.
     if (st == ERef_Undef || !s.nodes[static_cast<int>(m.x)].hasSecondary()) throw std::logic_error("Unreachable!");
-    PTRef const a = s.logic.getPterm(s.termOf(st))[0];
-    NodeRef const arrayEnd = s.nodeOfClass(s.enodeOf(a));
+    NodeRef const arrayEnd = s.nodeOfClass(s.partsOf(st).array);
     NodeRef const storeEnd = s.nodeOfClass(st);
     if (traversal.findSecondaryNode(arrayEnd, I) == m) {
         collectOverPrimaries(S, arrayEnd);
@@ -256,7 +291,7 @@ template <class Set> void ArraySolver::Cursor::collectOneSecondary(Set& S, ERef 
     } else {
         throw std::logic_error("Unreachable!");
     }
-    S.insert(s.getIndexFromStore(st));
+    addStore(S, st);
 }
 
 template void ArraySolver::Cursor::collectOverPrimaries(IndexSet&, NodeRef);

@@ -50,6 +50,8 @@ public:
             if (slots[i].key == empty) return nullptr;
         }
     }
+    // Loads the home slot of k ahead of a find.
+    void prefetch(uint64_t k) const { __builtin_prefetch(&slots[home(k, slots.size() - 1)]); }
     // The value of k, entered as V{} when missing. The reference is valid
     // until the next insertion. Throws InternalException for the empty mark.
     V& operator[](uint64_t k) {

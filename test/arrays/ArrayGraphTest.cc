@@ -144,9 +144,7 @@ TEST_F(ArrayGraphTest, RandomGraphsMatchUnionFindOfStores) {
                 nodes[n].hasPrimary() ? egraph->getRoot(arrays->getIndexFromStore(nodes[n].primaryStore)) : ERef_Undef;
         }
         ArraySolver::Traversal const counted(*arrays, depth, index);
-        std::vector<uint32_t> seen;
-        uint32_t stamp = 0;
-        ArraySolver::IndexList list(seen, stamp, egraph->getEnodeStore());
+        ArraySolver::IndexList list(*arrays);
         for (PTRef ix : indices) {
             if (!egraph->getEnodeStore().has(ix)) continue;
             ERef const Iroot = rootOf(ix);
@@ -176,8 +174,9 @@ TEST_F(ArrayGraphTest, RandomGraphsMatchUnionFindOfStores) {
                     for (ERef j : S) EXPECT_NE(egraph->getRoot(j), Iroot) << "seed " << seed;
                     list.reset();
                     counted.computeStoreIndices(nx, ny, Iroot, list);
-                    ArraySolver::IndexSet const listed(list.get().begin(), list.get().end());
-                    EXPECT_EQ(listed.size(), list.get().size()) << "seed " << seed;
+                    std::vector<ERef> const got = list.get();
+                    ArraySolver::IndexSet const listed(got.begin(), got.end());
+                    EXPECT_EQ(listed.size(), got.size()) << "seed " << seed;
                     EXPECT_EQ(listed, S) << "seed " << seed;
                 }
             }
