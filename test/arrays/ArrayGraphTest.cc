@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -437,6 +439,113 @@ TEST_F(ArrayGraphTest, SwapChainGivesTheArrayBack) {
     // Two identity double swaps of i0 and i1 around each swap of i0 and i2.
     solver.insertFormula(logic.mkNot(eq(a, cur)));
     EXPECT_EQ(solver.check(), s_False);
+}
+
+// Random graphs over arrays whose elements are indices, so that reads are
+// indices of other reads and stores, with random assertions and
+// backtracks: after every build, each pair of reads has one entry, and its
+// open conditions are the select equality and the equalities of the
+// pair's index with the store indices of its path, without the false ones,
+// each once.
+TEST_F(ArrayGraphTest, LemmaConditionsAreThoseOfEachPairsPath) {
+    SRef const AI = logic.getArraySort(I, I);
+    int entries = 0;
+    for (unsigned seed = 0; seed < 40; seed++) {
+        egraph = std::make_unique<Egraph>(config, logic);
+        arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
+        std::mt19937 rng(900 + seed);
+        auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        std::string const tag = "p" + std::to_string(seed) + "_";
+        std::vector<PTRef> indices;
+        for (int k = 0; k < 4; k++) indices.push_back(var(I, tag + "i" + std::to_string(k)));
+        std::vector<PTRef> arrs;
+        for (int k = 0; k < 3; k++) arrs.push_back(var(AI, tag + "a" + std::to_string(k)));
+        std::vector<PTRef> reads;
+        for (int k = 0; k < 12; k++) {
+            if (k < 9) {
+                PTRef const s =
+                    sto(arrs[pick(arrs.size())], indices[pick(indices.size())], indices[pick(indices.size())]);
+                arrs.push_back(s);
+            }
+            PTRef const r = sel(arrs[pick(arrs.size())], indices[pick(indices.size())]);
+            reads.push_back(r);
+            // Reads serve as indices too.
+            if (k % 3 == 2) indices.push_back(r);
+        }
+        std::vector<PTRef> atoms;
+        for (int k = 0; k < 3; k++) atoms.push_back(eq(arrs[pick(arrs.size())], arrs[pick(arrs.size())]));
+        for (int k = 0; k < 8; k++) atoms.push_back(eq(reads[pick(reads.size())], reads[pick(reads.size())]));
+        for (int k = 0; k < 5; k++) atoms.push_back(eq(indices[pick(indices.size())], indices[pick(indices.size())]));
+        for (PTRef r : reads) atoms.push_back(eq(r, indices[pick(4)]));
+        for (PTRef t : arrs) atoms.push_back(eq(t, arrs[pick(arrs.size())]));
+        std::vector<PTRef> live;
+        for (PTRef t : atoms)
+            if (t != logic.getTerm_true() && t != logic.getTerm_false()) live.push_back(t);
+        for (PTRef t : live) declare(t);
+        int depth = 0;
+        for (int step = 0; step < 30; step++) {
+            if (depth > 0 && rng() % 4 == 0) {
+                unsigned const k = 1 + static_cast<unsigned>(rng() % static_cast<unsigned>(depth));
+                egraph->popBacktrackPoints(k);
+                arrays->popBacktrackPoints(k);
+                depth -= static_cast<int>(k);
+            } else {
+                PTRef const t = live[pick(live.size())];
+                if (egraph->getPolarity(t) != l_Undef) continue;
+                depth++;
+                if (!assertBoth(PtAsgn(t, rng() % 3 == 0 ? l_True : l_False))) {
+                    egraph->popBacktrackPoints(1);
+                    arrays->popBacktrackPoints(1);
+                    depth--;
+                    continue;
+                }
+            }
+            arrays->clear();
+            arrays->buildWeakEq();
+            // The entries by their select equality.
+            std::map<uint32_t, std::set<uint32_t>> got;
+            for (ArraySolver::LemmaConditions const& lc : arrays->getLemmaConditions()) {
+                std::set<uint32_t> open;
+                for (uint32_t k = 0; k < lc.open; k++) open.insert(lc.conditions[k].x);
+                EXPECT_EQ(open.size(), lc.open) << "seed " << seed << " step " << step;
+                std::set<uint32_t> all;
+                for (PTRef c : lc.conditions) all.insert(c.x);
+                EXPECT_EQ(all.size(), lc.conditions.size()) << "seed " << seed << " step " << step;
+                EXPECT_TRUE(got.emplace(lc.selectEquality.x, open).second) << "seed " << seed << " step " << step;
+            }
+            // The same from the paths, pair by pair.
+            std::map<uint32_t, std::set<uint32_t>> expected;
+            std::vector<ERef> selects;
+            for (PTRef r : reads) selects.push_back(enode(r));
+            std::sort(selects.begin(), selects.end(), [](ERef x, ERef y) { return x.x < y.x; });
+            selects.erase(std::unique(selects.begin(), selects.end()), selects.end());
+            ArraySolver::Traversal const traversal(*arrays);
+            auto keep = [this](std::set<uint32_t>& into, PTRef c) {
+                if (c != logic.getTerm_false() && arrays->getPolarity(c) != l_False) into.insert(c.x);
+            };
+            for (std::size_t x = 0; x < selects.size(); x++) {
+                for (std::size_t y = 0; y < x; y++) {
+                    PTRef const g = egraph->getEnodeStore()[selects[x]].getTerm();
+                    PTRef const h = egraph->getEnodeStore()[selects[y]].getTerm();
+                    ERef const Ig = rootOf(logic.getPterm(g)[1]);
+                    if (Ig != rootOf(logic.getPterm(h)[1]) || rootOf(g) == rootOf(h)) continue;
+                    NodeRef const nA = arrays->nodeOfClass(enode(logic.getPterm(g)[0]));
+                    NodeRef const nB = arrays->nodeOfClass(enode(logic.getPterm(h)[0]));
+                    if (arrays->getIndexedRepresentative(nA, Ig) != arrays->getIndexedRepresentative(nB, Ig)) continue;
+                    std::set<uint32_t> conditions;
+                    PTRef const selectEquality = logic.mkBinaryEq(g, h);
+                    keep(conditions, selectEquality);
+                    PTRef const indexTerm = egraph->getEnodeStore()[Ig].getTerm();
+                    for (ERef j : traversal.computeStoreIndices(nA, nB, Ig))
+                        keep(conditions, logic.mkBinaryEq(indexTerm, egraph->getEnodeStore()[j].getTerm()));
+                    expected.emplace(selectEquality.x, conditions);
+                }
+            }
+            EXPECT_EQ(got, expected) << "seed " << seed << " step " << step;
+            entries += static_cast<int>(got.size());
+        }
+    }
+    EXPECT_GT(entries, 1000);
 }
 
 } // namespace
