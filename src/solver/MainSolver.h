@@ -321,7 +321,11 @@ public:
     // in the open frames (each one's equality stays asserted), then every
     // atom with a value in the last satisfiable search replaced by it; the
     // value of what the simplifying constructors make of that (undefined
-    // where it stays open). Builds terms; undefined as getTermValue is.
+    // where it stays open). The rewrite is followed without building terms,
+    // so a query leaves the numbering of later terms alone, unless it meets
+    // an arithmetic normal form or a distinct expansion, which it does not
+    // work out, and finds no value without them: then the rewritten term is
+    // built. Undefined as getTermValue is.
     lbool getRewrittenTermValue(PTRef t) const;
     // The asserted formulas (after ite elimination) of all frames, frame 0 first.
     vec<PTRef> getCurrentAssertions() const;
@@ -371,6 +375,9 @@ protected:
     PTRef applyLearntSubstitutions(PTRef f);
     // t rewritten with the learnt substitutions until none applies.
     PTRef substituteLearnt(PTRef t) const;
+    // getRewrittenTermValue by building the rewritten term (its arithmetic
+    // normal forms and distinct expansions included); t is a Bool term.
+    lbool buildRewrittenTermValue(PTRef t) const;
     SubstitutionResult computeSubstitutions(PTRef f);
     PTRef substitutionPass(PTRef f, PreprocessingContext const& context);
     PTRef rewriteMaxArity(PTRef f);

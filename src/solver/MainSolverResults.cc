@@ -3,6 +3,7 @@
 
 #include "foundation/Exceptions.h"
 #include "interpolation/InterpolationContext.h"
+#include "solver/ConnectiveValue.h"
 #include "solver/cores/UnsatCoreBuilder.h"
 #include "terms/Substitutor.h"
 
@@ -50,14 +51,11 @@ void MainSolver::printResolutionProofSMT2(std::ostream& out) const {
 
 void MainSolver::printResolutionProofSMT2() const { printResolutionProofSMT2(std::cout); }
 
-namespace {
-
-// The three-valued value of a connective from the values of its arguments.
-lbool combine(Logic const& logic, PTRef t, vec<lbool> const& args) {
-    if (logic.isNot(t)) return args[0] ^ true;
-    if (logic.isAnd(t) || logic.isOr(t)) {
+lbool connectiveValue(Logic const& logic, SymRef f, vec<lbool> const& args) {
+    if (logic.isNot(f)) return args[0] ^ true;
+    if (logic.isAnd(f) || logic.isOr(f)) {
         // and: false wins; or: true wins.
-        lbool const winner = logic.isAnd(t) ? l_False : l_True;
+        lbool const winner = logic.isAnd(f) ? l_False : l_True;
         bool unknown = false;
         for (lbool v : args) {
             if (v == winner) return winner;
@@ -65,7 +63,7 @@ lbool combine(Logic const& logic, PTRef t, vec<lbool> const& args) {
         }
         return unknown ? l_Undef : winner ^ true;
     }
-    if (logic.isImplies(t)) {
+    if (logic.isImplies(f)) {
         // Right-associative: a1 => (a2 => ... an).
         lbool r = args[args.size() - 1];
         for (int i = args.size() - 2; i >= 0; i--) {
@@ -74,19 +72,19 @@ lbool combine(Logic const& logic, PTRef t, vec<lbool> const& args) {
         }
         return r;
     }
-    if (logic.isIte(t)) {
+    if (logic.isIte(f)) {
         if (args[0] == l_True) return args[1];
         if (args[0] == l_False) return args[2];
         return args[1] == args[2] ? args[1] : l_Undef;
     }
     for (lbool v : args)
         if (v == l_Undef) return l_Undef;
-    if (logic.isXor(t)) {
+    if (logic.isXor(f)) {
         bool odd = false;
         for (lbool v : args) odd = odd != (v == l_True);
         return odd ? l_True : l_False;
     }
-    if (logic.isEquality(t)) {
+    if (logic.isEquality(f)) {
         for (lbool v : args)
             if (v != args[0]) return l_False;
         return l_True;
@@ -97,8 +95,6 @@ lbool combine(Logic const& logic, PTRef t, vec<lbool> const& args) {
             if (args[i] == args[j]) return l_False;
     return l_True;
 }
-
-} // namespace
 
 lbool MainSolver::getTermValue(PTRef t) const {
     requireUsable();
@@ -162,7 +158,7 @@ lbool MainSolver::getTermValue(PTRef t) const {
         }
         vec<lbool> args;
         for (PTRef c : p) args.push(values.at(c));
-        values.emplace(a, combine(logic, a, args));
+        values.emplace(a, connectiveValue(logic, logic.getSymRef(a), args));
     }
     return values.at(t);
 }
@@ -181,11 +177,7 @@ PTRef MainSolver::substituteLearnt(PTRef t) const {
     return t;
 }
 
-lbool MainSolver::getRewrittenTermValue(PTRef t) const {
-    requireUsable();
-    if (t == PTRef::Undef) return l_Undef;
-    logic.checkTerm(t, "getRewrittenTermValue");
-    if (logic.getSortRef(t) != logic.getSort_bool()) return l_Undef;
+lbool MainSolver::buildRewrittenTermValue(PTRef t) const {
     PTRef const root = substituteLearnt(t);
     auto isAtom = [this](PTRef a) {
         if (logic.getSortRef(a) != logic.getSort_bool()) return false;

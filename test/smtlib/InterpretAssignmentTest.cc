@@ -113,4 +113,29 @@ TEST(InterpretDeepChain, ModelAndValuesOfALongChain) {
     EXPECT_EQ(points, static_cast<std::size_t>(depth));
 }
 
+// get-assignment reads a named term under the learnt substitutions without
+// building its rewrite, so a script numbers its later terms (and searches
+// over them) as it does without the query. Here n, named in a popped frame
+// and never seen by the search, rewrites under e := g (or g := e) to an
+// equality of (h g g) (or (h e e)) with itself: true, and neither term made.
+TEST(InterpretAssignmentTerms, QueryLeavesLaterTermsAlone) {
+    std::string const prefix =
+        "(set-option :produce-models false)(set-option :global-declarations true)(set-logic QF_UF)"
+        "(declare-sort I 0)(declare-fun h (I I) I)(declare-fun P (I) Bool)(declare-fun e () I)(declare-fun g () I)"
+        "(push 1)(assert (! (= (h e g) (h g e)) :named n))(pop 1)(assert (= e g))(check-sat)";
+    std::string const suffix = "(declare-fun k () I)(assert (not (P k)))(assert (or (P g) (= g k)))(check-sat)";
+    auto termsAfter = [](std::string const& script, std::string& out) {
+        SMTConfig config;
+        Interpret interp(config);
+        out = tallisk::test::runScriptOn(interp, config, script).out;
+        return interp.getMainSolver().getLogic().getNumberOfTerms();
+    };
+    std::string with, without;
+    int const withQuery = termsAfter(prefix + "(get-assignment)" + suffix, with);
+    int const withoutQuery = termsAfter(prefix + suffix, without);
+    EXPECT_EQ(with, "sat\n((n true))\nsat\n");
+    EXPECT_EQ(without, "sat\nsat\n");
+    EXPECT_EQ(withQuery, withoutQuery);
+}
+
 } // namespace

@@ -1,0 +1,524 @@
+// The value of a Boolean term under the learnt substitutions, found without
+// building terms: a query must not number later terms (and so steer later
+// searches) differently from a script without it.
+//
+// Every subterm gets an image, the term that rewriting would give it: an
+// existing term, or one that does not exist, kept here as a virtual node
+// (symbol and argument images, shared by structure). The constructors'
+// simplifications are followed on images; an arithmetic term over numerals
+// is folded to its value, any other new arithmetic term stays a virtual node
+// (its normal form is not worked out, so it has no value).
+#include "solver/MainSolver.h"
+
+#include "arith/ArithLogic.h"
+#include "foundation/Exceptions.h"
+#include "solver/ConnectiveValue.h"
+#include "terms/Logics.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tallisk {
+
+namespace {
+
+class SubstitutedValue {
+public:
+    // >= 0: the existing term of that handle; < 0: virtual node ~img.
+    using Img = int64_t;
+
+    SubstitutedValue(Logic& logic, MapWithKeys<PTRef, PTRef, PTRefHash> const& learnt,
+                     std::function<lbool(PTRef)> termValue)
+        : logic(logic), arith(dynamic_cast<ArithLogic const*>(&logic)), learnt(learnt),
+          termValue(std::move(termValue)) {}
+
+    lbool valueOf(PTRef t) {
+        Img const s = substituted(t);
+        if (s == fail) return l_Undef;
+        Img const v = valued(s);
+        if (v == fail) return l_Undef;
+        return finalValue(v);
+    }
+    // Whether an arithmetic normal form or a distinct expansion was met that
+    // is not worked out here.
+    bool metUnfollowed() const { return unfollowed; }
+
+private:
+    static constexpr Img fail = INT64_MIN;
+
+    struct Node {
+        SymRef f;
+        SRef sort;
+        std::vector<Img> args;
+        bool numeral = false; // a folded arithmetic value
+        FastRational value;
+        bool pairEquality = false; // the equality of (distinct f a b)
+
+        Node(SymRef f, SRef sort, std::vector<Img> args) : f(f), sort(sort), args(std::move(args)) {}
+    };
+
+    Logic& logic;
+    ArithLogic const* arith; // null outside arithmetic
+    MapWithKeys<PTRef, PTRef, PTRefHash> const& learnt;
+    std::function<lbool(PTRef)> termValue;
+    bool unfollowed = false;
+    std::vector<Node> nodes;
+    std::map<std::pair<uint32_t, std::vector<Img>>, Img> shared; // (symbol, arguments) -> virtual node
+
+    static Img of(PTRef p) { return static_cast<Img>(p.x); }
+    static bool exists(Img i) { return i >= 0; }
+    static PTRef term(Img i) { return PTRef{static_cast<uint32_t>(i)}; }
+    Node const& node(Img i) const { return nodes[static_cast<std::size_t>(~i)]; }
+
+    Img trueImg() const { return of(logic.getTerm_true()); }
+    Img falseImg() const { return of(logic.getTerm_false()); }
+    Img boolImg(bool b) const { return b ? trueImg() : falseImg(); }
+    bool isTrue(Img i) const { return exists(i) && logic.isTrue(term(i)); }
+    bool isFalse(Img i) const { return exists(i) && logic.isFalse(term(i)); }
+
+    SymRef symOf(Img i) const { return exists(i) ? logic.getSymRef(term(i)) : node(i).f; }
+    SRef sortOf(Img i) const { return exists(i) ? logic.getSortRef(term(i)) : node(i).sort; }
+    bool isBool(Img i) const { return sortOf(i) == logic.getSort_bool(); }
+    std::vector<Img> argsOf(Img i) const {
+        if (!exists(i)) return node(i).args;
+        std::vector<Img> r;
+        for (PTRef c : logic.getPterm(term(i))) r.push_back(of(c));
+        return r;
+    }
+    bool isNot(Img i) const { return (exists(i) || !node(i).numeral) && symOf(i) == logic.getSym_not(); }
+    bool isNumeral(Img i) const {
+        if (!exists(i)) return node(i).numeral;
+        return arith != nullptr && arith->isNumConst(term(i));
+    }
+    bool isConstant(Img i) const { return exists(i) ? logic.isConstant(term(i)) : node(i).numeral; }
+    FastRational const& numValue(Img i) const { return exists(i) ? arith->getNumConst(term(i)) : node(i).value; }
+    // One term: the same image, or two numerals of one sort and value.
+    bool same(Img a, Img b) const {
+        if (a == b) return true;
+        return isNumeral(a) && isNumeral(b) && sortOf(a) == sortOf(b) && numValue(a) == numValue(b);
+    }
+
+    Img makeNode(SymRef f, SRef sort, std::vector<Img> args) {
+        auto key = std::make_pair(f.x, args);
+        auto const it = shared.find(key);
+        if (it != shared.end()) return it->second;
+        nodes.emplace_back(f, sort, std::move(args));
+        Img const i = ~static_cast<Img>(nodes.size() - 1);
+        shared.emplace(std::move(key), i);
+        return i;
+    }
+    Img makeNumeral(SRef sort, FastRational v) {
+        for (std::size_t k = 0; k < nodes.size(); k++)
+            if (nodes[k].numeral && nodes[k].sort == sort && nodes[k].value == v) return ~static_cast<Img>(k);
+        nodes.emplace_back(SymRef::Undef, sort, std::vector<Img>());
+        nodes.back().numeral = true;
+        nodes.back().value = std::move(v);
+        return ~static_cast<Img>(nodes.size() - 1);
+    }
+
+    // The application as mkFun makes it: found when it exists, else a
+    // virtual node. ordered: the arguments go in termSort order.
+    Img application(SymRef f, std::vector<Img> args, bool ordered) {
+        bool allExist = true;
+        for (Img a : args) allExist = allExist && exists(a);
+        if (allExist) {
+            vec<PTRef> as;
+            for (Img a : args) as.push(term(a));
+            if (ordered) logic.termSort(as);
+            PTRef found = PTRef::Undef;
+            bool const known = logic.isBooleanOperator(f)
+                                   ? logic.getTermStore().findBool(f, as.begin(), as.size(), found)
+                                   : logic.getTermStore().findCplx(f, as.begin(), as.size(), found);
+            if (known) return of(found);
+            args.clear();
+            for (PTRef a : as) args.push_back(of(a));
+        } else if (ordered) {
+            std::sort(args.begin(), args.end(), [](Img a, Img b) { return order(a) < order(b); });
+        }
+        return makeNode(f, logic.getSym(f).rsort(), std::move(args));
+    }
+    // Existing terms first in handle order, then virtual ones as made.
+    static uint64_t order(Img i) { return exists(i) ? static_cast<uint64_t>(i) : (uint64_t{1} << 32) + ~i; }
+
+    Img mkNot(Img a) {
+        if (isTrue(a)) return falseImg();
+        if (isFalse(a)) return trueImg();
+        if (isNot(a)) return argsOf(a)[0];
+        return application(logic.getSym_not(), {a}, false);
+    }
+
+    Img junction(std::vector<Img> const& args, bool isAnd) {
+        Img const absorbing = isAnd ? falseImg() : trueImg();
+        Img const neutral = isAnd ? trueImg() : falseImg();
+        struct Lit {
+            Img atom;
+            bool positive;
+            Img arg;
+        };
+        std::vector<Lit> lits;
+        for (Img a : args) {
+            if (isTrue(a) || isFalse(a)) {
+                if (isTrue(a) == isAnd) continue;
+                return absorbing;
+            }
+            if (isNot(a))
+                lits.push_back(Lit{argsOf(a)[0], false, a});
+            else
+                lits.push_back(Lit{a, true, a});
+        }
+        std::stable_sort(lits.begin(), lits.end(),
+                         [](Lit const& x, Lit const& y) { return order(x.atom) < order(y.atom); });
+        std::vector<Img> kept;
+        for (std::size_t i = 0; i < lits.size(); i++) {
+            if (i > 0 && lits[i].atom == lits[i - 1].atom) {
+                if (lits[i].positive != lits[i - 1].positive) return absorbing;
+                continue;
+            }
+            kept.push_back(lits[i].positive      ? lits[i].atom
+                           : isNot(lits[i].atom) ? argsOf(lits[i].atom)[0]
+                                                 : lits[i].arg);
+        }
+        if (kept.empty()) return neutral;
+        if (kept.size() == 1) return kept[0];
+        return application(isAnd ? logic.getSym_and() : logic.getSym_or(), std::move(kept), false);
+    }
+
+    // mkBinaryEq of the base logic, and of the arithmetic one over numbers.
+    Img equality(SymRef f, Img a, Img b) {
+        if (same(a, b)) return trueImg();
+        if (isConstant(a) && isConstant(b)) return falseImg();
+        SRef const s = sortOf(a);
+        if (s == logic.getSort_bool()) {
+            if (same(a, mkNot(b))) return falseImg();
+            if (isTrue(a)) return b;
+            if (isTrue(b)) return a;
+            if (isFalse(a)) return mkNot(b);
+            if (isFalse(b)) return mkNot(a);
+            return application(logic.getSym_eq(), {a, b}, true);
+        }
+        if (arith != nullptr && arith->isSortNum(s)) {
+            // An Int variable-like term never equals a fraction.
+            auto fraction = [this](Img i) { return isNumeral(i) && !numValue(i).isInteger(); };
+            // (a new arithmetic term would be in normal form: not followed)
+            auto varLike = [this](Img i) {
+                return !isNumeral(i) && arith->isNumVarLike(symOf(i)) && (exists(i) || !isArithmetic(symOf(i)));
+            };
+            if (arith->isSortInt(s) && ((fraction(a) && varLike(b)) || (fraction(b) && varLike(a)))) return falseImg();
+            LogicProperty const& row = QFLogicToProperties.at(logic.getLogic());
+            // Without functions and arrays an equality over numbers is put in
+            // a normal form that is not followed here.
+            if (!row.hasUF && !row.hasArrays) {
+                unfollowed = true;
+                return makeNode(f, logic.getSort_bool(), orderedPair(a, b));
+            }
+        }
+        return application(f, {a, b}, true);
+    }
+    // The equality made for (distinct a b), whose symbol is found by sort.
+    Img pairEquality(SymRef distinct, Img a, Img b) {
+        if (isBool(a)) return equality(logic.getSym_eq(), a, b);
+        if (same(a, b)) return trueImg();
+        if (isConstant(a) && isConstant(b)) return falseImg();
+        SRef const s = sortOf(a);
+        bool normalForm = false;
+        if (arith != nullptr && arith->isSortNum(s)) {
+            LogicProperty const& row = QFLogicToProperties.at(logic.getLogic());
+            normalForm = !row.hasUF && !row.hasArrays;
+        }
+        unfollowed = unfollowed || normalForm;
+        if (!normalForm && exists(a) && exists(b)) {
+            vec<PTRef> pair{term(a), term(b)};
+            PTRef const e = logic.hasEquality(pair);
+            if (e != PTRef::Undef) return of(e);
+        }
+        // A new equality: a node of its own kind (its symbol is not to hand).
+        auto key = std::make_pair(~distinct.x, orderedPair(a, b));
+        auto const it = shared.find(key);
+        if (it != shared.end()) return it->second;
+        nodes.emplace_back(distinct, logic.getSort_bool(), key.second);
+        nodes.back().pairEquality = true;
+        Img const i = ~static_cast<Img>(nodes.size() - 1);
+        shared.emplace(std::move(key), i);
+        return i;
+    }
+    std::vector<Img> orderedPair(Img a, Img b) const {
+        if (order(b) < order(a)) std::swap(a, b);
+        return {a, b};
+    }
+
+    // What insertTerm makes of f over the images args.
+    Img build(SymRef f, std::vector<Img> args) {
+        int const n = static_cast<int>(args.size());
+        if (f == logic.getSym_and() || f == logic.getSym_or()) return junction(args, f == logic.getSym_and());
+        if (f == logic.getSym_not()) return n == 1 ? mkNot(args[0]) : fail;
+        if (logic.isXor(f)) {
+            if (n != 2) return fail;
+            Img const a = args[0], b = args[1];
+            if (same(a, b)) return falseImg();
+            if (same(a, mkNot(b))) return trueImg();
+            if (isTrue(a)) return mkNot(b);
+            if (isTrue(b)) return mkNot(a);
+            if (isFalse(a)) return b;
+            if (isFalse(b)) return a;
+            return application(f, std::move(args), true);
+        }
+        if (logic.isImplies(f)) {
+            if (n != 2) return fail;
+            if (isFalse(args[0]) || isTrue(args[1])) return trueImg();
+            if (isTrue(args[0]) && isFalse(args[1])) return falseImg();
+            return junction({mkNot(args[0]), args[1]}, false);
+        }
+        if (logic.isEquality(f)) {
+            if (n < 2) return fail;
+            if (n == 2) return equality(f, args[0], args[1]);
+            std::vector<Img> eqs;
+            for (int i = 0; i + 1 < n; i++) eqs.push_back(equality(f, args[i], args[i + 1]));
+            for (Img e : eqs)
+                if (e == fail) return fail;
+            return junction(eqs, true);
+        }
+        if (logic.isDisequality(f)) {
+            if (n <= 1) return trueImg();
+            if (n == 2) return mkNot(pairEquality(f, args[0], args[1]));
+            if (isBool(args[0])) return falseImg();
+            for (int i = 0; i < n; i++)
+                for (int j = i + 1; j < n; j++)
+                    if (same(args[i], args[j])) return falseImg();
+            bool allConstants = true;
+            for (Img a : args) allConstants = allConstants && isConstant(a);
+            if (allConstants) return trueImg();
+            // A new distinct term may be expanded into pairs: not followed.
+            unfollowed = true;
+            return application(f, std::move(args), true);
+        }
+        if (logic.isIte(f)) {
+            if (n != 3) return fail;
+            if (isTrue(args[0])) return args[1];
+            if (isFalse(args[0])) return args[2];
+            if (same(args[1], args[2])) return args[1];
+            return application(f, std::move(args), false);
+        }
+        if (arith != nullptr && isArithmetic(f)) return arithmetic(f, std::move(args));
+        return application(f, std::move(args), logic.getSym(f).commutes() && !logic.isBooleanOperator(f));
+    }
+
+    bool isArithmetic(SymRef f) const {
+        return arith->isNeg(f) || arith->isMinus(f) || arith->isPlus(f) || arith->isTimes(f) || arith->isRealDiv(f) ||
+               arith->isLeq(f) || arith->isLt(f) || arith->isGeq(f) || arith->isGt(f) || arith->isMod(f) ||
+               arith->isIntDiv(f);
+    }
+
+    // Arithmetic over numerals is folded; anything else is a virtual node.
+    Img arithmetic(SymRef f, std::vector<Img> args) {
+        bool allNumerals = !args.empty();
+        for (Img a : args) allNumerals = allNumerals && isNumeral(a);
+        SRef const s = logic.getSym(f).rsort();
+        if (!allNumerals) {
+            unfollowed = true;
+            return makeNode(f, s, std::move(args));
+        }
+        std::vector<FastRational> v;
+        for (Img a : args) v.push_back(numValue(a));
+        int const n = static_cast<int>(v.size());
+        auto compare = [&](auto holds) {
+            for (int i = 0; i + 1 < n; i++)
+                if (!holds(v[i], v[i + 1])) return falseImg();
+            return trueImg();
+        };
+        if (arith->isLeq(f)) return compare([](FastRational const& a, FastRational const& b) { return a <= b; });
+        if (arith->isLt(f)) return compare([](FastRational const& a, FastRational const& b) { return a < b; });
+        if (arith->isGeq(f)) return compare([](FastRational const& a, FastRational const& b) { return a >= b; });
+        if (arith->isGt(f)) return compare([](FastRational const& a, FastRational const& b) { return a > b; });
+        FastRational r = v[0];
+        if (arith->isNeg(f)) {
+            r = -v[0];
+        } else if (arith->isMinus(f)) {
+            if (n == 1) r = -v[0];
+            for (int i = 1; i < n; i++) r = r - v[i];
+        } else if (arith->isPlus(f)) {
+            for (int i = 1; i < n; i++) r = r + v[i];
+        } else if (arith->isTimes(f)) {
+            for (int i = 1; i < n; i++) r = r * v[i];
+        } else {
+            // Division and modulo by a numeral other than zero.
+            if (n != 2 || v[1].isZero()) return fail;
+            if (arith->isRealDiv(f)) {
+                r = v[0] / v[1];
+            } else {
+                if (!v[0].isInteger() || !v[1].isInteger()) return fail;
+                FastRational const q = v[0] / v[1];
+                FastRational const quotient = v[1].sign() > 0 ? q.floor() : q.ceil();
+                r = arith->isIntDiv(f) ? quotient : v[0] - v[1] * quotient;
+            }
+        }
+        return makeNumeral(s, std::move(r));
+    }
+
+    // The image of t under the learnt substitutions, applied until no key is
+    // left: arguments first, then the rebuilt term, then (when it is a key)
+    // the image of its value.
+    Img substituted(PTRef root) {
+        struct Entry {
+            PTRef t;
+            int stage; // 0: arguments pushed next; 1: rebuild; 2: the key's value is done
+            PTRef value;
+        };
+        std::unordered_map<PTRef, Img, PTRefHash>& done = substitutedImages;
+        std::unordered_map<PTRef, bool, PTRefHash> open;
+        std::vector<Entry> stack{{root, 0, PTRef::Undef}};
+        while (!stack.empty()) {
+            Entry& e = stack.back();
+            PTRef const t = e.t;
+            if (e.stage == 0) {
+                if (done.count(t) != 0) {
+                    stack.pop_back();
+                    continue;
+                }
+                if (open.count(t) != 0) return fail; // substitutions in a cycle
+                open.emplace(t, true);
+                e.stage = 1;
+                for (PTRef c : logic.getPterm(t))
+                    if (done.count(c) == 0) stack.push_back(Entry{c, 0, PTRef::Undef});
+                continue;
+            }
+            if (e.stage == 1) {
+                std::vector<Img> args;
+                bool changed = false;
+                for (PTRef c : logic.getPterm(t)) {
+                    Img const a = done.at(c);
+                    if (a == fail) return fail;
+                    args.push_back(a);
+                    changed = changed || a != of(c);
+                }
+                Img const r = changed ? build(logic.getSymRef(t), std::move(args)) : of(t);
+                if (r == fail) return fail;
+                if (exists(r) && learnt.has(term(r)) && learnt[term(r)] != term(r)) {
+                    PTRef const v = learnt[term(r)];
+                    Entry& top = stack.back();
+                    top.stage = 2;
+                    top.value = v;
+                    if (done.count(v) == 0) stack.push_back(Entry{v, 0, PTRef::Undef});
+                    continue;
+                }
+                done.emplace(t, r);
+                open.erase(t);
+                stack.pop_back();
+                continue;
+            }
+            Img const r = done.at(e.value);
+            done.emplace(t, r);
+            open.erase(t);
+            stack.pop_back();
+        }
+        return done.at(root);
+    }
+
+    // Bool terms that are not connectives over Bool arguments: a Bool-valued
+    // application, select or equality over other sorts, and variables.
+    bool isAtom(Img i) const {
+        if (!isBool(i) || isTrue(i) || isFalse(i)) return false;
+        std::vector<Img> const args = argsOf(i);
+        if (args.empty() || !logic.isBooleanOperator(symOf(i))) return true;
+        for (Img c : args)
+            if (!isBool(c)) return true;
+        return false;
+    }
+
+    // The image with every existing atom that has a value in the search
+    // replaced by it, top down (below an atom without a value, its
+    // arguments are replaced), then rebuilt.
+    Img valued(Img root) {
+        std::unordered_map<Img, Img> done;
+        std::vector<std::pair<Img, bool>> stack{{root, false}};
+        while (!stack.empty()) {
+            auto const [a, expanded] = stack.back();
+            stack.pop_back();
+            if (done.count(a) != 0) continue;
+            if (!expanded) {
+                if (exists(a) && isAtom(a)) {
+                    lbool const v = termValue(term(a));
+                    if (v != l_Undef) {
+                        done.emplace(a, boolImg(v == l_True));
+                        continue;
+                    }
+                }
+                std::vector<Img> const args = argsOf(a);
+                if (args.empty()) {
+                    done.emplace(a, a);
+                    continue;
+                }
+                stack.emplace_back(a, true);
+                for (Img c : args)
+                    if (done.count(c) == 0) stack.emplace_back(c, false);
+                continue;
+            }
+            std::vector<Img> args;
+            bool changed = false;
+            for (Img c : argsOf(a)) {
+                Img const r = done.at(c);
+                if (r == fail) return fail;
+                args.push_back(r);
+                changed = changed || r != c;
+            }
+            Img r = a;
+            if (changed)
+                r = !exists(a) && node(a).pairEquality ? pairEquality(node(a).f, args[0], args[1])
+                                                       : build(symOf(a), std::move(args));
+            done.emplace(a, r);
+        }
+        return done.at(root);
+    }
+
+    // A constant's value; an existing term's value in the search; a virtual
+    // connective's from its arguments.
+    lbool finalValue(Img root) {
+        std::unordered_map<Img, lbool> done;
+        std::vector<std::pair<Img, bool>> stack{{root, false}};
+        auto connective = [this](Img a) {
+            if (exists(a) || !isBool(a) || !logic.isBooleanOperator(symOf(a))) return false;
+            for (Img c : argsOf(a))
+                if (!isBool(c)) return false;
+            return true;
+        };
+        while (!stack.empty()) {
+            auto const [a, expanded] = stack.back();
+            stack.pop_back();
+            if (done.count(a) != 0) continue;
+            if (!connective(a)) {
+                done.emplace(a, isTrue(a) ? l_True : isFalse(a) ? l_False : exists(a) ? termValue(term(a)) : l_Undef);
+                continue;
+            }
+            if (!expanded) {
+                stack.emplace_back(a, true);
+                for (Img c : argsOf(a))
+                    if (done.count(c) == 0) stack.emplace_back(c, false);
+                continue;
+            }
+            vec<lbool> args;
+            for (Img c : argsOf(a)) args.push(done.at(c));
+            done.emplace(a, connectiveValue(logic, symOf(a), args));
+        }
+        return done.at(root);
+    }
+
+    std::unordered_map<PTRef, Img, PTRefHash> substitutedImages;
+};
+
+} // namespace
+
+lbool MainSolver::getRewrittenTermValue(PTRef t) const {
+    requireUsable();
+    if (t == PTRef::Undef) return l_Undef;
+    logic.checkTerm(t, "getRewrittenTermValue");
+    if (logic.getSortRef(t) != logic.getSort_bool()) return l_Undef;
+    SubstitutedValue value(logic, preprocessor.getLearntSubstitutions(), [this](PTRef a) { return getTermValue(a); });
+    lbool const v = value.valueOf(t);
+    return v == l_Undef && value.metUnfollowed() ? buildRewrittenTermValue(t) : v;
+}
+
+} // namespace tallisk
