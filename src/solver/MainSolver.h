@@ -62,6 +62,7 @@ class InterpolationContext;
 class Model;
 class ModelBuilder;
 class UnsatCore;
+struct LinearAtomIndex;
 
 class MainSolver {
 public:
@@ -321,11 +322,12 @@ public:
     // in the open frames (each one's equality stays asserted), then every
     // atom with a value in the last satisfiable search replaced by it; the
     // value of what the simplifying constructors make of that (undefined
-    // where it stays open). The rewrite is followed without building terms,
-    // so a query leaves the numbering of later terms alone, unless it meets
-    // an arithmetic normal form or a distinct expansion, which it does not
-    // work out, and finds no value without them: then the rewritten term is
-    // built. Undefined as getTermValue is.
+    // where it stays open). The rewrite is followed without building a term,
+    // so the query leaves the numbering of later terms alone: a new
+    // comparison or equality over numbers takes the value of the search's
+    // atom of the same linear normal form; a new distinct term or arithmetic
+    // term under a function is not put in normal form. Undefined as
+    // getTermValue is.
     lbool getRewrittenTermValue(PTRef t) const;
     // The asserted formulas (after ite elimination) of all frames, frame 0 first.
     vec<PTRef> getCurrentAssertions() const;
@@ -373,11 +375,6 @@ protected:
     void initialize();
 
     PTRef applyLearntSubstitutions(PTRef f);
-    // t rewritten with the learnt substitutions until none applies.
-    PTRef substituteLearnt(PTRef t) const;
-    // getRewrittenTermValue by building the rewritten term (its arithmetic
-    // normal forms and distinct expansions included); t is a Bool term.
-    lbool buildRewrittenTermValue(PTRef t) const;
     SubstitutionResult computeSubstitutions(PTRef f);
     PTRef substitutionPass(PTRef f, PreprocessingContext const& context);
     PTRef rewriteMaxArity(PTRef f);
@@ -425,6 +422,9 @@ private:
     QueryTime queryTimer;
     std::string solverName;
     int checkCount = 0;
+    // The arithmetic atoms of the search by the normal form of their linear
+    // constraint, for getRewrittenTermValue; made on first need after a check.
+    mutable std::shared_ptr<LinearAtomIndex> linearAtoms;
     vec<PTRef> frameTerms; // frame term per frame id; entry 0 is true
     // The ids of the frames that were given clauses, ascending: only their
     // literals are assumed, since no clause holds the literal of any other.

@@ -5,12 +5,14 @@
 // Every subterm gets an image, the term that rewriting would give it: an
 // existing term, or one that does not exist, kept here as a virtual node
 // (symbol and argument images, shared by structure). The constructors'
-// simplifications are followed on images; an arithmetic term over numerals
-// is folded to its value, any other new arithmetic term stays a virtual node
-// (its normal form is not worked out, so it has no value).
+// simplifications are followed on images. Arithmetic over numerals is
+// folded; any other new arithmetic term stays a virtual node, and a new
+// comparison or equality over numbers is matched by the normal form of its
+// linear constraint against the atoms of the search.
 #include "solver/MainSolver.h"
 
 #include "arith/ArithLogic.h"
+#include "cnf/TermMapper.h"
 #include "foundation/Exceptions.h"
 #include "solver/ConnectiveValue.h"
 #include "terms/Logics.h"
@@ -18,14 +20,78 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace tallisk {
 
+// A linear constraint in normal form, over existing terms: sum c_i x_i + k
+// >= 0 (or = 0), coefficients in handle order; an Int constraint has
+// integral coefficients without common factor (k rounded down for >=), a
+// Real one a first coefficient of 1 (of absolute value 1 for >=), an
+// equality a positive first coefficient.
+struct LinearKey {
+    bool equality;
+    std::vector<std::pair<int64_t, FastRational>> terms;
+    FastRational constant;
+
+    bool operator<(LinearKey const& o) const {
+        if (equality != o.equality) return equality < o.equality;
+        if (terms != o.terms) return terms < o.terms;
+        return constant < o.constant;
+    }
+};
+
+struct LinearAtomIndex {
+    int checkCount = -1; // the check whose atoms these are
+    int vars = -1;       // the variables then
+    std::map<LinearKey, PTRef> atoms;
+};
+
 namespace {
+
+// sum c_i x_i + k over images (x_i by handle, virtual nodes after them).
+struct Linear {
+    std::map<int64_t, FastRational> terms;
+    FastRational constant;
+};
+
+// The normal form of d >= 0 (or d = 0) over Int or Real variables; false
+// with holds set when d has no variables left.
+bool normalize(Linear const& d, bool equality, bool integral, LinearKey& key, bool& holds) {
+    key.equality = equality;
+    key.terms.clear();
+    if (d.terms.empty()) {
+        holds = equality ? d.constant.isZero() : d.constant.sign() >= 0;
+        return false;
+    }
+    FastRational scale = 1;
+    if (integral) {
+        FastRational denominators = 1;
+        for (auto const& [x, c] : d.terms) denominators = lcm(denominators, c.get_den());
+        FastRational common = 0;
+        for (auto const& [x, c] : d.terms) common = gcd(common, c * denominators);
+        scale = denominators / common;
+    } else {
+        FastRational const& first = d.terms.begin()->second;
+        scale = first.sign() < 0 && !equality ? -first.inverse() : first.inverse();
+    }
+    if (equality && (d.terms.begin()->second * scale).sign() < 0) scale = -scale;
+    for (auto const& [x, c] : d.terms) key.terms.emplace_back(x, c * scale);
+    key.constant = d.constant * scale;
+    if (integral && !key.constant.isInteger()) {
+        if (equality) {
+            holds = false;
+            return false;
+        }
+        key.constant = key.constant.floor();
+    }
+    return true;
+}
 
 class SubstitutedValue {
 public:
@@ -33,9 +99,10 @@ public:
     using Img = int64_t;
 
     SubstitutedValue(Logic& logic, MapWithKeys<PTRef, PTRef, PTRefHash> const& learnt,
-                     std::function<lbool(PTRef)> termValue)
-        : logic(logic), arith(dynamic_cast<ArithLogic const*>(&logic)), learnt(learnt),
-          termValue(std::move(termValue)) {}
+                     std::function<lbool(PTRef)> termValue, LinearAtomIndex& index, TermMapper const& mapper,
+                     int checkCount)
+        : logic(logic), arith(dynamic_cast<ArithLogic const*>(&logic)), learnt(learnt), termValue(std::move(termValue)),
+          index(index), mapper(mapper), checkCount(checkCount) {}
 
     lbool valueOf(PTRef t) {
         Img const s = substituted(t);
@@ -44,9 +111,6 @@ public:
         if (v == fail) return l_Undef;
         return finalValue(v);
     }
-    // Whether an arithmetic normal form or a distinct expansion was met that
-    // is not worked out here.
-    bool metUnfollowed() const { return unfollowed; }
 
 private:
     static constexpr Img fail = INT64_MIN;
@@ -66,7 +130,9 @@ private:
     ArithLogic const* arith; // null outside arithmetic
     MapWithKeys<PTRef, PTRef, PTRefHash> const& learnt;
     std::function<lbool(PTRef)> termValue;
-    bool unfollowed = false;
+    LinearAtomIndex& index;
+    TermMapper const& mapper;
+    int checkCount;
     std::vector<Node> nodes;
     std::map<std::pair<uint32_t, std::vector<Img>>, Img> shared; // (symbol, arguments) -> virtual node
 
@@ -189,7 +255,9 @@ private:
     }
 
     // mkBinaryEq of the base logic, and of the arithmetic one over numbers.
-    Img equality(SymRef f, Img a, Img b) {
+    // For the pair of (distinct a b), f is SymRef::Undef: the equality's
+    // symbol is not to hand, so a new one is a node of its own kind.
+    Img equality(SymRef f, Img a, Img b, SymRef distinct = SymRef::Undef) {
         if (same(a, b)) return trueImg();
         if (isConstant(a) && isConstant(b)) return falseImg();
         SRef const s = sortOf(a);
@@ -201,6 +269,7 @@ private:
             if (isFalse(b)) return mkNot(a);
             return application(logic.getSym_eq(), {a, b}, true);
         }
+        bool normalForm = false;
         if (arith != nullptr && arith->isSortNum(s)) {
             // An Int variable-like term never equals a fraction.
             auto fraction = [this](Img i) { return isNumeral(i) && !numValue(i).isInteger(); };
@@ -209,34 +278,20 @@ private:
                 return !isNumeral(i) && arith->isNumVarLike(symOf(i)) && (exists(i) || !isArithmetic(symOf(i)));
             };
             if (arith->isSortInt(s) && ((fraction(a) && varLike(b)) || (fraction(b) && varLike(a)))) return falseImg();
-            LogicProperty const& row = QFLogicToProperties.at(logic.getLogic());
             // Without functions and arrays an equality over numbers is put in
-            // a normal form that is not followed here.
-            if (!row.hasUF && !row.hasArrays) {
-                unfollowed = true;
-                return makeNode(f, logic.getSort_bool(), orderedPair(a, b));
-            }
-        }
-        return application(f, {a, b}, true);
-    }
-    // The equality made for (distinct a b), whose symbol is found by sort.
-    Img pairEquality(SymRef distinct, Img a, Img b) {
-        if (isBool(a)) return equality(logic.getSym_eq(), a, b);
-        if (same(a, b)) return trueImg();
-        if (isConstant(a) && isConstant(b)) return falseImg();
-        SRef const s = sortOf(a);
-        bool normalForm = false;
-        if (arith != nullptr && arith->isSortNum(s)) {
+            // a normal form: only its linear form is followed (linearValue).
             LogicProperty const& row = QFLogicToProperties.at(logic.getLogic());
             normalForm = !row.hasUF && !row.hasArrays;
         }
-        unfollowed = unfollowed || normalForm;
+        if (f != SymRef::Undef) {
+            if (normalForm) return makeNode(f, logic.getSort_bool(), orderedPair(a, b));
+            return application(f, {a, b}, true);
+        }
         if (!normalForm && exists(a) && exists(b)) {
             vec<PTRef> pair{term(a), term(b)};
             PTRef const e = logic.hasEquality(pair);
             if (e != PTRef::Undef) return of(e);
         }
-        // A new equality: a node of its own kind (its symbol is not to hand).
         auto key = std::make_pair(~distinct.x, orderedPair(a, b));
         auto const it = shared.find(key);
         if (it != shared.end()) return it->second;
@@ -246,6 +301,7 @@ private:
         shared.emplace(std::move(key), i);
         return i;
     }
+    bool isPairEquality(Img i) const { return !exists(i) && node(i).pairEquality; }
     std::vector<Img> orderedPair(Img a, Img b) const {
         if (order(b) < order(a)) std::swap(a, b);
         return {a, b};
@@ -284,7 +340,9 @@ private:
         }
         if (logic.isDisequality(f)) {
             if (n <= 1) return trueImg();
-            if (n == 2) return mkNot(pairEquality(f, args[0], args[1]));
+            if (n == 2)
+                return mkNot(isBool(args[0]) ? equality(logic.getSym_eq(), args[0], args[1])
+                                             : equality(SymRef::Undef, args[0], args[1], f));
             if (isBool(args[0])) return falseImg();
             for (int i = 0; i < n; i++)
                 for (int j = i + 1; j < n; j++)
@@ -293,7 +351,6 @@ private:
             for (Img a : args) allConstants = allConstants && isConstant(a);
             if (allConstants) return trueImg();
             // A new distinct term may be expanded into pairs: not followed.
-            unfollowed = true;
             return application(f, std::move(args), true);
         }
         if (logic.isIte(f)) {
@@ -319,8 +376,15 @@ private:
         for (Img a : args) allNumerals = allNumerals && isNumeral(a);
         SRef const s = logic.getSym(f).rsort();
         if (!allNumerals) {
-            unfollowed = true;
-            return makeNode(f, s, std::move(args));
+            Img const a = makeNode(f, s, std::move(args));
+            // A sum whose variables cancel but for one is that variable (or
+            // a numeral) in normal form; other new sums stay as they are.
+            Linear d;
+            if (s == logic.getSort_bool() || !linear(a, 1, d)) return a;
+            if (d.terms.empty()) return makeNumeral(s, d.constant);
+            if (d.terms.size() == 1 && d.constant.isZero() && d.terms.begin()->second.isOne())
+                return d.terms.begin()->first;
+            return a;
         }
         std::vector<FastRational> v;
         for (Img a : args) v.push_back(numValue(a));
@@ -357,6 +421,104 @@ private:
             }
         }
         return makeNumeral(s, std::move(r));
+    }
+
+    // d += factor * (the linear form of root); false when it is not linear.
+    bool linear(Img root, FastRational const& factor, Linear& d) const {
+        std::vector<std::pair<Img, FastRational>> stack{{root, factor}};
+        while (!stack.empty()) {
+            auto const [i, c] = stack.back();
+            stack.pop_back();
+            if (isNumeral(i)) {
+                d.constant += c * numValue(i);
+                continue;
+            }
+            SymRef const f = symOf(i);
+            std::vector<Img> const args = argsOf(i);
+            if (arith->isPlus(f)) {
+                for (Img a : args) stack.emplace_back(a, c);
+            } else if (arith->isNeg(f) || (arith->isMinus(f) && args.size() == 1)) {
+                stack.emplace_back(args[0], -c);
+            } else if (arith->isMinus(f)) {
+                stack.emplace_back(args[0], c);
+                for (std::size_t k = 1; k < args.size(); k++) stack.emplace_back(args[k], -c);
+            } else if (arith->isTimes(f)) {
+                FastRational product = c;
+                Img open = fail;
+                for (Img a : args) {
+                    if (isNumeral(a)) {
+                        product *= numValue(a);
+                    } else if (open == fail) {
+                        open = a;
+                    } else {
+                        return false; // not linear
+                    }
+                }
+                if (open == fail)
+                    d.constant += product;
+                else
+                    stack.emplace_back(open, product);
+            } else if (arith->isRealDiv(f)) {
+                if (args.size() != 2 || !isNumeral(args[1]) || numValue(args[1]).isZero()) return false;
+                stack.emplace_back(args[0], c / numValue(args[1]));
+            } else {
+                d.terms[i] += c;
+            }
+        }
+        for (auto it = d.terms.begin(); it != d.terms.end();)
+            it = it->second.isZero() ? d.terms.erase(it) : std::next(it);
+        return true;
+    }
+
+    enum class LinearForm { None, Constant, Key };
+    // The normal form of a comparison or equality over numbers; negated: a
+    // stands for the key's negation; holds: the value of a constant one.
+    LinearForm linearKey(Img a, LinearKey& key, bool& negated, bool& holds) const {
+        if (arith == nullptr || !isBool(a)) return LinearForm::None;
+        SymRef const f = symOf(a);
+        std::vector<Img> const args = argsOf(a);
+        if (args.size() != 2) return LinearForm::None;
+        SRef const s = sortOf(args[0]);
+        if (!arith->isSortNum(s)) return LinearForm::None;
+        bool const equality = logic.isEquality(f) || isPairEquality(a);
+        if (!equality && !arith->isLeq(f) && !arith->isLt(f) && !arith->isGeq(f) && !arith->isGt(f))
+            return LinearForm::None;
+        // (<= a b): b - a >= 0; (< a b): not (a - b >= 0); (= a b): a - b = 0.
+        bool const fromFirst = arith->isGeq(f) || arith->isLt(f) || equality;
+        negated = arith->isLt(f) || arith->isGt(f);
+        Linear d;
+        if (!linear(args[fromFirst ? 0 : 1], 1, d) || !linear(args[fromFirst ? 1 : 0], -1, d)) return LinearForm::None;
+        if (normalize(d, equality, arith->isSortInt(s), key, holds)) return LinearForm::Key;
+        holds = holds != negated;
+        return LinearForm::Constant;
+    }
+
+    // The value of a comparison or equality over numbers through an atom of
+    // the search with the same normal form.
+    lbool linearValue(Img a) {
+        LinearKey key;
+        bool negated = false, holds = false;
+        LinearForm const form = linearKey(a, key, negated, holds);
+        if (form == LinearForm::None) return l_Undef;
+        if (form == LinearForm::Constant) return holds ? l_True : l_False;
+        for (auto const& [x, c] : key.terms)
+            if (!exists(x)) return l_Undef;
+        if (index.checkCount != checkCount || index.vars != mapper.nVars()) {
+            index.atoms.clear();
+            index.checkCount = checkCount;
+            index.vars = mapper.nVars();
+            for (int v = 0; v < mapper.nVars(); v++) {
+                PTRef const t = mapper.varToTerm(v);
+                if (t == PTRef::Undef) continue;
+                LinearKey k;
+                bool n = false, h = false;
+                if (linearKey(of(t), k, n, h) == LinearForm::Key && !n) index.atoms.emplace(std::move(k), t);
+            }
+        }
+        auto const it = index.atoms.find(key);
+        if (it == index.atoms.end()) return l_Undef;
+        lbool const v = termValue(it->second);
+        return negated ? v ^ true : v;
     }
 
     // The image of t under the learnt substitutions, applied until no key is
@@ -440,8 +602,8 @@ private:
             stack.pop_back();
             if (done.count(a) != 0) continue;
             if (!expanded) {
-                if (exists(a) && isAtom(a)) {
-                    lbool const v = termValue(term(a));
+                if (isAtom(a)) {
+                    lbool const v = exists(a) ? termValue(term(a)) : linearValue(a);
                     if (v != l_Undef) {
                         done.emplace(a, boolImg(v == l_True));
                         continue;
@@ -467,8 +629,8 @@ private:
             }
             Img r = a;
             if (changed)
-                r = !exists(a) && node(a).pairEquality ? pairEquality(node(a).f, args[0], args[1])
-                                                       : build(symOf(a), std::move(args));
+                r = isPairEquality(a) ? equality(SymRef::Undef, args[0], args[1], node(a).f)
+                                      : build(symOf(a), std::move(args));
             done.emplace(a, r);
         }
         return done.at(root);
@@ -490,7 +652,10 @@ private:
             stack.pop_back();
             if (done.count(a) != 0) continue;
             if (!connective(a)) {
-                done.emplace(a, isTrue(a) ? l_True : isFalse(a) ? l_False : exists(a) ? termValue(term(a)) : l_Undef);
+                done.emplace(a, isTrue(a)    ? l_True
+                                : isFalse(a) ? l_False
+                                : exists(a)  ? termValue(term(a))
+                                             : linearValue(a));
                 continue;
             }
             if (!expanded) {
@@ -516,9 +681,11 @@ lbool MainSolver::getRewrittenTermValue(PTRef t) const {
     if (t == PTRef::Undef) return l_Undef;
     logic.checkTerm(t, "getRewrittenTermValue");
     if (logic.getSortRef(t) != logic.getSort_bool()) return l_Undef;
-    SubstitutedValue value(logic, preprocessor.getLearntSubstitutions(), [this](PTRef a) { return getTermValue(a); });
-    lbool const v = value.valueOf(t);
-    return v == l_Undef && value.metUnfollowed() ? buildRewrittenTermValue(t) : v;
+    if (!linearAtoms) linearAtoms = std::make_shared<LinearAtomIndex>();
+    SubstitutedValue value(
+        logic, preprocessor.getLearntSubstitutions(), [this](PTRef a) { return getTermValue(a); }, *linearAtoms,
+        *termMapper, checkCount);
+    return value.valueOf(t);
 }
 
 } // namespace tallisk

@@ -5,7 +5,6 @@
 #include "interpolation/InterpolationContext.h"
 #include "solver/ConnectiveValue.h"
 #include "solver/cores/UnsatCoreBuilder.h"
-#include "terms/Substitutor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -161,81 +160,6 @@ lbool MainSolver::getTermValue(PTRef t) const {
         values.emplace(a, connectiveValue(logic, logic.getSymRef(a), args));
     }
     return values.at(t);
-}
-
-PTRef MainSolver::substituteLearnt(PTRef t) const {
-    auto const& learnt = preprocessor.getLearntSubstitutions();
-    if (learnt.getSize() == 0) return t;
-    // A value may hold keys learnt after it (in a later round or frame);
-    // the substitutions have no cycles, so each round replaces a key for good.
-    Substitutor substitutor(logic, learnt);
-    for (int round = 0; round <= learnt.getSize(); round++) {
-        PTRef const s = substitutor.rewrite(t);
-        if (s == t) break;
-        t = s;
-    }
-    return t;
-}
-
-lbool MainSolver::buildRewrittenTermValue(PTRef t) const {
-    PTRef const root = substituteLearnt(t);
-    auto isAtom = [this](PTRef a) {
-        if (logic.getSortRef(a) != logic.getSort_bool()) return false;
-        if (logic.isTrue(a) || logic.isFalse(a)) return false;
-        Pterm const& p = logic.getPterm(a);
-        if (p.size() == 0 || !logic.isBooleanOperator(p.symb())) return true;
-        for (PTRef c : p)
-            if (logic.getSortRef(c) != logic.getSort_bool()) return true;
-        return false;
-    };
-    // Top down: an atom with a value is replaced as a whole (a rebuilt form
-    // would have no value of its own); below an atom without one, its
-    // arguments are.
-    std::unordered_map<PTRef, PTRef, PTRefHash> results;
-    std::vector<std::pair<PTRef, bool>> stack{{root, false}};
-    while (!stack.empty()) {
-        auto const [a, expanded] = stack.back();
-        stack.pop_back();
-        if (!expanded) {
-            if (results.count(a) != 0) continue;
-            if (isAtom(a)) {
-                lbool const v = getTermValue(a);
-                if (v != l_Undef) {
-                    results.emplace(a, v == l_True ? logic.getTerm_true() : logic.getTerm_false());
-                    continue;
-                }
-            }
-            if (logic.getPterm(a).size() == 0) {
-                results.emplace(a, a);
-                continue;
-            }
-            stack.emplace_back(a, true);
-            for (PTRef c : logic.getPterm(a))
-                if (results.count(c) == 0) stack.emplace_back(c, false);
-            continue;
-        }
-        if (results.count(a) != 0) continue;
-        vec<PTRef> args;
-        bool changed = false;
-        for (PTRef c : logic.getPterm(a)) {
-            args.push(results.at(c));
-            changed = changed || args.last() != c;
-        }
-        PTRef n = a;
-        if (changed) {
-            try {
-                n = logic.insertTerm(logic.getSymRef(a), std::move(args));
-            } catch (ApiException const&) {
-                n = PTRef::Undef;
-            }
-            if (n == PTRef::Undef) return l_Undef;
-        }
-        results.emplace(a, n);
-    }
-    PTRef const r = results.at(root);
-    if (logic.isTrue(r)) return l_True;
-    if (logic.isFalse(r)) return l_False;
-    return getTermValue(r);
 }
 
 MainSolver::PushFrame const& MainSolver::frameAt(std::size_t level) const {

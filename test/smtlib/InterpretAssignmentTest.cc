@@ -115,15 +115,21 @@ TEST(InterpretDeepChain, ModelAndValuesOfALongChain) {
 
 // get-assignment reads a named term under the learnt substitutions without
 // building its rewrite, so a script numbers its later terms (and searches
-// over them) as it does without the query. Here n, named in a popped frame
-// and never seen by the search, rewrites under e := g (or g := e) to an
-// equality of (h g g) (or (h e e)) with itself: true, and neither term made.
-TEST(InterpretAssignmentTerms, QueryLeavesLaterTermsAlone) {
-    std::string const prefix =
-        "(set-option :produce-models false)(set-option :global-declarations true)(set-logic QF_UF)"
-        "(declare-sort I 0)(declare-fun h (I I) I)(declare-fun P (I) Bool)(declare-fun e () I)(declare-fun g () I)"
-        "(push 1)(assert (! (= (h e g) (h g e)) :named n))(pop 1)(assert (= e g))(check-sat)";
-    std::string const suffix = "(declare-fun k () I)(assert (not (P k)))(assert (or (P g) (= g k)))(check-sat)";
+// over them) as it does without the query. Each n is named in a popped frame
+// and never seen by the search.
+struct TermCountCase {
+    char const* name;
+    char const* prefix; // up to the check the query follows
+    char const* suffix; // after the query
+    char const* assignment;
+};
+
+void PrintTo(TermCountCase const& c, std::ostream* os) { *os << c.name; }
+
+class AssignmentTermCount : public testing::TestWithParam<TermCountCase> {};
+
+TEST_P(AssignmentTermCount, QueryLeavesLaterTermsAlone) {
+    TermCountCase const& c = GetParam();
     auto termsAfter = [](std::string const& script, std::string& out) {
         SMTConfig config;
         Interpret interp(config);
@@ -131,11 +137,32 @@ TEST(InterpretAssignmentTerms, QueryLeavesLaterTermsAlone) {
         return interp.getMainSolver().getLogic().getNumberOfTerms();
     };
     std::string with, without;
-    int const withQuery = termsAfter(prefix + "(get-assignment)" + suffix, with);
-    int const withoutQuery = termsAfter(prefix + suffix, without);
-    EXPECT_EQ(with, "sat\n((n true))\nsat\n");
+    int const withQuery = termsAfter(std::string(c.prefix) + "(get-assignment)" + c.suffix, with);
+    int const withoutQuery = termsAfter(std::string(c.prefix) + c.suffix, without);
+    EXPECT_EQ(with, "sat\n" + std::string(c.assignment) + "\nsat\n");
     EXPECT_EQ(without, "sat\nsat\n");
     EXPECT_EQ(withQuery, withoutQuery);
 }
+
+TermCountCase const termCountCases[] = {
+    // Under e := g (or g := e), n is an equality of (h g g) (or (h e e))
+    // with itself: true.
+    {"UninterpretedApplications",
+     "(set-option :produce-models false)(set-option :global-declarations true)(set-logic QF_UF)"
+     "(declare-sort I 0)(declare-fun h (I I) I)(declare-fun P (I) Bool)(declare-fun e () I)(declare-fun g () I)"
+     "(push 1)(assert (! (= (h e g) (h g e)) :named n))(pop 1)(assert (= e g))(check-sat)",
+     "(declare-fun k () I)(assert (not (P k)))(assert (or (P g) (= g k)))(check-sat)", "((n true))"},
+    // Under x := y + 3, n is 2y + 6 = 2y: false; m is y >= -1, the search's
+    // atom, true.
+    {"LinearArithmetic",
+     "(set-option :produce-models false)(set-option :global-declarations true)(set-logic ALL)"
+     "(declare-fun x () Int)(declare-fun y () Int)"
+     "(assert (= x (+ y 3)))(assert (>= y (- 1)))(push 1)(assert (! (= (+ x x) (* 2 y)) :named n))"
+     "(assert (! (>= x 2) :named m))(pop 1)(check-sat)",
+     "(declare-fun k () Int)(assert (< k (+ y 10)))(assert (> k (* 2 x)))(check-sat)", "((n false) (m true))"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interpret, AssignmentTermCount, testing::ValuesIn(termCountCases),
+                         [](testing::TestParamInfo<TermCountCase> const& i) { return std::string(i.param.name); });
 
 } // namespace
