@@ -3,6 +3,8 @@
 #include "smtlib/ASTNodePool.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace tallisk {
@@ -92,27 +94,66 @@ char const* ASTNode::typeName(int type) {
 
 void* ASTNode::operator new(std::size_t bytes) { return astpool::allocate(bytes); }
 
-void ASTNode::operator delete(void* p) noexcept { astpool::release(p); }
+void ASTNode::operator delete(void* p) noexcept { astpool::release(p, sizeof(ASTNode)); }
+
+char* ASTNode::newText(char const* text, std::size_t length) {
+    char* piece = static_cast<char*>(astpool::allocate(sizeof(ASTNode) + length + 1));
+    char* t = piece + sizeof(ASTNode);
+    std::memcpy(t, text, length);
+    t[length] = '\0';
+    return t;
+}
+
+void ASTNode::freeText(char* text) noexcept {
+    if (text != nullptr) astpool::release(text - sizeof(ASTNode), sizeof(ASTNode) + std::strlen(text) + 1);
+}
+
+ASTNode* ASTNode::withText(int type, char* text, ASTNodeList* children) noexcept {
+    return ::new (text - sizeof(ASTNode)) ASTNode(type, 0, text, children);
+}
+
+void ASTNode::dropText() noexcept {
+    // A text behind the node goes with the node's piece; any other is the
+    // system allocator's. The address just past a node always lies in its
+    // pool block, where no system block can start.
+    if (value == reinterpret_cast<char*>(this) + sizeof(ASTNode)) {
+        if (astpool::poisons()) astpool::poison(value, std::strlen(value) + 1);
+    } else {
+        std::free(value);
+    }
+    value = nullptr;
+}
 
 ASTNode::~ASTNode() {
-    std::free(value);
+    dropText();
     if (children == nullptr) return;
-    // Flatten the subtree into one work list instead of recursing: a script
-    // can nest s-expressions far deeper than the C stack allows.
-    std::vector<ASTNode*>* work = children;
-    children = nullptr;
-    while (!work->empty()) {
-        ASTNode* n = work->back();
-        work->pop_back();
-        if (n == nullptr) continue;
-        if (n->children != nullptr) {
-            for (ASTNode* c : *n->children) work->push_back(c);
-            delete n->children;
-            n->children = nullptr;
+    // No recursion (a script can nest far deeper than the C stack allows) and
+    // no allocation (a tree is also destroyed when memory has run out): the
+    // nodes whose children are being destroyed form a stack linked through
+    // their text fields, each text released when its node joins the stack.
+    ASTNode* top = this; // this node ends the stack: its link is null
+    while (top != nullptr) {
+        ASTNodeList* list = top->children;
+        if (list->empty()) {
+            ASTNode* done = top;
+            top = reinterpret_cast<ASTNode*>(done->value);
+            delete list;
+            done->children = nullptr;
+            done->value = nullptr;
+            if (done != this) delete done;
+            continue;
         }
-        delete n;
+        ASTNode* c = list->back();
+        list->pop_back();
+        if (c == nullptr) continue;
+        if (c->children == nullptr) {
+            delete c;
+            continue;
+        }
+        c->dropText();
+        c->value = reinterpret_cast<char*>(top);
+        top = c;
     }
-    delete work;
 }
 
 void ASTNode::print(std::ostream& out, int depth) const {

@@ -1,9 +1,11 @@
 // ASTNode: one node of the SMT-LIB 2 syntax tree.
 //
 // A node is a type number, a command token (0 except for command nodes), an
-// optional text (a block from the system allocator, released with free) and an
-// optional heap vector of children. A node owns its text, its children vector
-// and every child, so destroying the root releases the whole tree.
+// optional text and an optional list of children. A node owns its text, its
+// children list and every child, so destroying the root releases the whole
+// tree. A text is either a block from the system allocator (released with
+// free) or, for the nodes the parser makes, stored right behind the node in
+// one piece of the node pool (see newText); the two are told apart by address.
 //
 // The type numbers come in pairs, a kind followed by its list kind, and are
 // shared with the configuration values that read option and attribute nodes.
@@ -11,15 +13,27 @@
 // entry t, type t >= 6 is entry t - 2.
 //
 // Destruction and printing walk the tree with an explicit stack, so deeply
-// nested input cannot exhaust the C stack. Nodes made with new come from the
-// node pool (smtlib/ASTNodePool.h) rather than one heap block each.
+// nested input cannot exhaust the C stack. Nodes made with new, child lists
+// and their element arrays come from the node pool (smtlib/ASTNodePool.h)
+// rather than one heap block each.
 #pragma once
+
+#include "smtlib/ASTNodePool.h"
 
 #include <cstddef>
 #include <ostream>
 #include <vector>
 
 namespace tallisk {
+
+struct ASTNode;
+
+// The children of a node: a vector whose object and elements are pool storage.
+struct ASTNodeList : std::vector<ASTNode*, astpool::Allocator<ASTNode*>> {
+    using std::vector<ASTNode*, astpool::Allocator<ASTNode*>>::vector;
+    static void* operator new(std::size_t bytes) { return astpool::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { astpool::release(p, bytes); }
+};
 
 struct ASTNode {
     // Node type numbers.
@@ -101,14 +115,14 @@ struct ASTNode {
         TypeCount // number of type numbers, 74
     };
 
-    int type;                        // one of Type
-    int token;                       // command code for Command nodes, else 0
-    char* value;                     // owned text (malloc'ed), or null
-    std::vector<ASTNode*>* children; // owned children, or null
+    int type;              // one of Type
+    int token;             // command code for Command nodes, else 0
+    char* value;           // owned text (malloc'ed or behind the node), or null
+    ASTNodeList* children; // owned children, or null
 
     // Takes ownership of value (allocated with malloc or strdup) and of
     // children and the nodes in it.
-    explicit ASTNode(int type, int token = 0, char* value = nullptr, std::vector<ASTNode*>* children = nullptr)
+    explicit ASTNode(int type, int token = 0, char* value = nullptr, ASTNodeList* children = nullptr)
         : type(type), token(token), value(value), children(children) {}
     // Destroys the subtree, children first. Null child pointers are skipped.
     ~ASTNode();
@@ -118,6 +132,15 @@ struct ASTNode {
     // Storage from the node pool; throws std::bad_alloc when there is none.
     static void* operator new(std::size_t bytes);
     static void operator delete(void* p) noexcept;
+
+    // A copy of length bytes of text (and a terminating zero) in a pool piece
+    // with room for a node in front of it: the node that will own it is made
+    // there by withText, so node and text are one piece. A text never given
+    // to a node is released with freeText. newText throws std::bad_alloc.
+    static char* newText(char const* text, std::size_t length);
+    static void freeText(char* text) noexcept;
+    // The node owning text (from newText), made in front of it.
+    static ASTNode* withText(int type, char* text, ASTNodeList* children = nullptr) noexcept;
 
     // The text of the node, or "" when it has none.
     char const* text() const { return value ? value : ""; }
@@ -136,6 +159,10 @@ struct ASTNode {
     // The printable name of a type number; the quoted-symbol pair has its own
     // labels and numbers outside the table give "unknown".
     static char const* typeName(int type);
+
+private:
+    // Releases the text (see newText) and clears value.
+    void dropText() noexcept;
 };
 
 } // namespace tallisk

@@ -252,7 +252,7 @@ void Interpret::checkFormulaOnly(ASTNode const& root) {
 void Interpret::execute(ASTNode const* root) {
     if (!root || !root->children) return;
     if (formulaOnly) checkFormulaOnly(*root);
-    std::vector<ASTNode*>& cmds = *root->children;
+    ASTNodeList& cmds = *root->children;
     // The tree of a large script can take more memory than the terms it
     // builds. The trees of executed commands are freed in reading order, so
     // their pages are handed back to the system now and then: the peak is

@@ -255,7 +255,7 @@ private:
     void reportCheckAnswer(sstat res);
 
     // Answers.
-    void getValue(std::vector<ASTNode*> const& terms);
+    void getValue(ASTNodeList const& terms);
     void getModel();
     void getAssignment();
     // Writes a get-value term as the script gave it. Throws

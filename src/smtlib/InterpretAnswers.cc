@@ -136,7 +136,7 @@ void Interpret::echoTerm(std::ostream& out, ASTNode const& root) const {
     }
 }
 
-void Interpret::getValue(std::vector<ASTNode*> const& terms) {
+void Interpret::getValue(ASTNodeList const& terms) {
     std::unique_ptr<Model> model;
     try {
         model = mainSolver->getModel();

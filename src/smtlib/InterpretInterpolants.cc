@@ -36,8 +36,8 @@ int Interpret::get_assertion_index(PTRef t) const {
 }
 
 void Interpret::getInterpolants(ASTNode const& cmd) {
-    std::vector<ASTNode*> const empty;
-    std::vector<ASTNode*> const& args = cmd.children ? *cmd.children : empty;
+    ASTNodeList const empty;
+    ASTNodeList const& args = cmd.children ? *cmd.children : empty;
     // A partition may be written as the name of a named assertion.
     LetRecords records;
     records.pushFrame();

@@ -288,10 +288,10 @@ struct TermWork {
 // read is a cache miss. The loads of an application's argument nodes, and of
 // their children vectors, are started together instead of one after another.
 void prefetchArguments(ASTNode const& node) {
-    std::vector<ASTNode*> const& kids = *node.children;
+    ASTNodeList const& kids = *node.children;
     for (std::size_t i = 1; i < kids.size(); i++) __builtin_prefetch(kids[i]);
     for (std::size_t i = 1; i < kids.size(); i++) {
-        std::vector<ASTNode*> const* grand = kids[i] != nullptr ? kids[i]->children : nullptr;
+        ASTNodeList const* grand = kids[i] != nullptr ? kids[i]->children : nullptr;
         if (grand != nullptr) __builtin_prefetch(grand);
     }
 }

@@ -1,7 +1,8 @@
 /* Scanner for SMT-LIB 2 scripts: reentrant, one token per call of
  * tlsk_yylex. Reserved words come back with their command code, every other
- * token with a value as a heap copy of its text (released with free by its
- * final owner). Lexical errors and scanner failures never end the process:
+ * token with a value as a copy of its text made by ASTNode::newText (the node
+ * that takes it is made in front of it; one never taken is released with
+ * ASTNode::freeText). Lexical errors and scanner failures never end the process:
  * they are recorded in the parser context and reported to the parser as the
  * error token, and tlsk_yyparse raises them once the parser has released its
  * partial results. So is exhausted memory, which every allocation of the
@@ -23,6 +24,7 @@
 
 %{
 #include "smt2newparser.hh"
+#include "smtlib/ASTNode.h"
 #include "smtlib/CommandCodes.h"
 #include "terms/Tokens.h"
 
@@ -46,14 +48,8 @@ struct ScannerFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-char* copyText(char const* text, std::size_t length) {
-    char* c = static_cast<char*>(std::malloc(length + 1));
-    if (c == nullptr) throw std::bad_alloc();
-    std::memcpy(c, text, length + 1);
-    return c;
-}
-
-char* copyText(char const* text) { return copyText(text, std::strlen(text)); }
+// A token's text, placed where the node that takes it will be made.
+char* copyText(char const* text, std::size_t length) { return tallisk::ASTNode::newText(text, length); }
 
 // Records the lexical error for tlsk_yyparse and gives the parser the error
 // token, which makes it stop without a message of its own.

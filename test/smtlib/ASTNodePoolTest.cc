@@ -60,7 +60,7 @@ TEST(ASTNodePoolTest, ATreeGivesItsBlocksBackWhenDestroyed) {
     // with the rest of the tree kept intact.
     Smt2newContext ctx(script.c_str());
     ASSERT_EQ(tlsk_yyparse(&ctx), 0);
-    std::vector<ASTNode*>& cmds = *ctx.root->children;
+    ASTNodeList& cmds = *ctx.root->children;
     ASSERT_EQ(cmds.size(), 200u);
     std::size_t const full = heldBlocks();
     EXPECT_GT(full, before + 2);
@@ -72,7 +72,8 @@ TEST(ASTNodePoolTest, ATreeGivesItsBlocksBackWhenDestroyed) {
         delete cmds[i];
         cmds[i] = nullptr;
     }
-    EXPECT_EQ(heldBlocks(), before + 1); // the root alone
+    // What is left is the root, its command list and the list's elements.
+    EXPECT_LE(heldBlocks(), before + 3);
 }
 
 TEST(ASTNodePoolTest, FailedParsesReleaseEverything) {
@@ -98,6 +99,38 @@ TEST(ASTNodePoolTest, FailedParsesReleaseEverything) {
         EXPECT_EQ(parseText(c.text, out), c.rc) << c.text.substr(c.text.size() - 40);
         EXPECT_EQ(heldBlocks(), before) << c.text.substr(c.text.size() - 40);
     }
+}
+
+TEST(ASTNodePoolTest, PiecesLargerThanABlockGoBackWithTheirTree) {
+    std::size_t const before = heldBlocks();
+    std::string const longName(300000, 'n'); // a text larger than a block
+    std::string wide = "(assert (and";       // an argument list larger than a block
+    for (int i = 0; i < 50000; i++) wide += " b";
+    wide += "))";
+    std::string const script = "(declare-fun |" + longName + "| () Bool)" + wide + nested(100);
+    struct Case {
+        std::string text;
+        int rc;
+    };
+    Case const cases[] = {
+        {script, 0},
+        {script + "(assert (f |" + longName + "| x) y)", 1}, // the long text is left on the parser's stack
+        {wide.substr(0, wide.size() - 2) + " |" + longName + "| #", -1},
+    };
+    for (Case const& c : cases) {
+        std::string out;
+        EXPECT_EQ(parseText(c.text, out, c.rc == 0), c.rc);
+        EXPECT_EQ(heldBlocks(), before);
+    }
+
+    Smt2newContext ctx(script.c_str());
+    ASSERT_EQ(tlsk_yyparse(&ctx), 0);
+    ASTNodeList& cmds = *ctx.root->children;
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(std::string((*cmds[0]->children)[0]->text()), longName);
+    ASTNode const* conj = (*cmds[1]->children)[0];
+    ASSERT_EQ(conj->childCount(), 50001);
+    EXPECT_STREQ((*conj->children)[50000]->firstChild()->text(), "b");
 }
 
 TEST(ASTNodePoolTest, ErrorsWhileExecutingReleaseTheRestOfTheTree) {
@@ -132,7 +165,7 @@ TEST(ASTNodePoolTest, NodesMayDieOnAnotherThread) {
     maker.join();
     EXPECT_GT(astpool::blocksInUse(), before);
     ASSERT_NE(ctx, nullptr);
-    std::vector<ASTNode*>* kids = (*ctx->root->children)[0]->children;
+    ASTNodeList* kids = (*ctx->root->children)[0]->children;
     EXPECT_STREQ((*kids)[0]->firstChild()->text(), "p");
     delete ctx;
     EXPECT_EQ(heldBlocks(), before);

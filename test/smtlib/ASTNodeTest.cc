@@ -14,7 +14,7 @@ using namespace tallisk;
 namespace {
 
 ASTNode* mk(int type, const char* text = nullptr, std::vector<ASTNode*> kids = {}) {
-    auto* ch = kids.empty() ? nullptr : new std::vector<ASTNode*>(kids);
+    auto* ch = kids.empty() ? nullptr : new ASTNodeList(kids.begin(), kids.end());
     return new ASTNode(type, 0, text != nullptr ? strdup(text) : nullptr, ch);
 }
 
@@ -91,7 +91,7 @@ TEST(ASTNodeTest, AccessorsOnEmptyNodes) {
     EXPECT_STREQ(n.text(), "");
     EXPECT_EQ(n.childCount(), 0);
     EXPECT_EQ(n.firstChild(), nullptr);
-    n.children = new std::vector<ASTNode*>();
+    n.children = new ASTNodeList();
     EXPECT_EQ(n.firstChild(), nullptr);
 }
 
