@@ -11,7 +11,7 @@
 // Reaches the generation stamp so the wrap-around can be tested directly.
 struct NatSetTestAccess {
     static uint32_t& stamp(nat_set& s) { return s.stamp; }
-    static std::vector<uint32_t> const& marks(nat_set const& s) { return s.marks; }
+    static std::vector<uint32_t> marks(nat_set const& s) { return std::vector<uint32_t>(s.marks, s.marks + s.size); }
 };
 
 namespace {
