@@ -211,6 +211,11 @@ private:
     // ErrorResponse for a term nested too deeply; the let frames it opened
     // are closed on every exit.
     PTRef parseTerm(ASTNode const& node, LetRecords& records);
+    // parseTerm's scratch, kept for the next term: the values of the
+    // arguments parsed so far of every open application (each application's
+    // are on top of its parent's), and the arguments of the one applied.
+    std::vector<PTRef> termArgStack;
+    vec<PTRef> termApplyArgs;
     // A constant or an identifier term.
     PTRef parseLeaf(ASTNode const& node, LetRecords const& records);
     // The application node's function applied to its parsed arguments.

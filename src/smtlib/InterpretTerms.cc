@@ -272,14 +272,16 @@ PTRef Interpret::resolveQualifiedIdentifier(char const* name, ASTNode const& sor
 
 namespace {
 
-// One node on the work stack of parseTerm: the values of its children so far
-// and the index of the next child to parse.
+// One node on the work stack of parseTerm: the index of the next child to
+// parse and the values of its children so far (an application's are on the
+// argument stack from position base on, a let's bound values in values).
 struct TermWork {
     ASTNode const* node;
     int depth;
     int next = 0;
+    std::size_t base;
     vec<PTRef> values;
-    TermWork(ASTNode const* node, int depth) : node(node), depth(depth) {}
+    TermWork(ASTNode const* node, int depth, std::size_t base) : node(node), depth(depth), base(base) {}
     TermWork(TermWork&&) = default;
     TermWork& operator=(TermWork&&) = default;
 };
@@ -304,12 +306,13 @@ void prefetchArguments(ASTNode const& node) {
 // undefined at once, as a recursive descent would.
 PTRef Interpret::parseTerm(ASTNode const& root, LetRecords& records) {
     std::size_t const openFrames = records.frameCount();
+    std::size_t const argBase = termArgStack.size();
     std::vector<TermWork> work;
     PTRef result = PTRef::Undef;
     bool returned = false; // result is the value of the node just finished
     auto enter = [&](ASTNode const& n, int depth) {
         if (depth > maxTermDepth) notify_formatted(true, "term nested too deeply (more than %d levels)", maxTermDepth);
-        work.emplace_back(&n, depth);
+        work.emplace_back(&n, depth, termArgStack.size());
     };
     auto finish = [&](PTRef value) {
         work.pop_back();
@@ -328,10 +331,11 @@ PTRef Interpret::parseTerm(ASTNode const& root, LetRecords& records) {
             case ASTNode::LongQualId: {
                 if (back) {
                     if (result == PTRef::Undef) {
+                        termArgStack.resize(w.base);
                         finish(PTRef::Undef);
                         break;
                     }
-                    w.values.push(result);
+                    termArgStack.push_back(result);
                 } else {
                     if ((*node.children)[0]->type == ASTNode::As)
                         notify_formatted(true, "Qualified function applications are not supported");
@@ -341,7 +345,13 @@ PTRef Interpret::parseTerm(ASTNode const& root, LetRecords& records) {
                     enter(*(*node.children)[++w.next], depth + 1);
                     break;
                 }
-                finish(applyFunction(node, std::move(w.values)));
+                // The arguments leave the stack in a vector that is used
+                // again by the next application, so it rarely allocates.
+                vec<PTRef>& args = termApplyArgs;
+                args.clear();
+                for (std::size_t i = w.base; i < termArgStack.size(); i++) args.push(termArgStack[i]);
+                termArgStack.resize(w.base);
+                finish(applyFunction(node, std::move(args)));
                 break;
             }
             case ASTNode::Let: {
@@ -394,6 +404,7 @@ PTRef Interpret::parseTerm(ASTNode const& root, LetRecords& records) {
         }
     } catch (...) {
         while (records.frameCount() > openFrames) records.popFrame();
+        termArgStack.resize(argBase);
         throw;
     }
     return result;
