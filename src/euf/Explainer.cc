@@ -2,7 +2,6 @@
 
 #include "foundation/Exceptions.h"
 
-#include <algorithm>
 #include <climits>
 
 namespace tallisk {
@@ -85,30 +84,17 @@ void Explainer::cleanup() {
     cleanupList.clear();
 }
 
-uint32_t Explainer::nextTimeStamp() {
-    if (++timeStamp == 0) {
-        // After a wrap old marks could pass for new ones: clear them all.
-        std::fill(stamps.begin(), stamps.end(), 0u);
-        timeStamp = 1;
-    }
-    return timeStamp;
-}
-
 ERef Explainer::NCA(ERef x, ERef y) {
-    uint32_t const ts = nextTimeStamp();
+    ancestorMarks.clearAll();
     ERef hx = findAndCompress(x);
     ERef hy = findAndCompress(y);
     while (hx != hy) {
         if (hx != ERef_Undef) {
-            uint32_t& st = stampOf(hx);
-            if (st == ts) return hx;
-            st = ts;
+            if (ancestorMarks.testAndMark(store[hx].getCid())) return hx;
             hx = store[hx].getExpParent();
         }
         if (hy != ERef_Undef) {
-            uint32_t& st = stampOf(hy);
-            if (st == ts) return hy;
-            st = ts;
+            if (ancestorMarks.testAndMark(store[hy].getCid())) return hy;
             hy = store[hy].getExpParent();
         }
         if (hx == ERef_Undef && hy == ERef_Undef) return ERef_Undef;
@@ -186,10 +172,10 @@ void Explainer::enqueueArguments(ERef n, ERef p, vec<std::pair<ERef, ERef>>& wor
 void Explainer::pathStep(ERef x, ERef y, vec<PtAsgn>& lits, vec<std::pair<ERef, ERef>>& argPairs) {
     if (x == y) return;
     // Raw parent walk: outside explain every expRoot is the enode itself.
-    uint32_t const ts = nextTimeStamp();
-    for (ERef n = x; n != ERef_Undef; n = store[n].getExpParent()) stampOf(n) = ts;
+    ancestorMarks.clearAll();
+    for (ERef n = x; n != ERef_Undef; n = store[n].getExpParent()) ancestorMarks.mark(store[n].getCid());
     ERef w = y;
-    while (w != ERef_Undef && stampOf(w) != ts) w = store[w].getExpParent();
+    while (w != ERef_Undef && !ancestorMarks.isMarked(store[w].getCid())) w = store[w].getExpParent();
     if (w == ERef_Undef)
         throw InternalException("Equality explanation queried for terms not in same equivalence class");
     auto walk = [&](ERef from) {

@@ -15,13 +15,12 @@
 #include "euf/EnodeStore.h"
 #include "euf/U64FlatMap.h"
 #include "foundation/Map.h"
+#include "foundation/StampMarks.h"
 #include "foundation/Vec.h"
 #include "terms/pterms/PtAsgn.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 namespace tallisk {
 
@@ -33,12 +32,11 @@ protected:
     int generation = 0;         // the current explanation's generation
     bool dupCheckerFree = true; // no explanation is running
     EnodeStore& store;
-    vec<ERef> storedEdges;  // per edge: the other end, then the re-rooted end
-    vec<ERef> cleanupList;  // enodes whose expRoot changed in this explanation
-    uint32_t timeStamp = 0; // advanced by every common-ancestor search
-    // By cgid: the mark of the last common-ancestor search that passed the
-    // enode (kept apart from the enodes, which merging reads).
-    std::vector<uint32_t> stamps;
+    vec<ERef> storedEdges; // per edge: the other end, then the re-rooted end
+    vec<ERef> cleanupList; // enodes whose expRoot changed in this explanation
+    // By cgid: the enodes the current common-ancestor search has passed
+    // (kept apart from the enodes, which merging reads); cleared by each search.
+    StampMarks ancestorMarks;
     vec<std::pair<ERef, ERef>>* congruenceLog = nullptr;
     vec<std::pair<ERef, ERef>> workScratch; // the pairs explain has still to explain
     vec<PtAsgn> litScratch;                 // the literals explain has found
@@ -112,12 +110,6 @@ protected:
     }
     void makeUnion(ERef x, ERef y);
     ERef NCA(ERef x, ERef y);
-    uint32_t nextTimeStamp();
-    uint32_t& stampOf(ERef e) {
-        uint32_t const c = store[e].getCid();
-        if (c >= stamps.size()) stamps.resize(std::max<std::size_t>(2 * stamps.size(), c + 1), 0);
-        return stamps[c];
-    }
     void explainAlongPath(ERef a, ERef w, vec<PtAsgn>& out, vec<std::pair<ERef, ERef>>& work, DupChecker& dc);
     void enqueueArguments(ERef n, ERef p, vec<std::pair<ERef, ERef>>& work);
     void cleanup();

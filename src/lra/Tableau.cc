@@ -72,17 +72,13 @@ void Tableau::normalizeRow(LVRef v) {
     // entry, higher on the stack, is processed first and the earlier one is
     // then skipped. Marking on push instead would let a row be substituted
     // with a sibling's row that is still stale.
-    if (normMark.size() < varTypes.size()) normMark.resize(varTypes.size(), 0);
-    if (++normEpoch == 0) {
-        std::fill(normMark.begin(), normMark.end(), 0);
-        normEpoch = 1;
-    }
+    normDone.clearAll();
     normStack.clear();
     normStack.emplace_back(v, false);
     while (!normStack.empty()) {
         auto& top = normStack.back();
         LVRef const x = top.first;
-        if (normMark[x.x] == normEpoch) { // done through a later entry
+        if (normDone.isMarked(x.x)) { // done through a later entry
             normStack.pop_back();
             continue;
         }
@@ -93,14 +89,14 @@ void Tableau::normalizeRow(LVRef v) {
             Polynomial const& row = *rows[x.x];
             for (auto const& term : row) {
                 LVRef const y = term.var;
-                if (varTypes[y.x] != VarType::QUASIBASIC || normMark[y.x] == normEpoch) continue;
+                if (varTypes[y.x] != VarType::QUASIBASIC || normDone.isMarked(y.x)) continue;
                 normStack.emplace_back(y, false);
             }
             continue;
         }
         normStack.pop_back();
         substituteRow(x);
-        normMark[x.x] = normEpoch;
+        normDone.mark(x.x);
     }
 }
 
@@ -174,7 +170,7 @@ void Tableau::clear() {
     cols.clear();
     rows.clear();
     varTypes.clear();
-    normMark.clear();
+    normDone.clearAll();
 }
 
 bool Tableau::checkColumnPositions() const {

@@ -21,6 +21,7 @@
 
 #include "arith/Polynomial.h"
 #include "foundation/FastRational.h"
+#include "foundation/StampMarks.h"
 #include "lra/LARefs.h"
 
 #include <algorithm>
@@ -96,8 +97,7 @@ private:
     // Scratch of normalizeRow, kept to spare allocations.
     std::vector<std::pair<LVRef, bool>> normStack; // (variable, its quasi-basic children pushed)
     std::vector<LVRef> normList;                   // basic / quasi-basic variables of one row
-    std::vector<uint32_t> normMark;                // by variable: normEpoch when done in this call
-    uint32_t normEpoch = 0;                        // stamp of the current normalizeRow call
+    StampMarks normDone;                           // by variable: row done in this call
 
     VarType typeOf(LVRef v) const { return v.x < varTypes.size() ? varTypes[v.x] : VarType::NONE; }
     // Substitutes the basic and quasi-basic variables out of v's row, whose
