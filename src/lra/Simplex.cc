@@ -116,6 +116,7 @@ void Simplex::quasiToBasic(LVRef v) {
     tableau.quasiToBasic(v);
     if (storedRowValueHolds(v)) {
         assert(value(v) == rowValue(v) && model->lastConsistentValue(v) == value(v));
+        keptRowValues++;
         return;
     }
     model->writeConsistent(v, rowValue(v));

@@ -77,6 +77,7 @@ private:
     Tableau tableau;                                           // the equations
     uint32_t blandIterations;                                  // check iterations under Bland's rule, ever
     uint32_t heuristicIterations;                              // check iterations under the heuristic, ever
+    uint64_t keptRowValues = 0;                                // rows made basic again with their stored value, ever
     VarSet candidates;                                         // basic variables out of bounds
     std::vector<std::pair<LVRef, LABoundRef>> activatedBounds; // pushed, effect not yet applied
     std::vector<uint32_t> activationCounts;                    // by variable: asserted bounds in force
@@ -151,6 +152,7 @@ public:
     std::vector<std::pair<LVRef, LABoundRef>> const& getActivatedBounds() const { return activatedBounds; }
     uint32_t getBlandIterations() const { return blandIterations; }
     uint32_t getHeuristicIterations() const { return heuristicIterations; }
+    uint64_t getKeptRowValues() const { return keptRowValues; }
 
     // Grows activationCounts with 0 so that v has an entry.
     void ensureActivationCountFor(LVRef v);

@@ -506,8 +506,9 @@ TEST(SimplexTest, EnteringWithoutBoundsBecomesQuasiBasicAndIsRecomputed) {
 }
 
 // A row turned lazy by backtracking and made basic again has its row's value,
-// whether the values under it stayed (the stored value is kept), moved, or
-// were pivoted into another basis.
+// whether the values under it stayed (the stored value is kept, and the
+// shortcut is counted), moved, or were pivoted into another basis (the row's
+// sum is redone).
 TEST(SimplexTest, RowsMadeBasicAgainHaveTheirRowsValue) {
     SimplexFixture f;
     LVRef x = f.var(), y = f.var();
@@ -539,19 +540,23 @@ TEST(SimplexTest, RowsMadeBasicAgainHaveTheirRowsValue) {
     backtrack(x);
     backtrack(v); // v lazy again, nothing moved since
     EXPECT_TRUE(f.s.getTableau().isQuasiBasic(v));
+    uint64_t const keptBefore = f.s.getKeptRowValues();
     expectRowValue();
+    EXPECT_EQ(f.s.getKeptRowValues(), keptBefore + 1);
     EXPECT_TRUE(valueOf(v).isGreater(4));
 
     assertAndCheck(bv.ub);
     backtrack(v);
     assertAndCheck(bx.ub); // x <= 4: x moves while v is lazy
     expectRowValue();
+    EXPECT_EQ(f.s.getKeptRowValues(), keptBefore + 1);
 
     assertAndCheck(bv.ub);
     backtrack(v);
     assertAndCheck(bw.ub); // x - y <= -1: a pivot takes x or y into the basis
     EXPECT_FALSE(f.s.getTableau().isNonBasic(x) && f.s.getTableau().isNonBasic(y));
     expectRowValue();
+    EXPECT_EQ(f.s.getKeptRowValues(), keptBefore + 1);
     EXPECT_TRUE(valueOf(w) <= Delta(-1));
 }
 
