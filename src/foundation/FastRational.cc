@@ -2,9 +2,15 @@
 
 #include "foundation/Exceptions.h"
 
+#include <cxxabi.h>
+
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+
+extern "C" void* __dso_handle; // this library's handle, which thread-exit callbacks keep loaded
 
 namespace tallisk {
 
@@ -229,23 +235,40 @@ struct Parts {
 };
 
 // Scratch integers of the GMP paths, one set per thread; they keep their
-// limbs, so the paths allocate only when a result outgrows them.
+// limbs, so the paths allocate only when a result outgrows them. i holds the
+// results of the integer functions (FastRational::temp).
 struct Scratch {
-    mpz_class g, h, pn, pd, rn, rd, t;
+    mpz_class g, h, pn, pd, rn, rd, t, i;
 };
 
 // The calling thread's scratch. The plain pointer is read without the guard
 // a thread-local object with a constructor needs on every access.
 thread_local Scratch* threadScratch = nullptr;
 
+// The set lives in storage that is never destroyed, so that arithmetic in a
+// destructor that runs after the thread's thread-locals (or, in the main
+// thread, in a static's destructor) finds it valid. At thread exit its limbs
+// are freed and it is left empty; a later use registers the release again.
+thread_local std::aligned_storage_t<sizeof(Scratch), alignof(Scratch)> scratchStorage;
+thread_local bool scratchBuilt = false;
+
+void releaseThreadScratch(void* p) {
+    Scratch* const s = static_cast<Scratch*>(p);
+    s->~Scratch();
+    new (s) Scratch; // empty integers hold no limbs
+    threadScratch = nullptr;
+}
+
 [[gnu::noinline]] Scratch& makeThreadScratch() {
-    struct Owner {
-        Scratch s;
-        ~Owner() { threadScratch = nullptr; }
-    };
-    thread_local Owner owner;
-    threadScratch = &owner.s;
-    return owner.s;
+    Scratch* const s = reinterpret_cast<Scratch*>(&scratchStorage);
+    if (!scratchBuilt) {
+        new (s) Scratch;
+        scratchBuilt = true;
+    }
+    // Registered as the destructor of a thread-local is.
+    __cxxabiv1::__cxa_thread_atexit(releaseThreadScratch, s, &__dso_handle);
+    threadScratch = s;
+    return *s;
 }
 
 Scratch& scratchOfThread() {
@@ -587,6 +610,9 @@ bool FastRational::addWideValues(FastRational& dst, FastRational const& a, FastR
     if (!addWideFractions(wa, wb, r)) return false;
     return storeWide(dst, r.n, r.d, r.negative);
 }
+
+// Bound to the thread's scratch, which outlives every destructor of the thread.
+thread_local mpz_class& FastRational::temp = scratchOfThread().i;
 
 // The result in the scratch becomes dst's value; every operand has been read.
 void FastRational::takeResult(FastRational& dst, mpz_ptr n, mpz_ptr d) {

@@ -77,8 +77,10 @@ public:
     // initialisation is guarded and happens before any user in a unit that
     // includes this header).
     static mpqPool pool;
-    // Per-thread scratch integer for the GMP results of the integer functions.
-    static thread_local mpz_class temp;
+    // Per-thread scratch integer for the GMP results of the integer functions;
+    // valid in the thread to its end, also in destructors run at thread or
+    // process exit.
+    static thread_local mpz_class& temp;
 
     // Construction. All of these are exact and canonical.
     FastRational() : state(wordValid), num(0), den(1), mpq(nullptr) {}

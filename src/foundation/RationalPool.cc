@@ -2,8 +2,6 @@
 
 namespace tallisk {
 
-thread_local mpz_class FastRational::temp;
-
 FastRational::mpqPool::mpqPool() = default;
 
 // Members go in reverse order: the free list, then the store, which clears

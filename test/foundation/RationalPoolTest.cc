@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,33 @@ TEST(RationalPoolTest, ValuesGiveTheirRationalsBack) {
 
 // Solvers on several threads share the pool; each thread has its own scratch
 // integer. Every thread checks its results against GMP.
+// Big-number arithmetic of a destructor that runs at thread exit after the
+// thread's GMP scratch was released: a thread-local built before the scratch
+// is destroyed after it.
+struct LateArithmetic {
+    std::string* out = nullptr;
+    ~LateArithmetic() {
+        if (out != nullptr) *out = lateResult();
+    }
+    static std::string lateResult() {
+        FastRational const big = FastRational("123456789012345678901234567890");
+        FastRational const x = big * big + FastRational(1, 3);
+        return x.get_str() + " " + x.floor().get_str() + " " + x.ceil().get_str() + " " +
+               gcd(big, big * FastRational(6)).get_str();
+    }
+};
+
+TEST(RationalPoolTest, ArithmeticInDestructorsAtThreadExitIsSafe) {
+    std::string late;
+    std::thread([&late] {
+        thread_local LateArithmetic user;
+        user.out = &late;
+        EXPECT_FALSE(LateArithmetic::lateResult().empty()); // builds the scratch after user
+    }).join();
+    EXPECT_EQ(late, LateArithmetic::lateResult());
+    EXPECT_EQ(late.substr(late.rfind(' ') + 1), "123456789012345678901234567890");
+}
+
 TEST(RationalPoolTest, ThreadsShareThePool) {
     std::size_t before = FastRational::pool.inUse();
     std::atomic<int> failures{0};
