@@ -134,8 +134,8 @@ constexpr ProxyTexts vecvecTexts{"Attempt to dereference null std::vector< std::
 using namespace tallisk;
 using namespace tallisk::jni;
 
-// The entries of the int proxy: values are Java ints, never null.
-#define TLSK_INT_PROXY(P, T, texts)                                                                                    \
+// The entries every proxy has, whatever its element type.
+#define TLSK_PROXY_COMMON(P, T, texts)                                                                                 \
     TLSK_JNI_ENTRY(jlong, new_1##P##_1_1SWIG_10)(JNIEnv * env, jclass) { return newObject<std::vector<T>>(env); }      \
     TLSK_JNI_ENTRY(jlong, new_1##P##_1_1SWIG_11)(JNIEnv * env, jclass, jlong other, jobject) {                         \
         return newCopy<T>(env, other, texts.copy);                                                                     \
@@ -154,12 +154,20 @@ using namespace tallisk::jni;
     TLSK_JNI_ENTRY(void, P##_1clear)(JNIEnv * env, jclass, jlong self, jobject) {                                      \
         if (auto* v = objectArg<std::vector<T>>(env, self, texts.receiver)) v->clear();                                \
     }                                                                                                                  \
-    TLSK_JNI_ENTRY(jlong, new_1##P##_1_1SWIG_12)(JNIEnv * env, jclass, jint count, jint value) {                       \
-        return newFilled<T>(env, count, value);                                                                        \
-    }                                                                                                                  \
     TLSK_JNI_ENTRY(jint, P##_1doSize)(JNIEnv * env, jclass, jlong self, jobject) {                                     \
         auto* v = objectArg<std::vector<T>>(env, self, texts.receiver);                                                \
         return v == nullptr ? 0 : sizeOf(env, *v);                                                                     \
+    }                                                                                                                  \
+    TLSK_JNI_ENTRY(void, P##_1doRemoveRange)(JNIEnv * env, jclass, jlong self, jobject, jint from, jint to) {          \
+        if (auto* v = objectArg<std::vector<T>>(env, self, texts.receiver)) removeRange(env, *v, from, to);            \
+    }                                                                                                                  \
+    TLSK_JNI_ENTRY(void, delete_1##P)(JNIEnv*, jclass, jlong self) { delete fromHandle<std::vector<T>>(self); }
+
+// The entries of the int proxy: values are Java ints, never null.
+#define TLSK_INT_PROXY(P, T, texts)                                                                                    \
+    TLSK_PROXY_COMMON(P, T, texts)                                                                                     \
+    TLSK_JNI_ENTRY(jlong, new_1##P##_1_1SWIG_12)(JNIEnv * env, jclass, jint count, jint value) {                       \
+        return newFilled<T>(env, count, value);                                                                        \
     }                                                                                                                  \
     TLSK_JNI_ENTRY(void, P##_1doAdd_1_1SWIG_10)(JNIEnv * env, jclass, jlong self, jobject, jint value) {               \
         if (auto* v = objectArg<std::vector<T>>(env, self, texts.receiver)) append<T>(env, *v, value);                 \
@@ -181,41 +189,16 @@ using namespace tallisk::jni;
         auto* v = objectArg<std::vector<T>>(env, self, texts.receiver);                                                \
         T old = 0;                                                                                                     \
         return v != nullptr && setAt<T>(env, *v, i, value, old) ? old : 0;                                             \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(void, P##_1doRemoveRange)(JNIEnv * env, jclass, jlong self, jobject, jint from, jint to) {          \
-        if (auto* v = objectArg<std::vector<T>>(env, self, texts.receiver)) removeRange(env, *v, from, to);            \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(void, delete_1##P)(JNIEnv*, jclass, jlong self) { delete fromHandle<std::vector<T>>(self); }
+    }
 
 // The entries of a proxy whose values cross as handles of T objects: a
 // value is copied in, doGet lends the element, doRemove and doSet hand the
 // old element over as a new T.
 #define TLSK_HANDLE_PROXY(P, T, texts)                                                                                 \
-    TLSK_JNI_ENTRY(jlong, new_1##P##_1_1SWIG_10)(JNIEnv * env, jclass) { return newObject<std::vector<T>>(env); }      \
-    TLSK_JNI_ENTRY(jlong, new_1##P##_1_1SWIG_11)(JNIEnv * env, jclass, jlong other, jobject) {                         \
-        return newCopy<T>(env, other, texts.copy);                                                                     \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(jlong, P##_1capacity)(JNIEnv * env, jclass, jlong self, jobject) {                                  \
-        auto* v = objectArg<std::vector<T>>(env, self, texts.receiver);                                                \
-        return v == nullptr ? 0 : capacityOf(*v);                                                                      \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(void, P##_1reserve)(JNIEnv * env, jclass, jlong self, jobject, jlong n) {                           \
-        if (auto* v = objectArg<std::vector<T>>(env, self, texts.receiver)) reserve(env, *v, n);                       \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(jboolean, P##_1isEmpty)(JNIEnv * env, jclass, jlong self, jobject) {                                \
-        auto* v = objectArg<std::vector<T>>(env, self, texts.receiver);                                                \
-        return v != nullptr && v->empty();                                                                             \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(void, P##_1clear)(JNIEnv * env, jclass, jlong self, jobject) {                                      \
-        if (auto* v = objectArg<std::vector<T>>(env, self, texts.receiver)) v->clear();                                \
-    }                                                                                                                  \
+    TLSK_PROXY_COMMON(P, T, texts)                                                                                     \
     TLSK_JNI_ENTRY(jlong, new_1##P##_1_1SWIG_12)(JNIEnv * env, jclass, jint count, jlong value, jobject) {             \
         T const* x = objectArg<T const>(env, value, texts.count);                                                      \
         return x == nullptr ? 0 : newFilled<T>(env, count, *x);                                                        \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(jint, P##_1doSize)(JNIEnv * env, jclass, jlong self, jobject) {                                     \
-        auto* v = objectArg<std::vector<T>>(env, self, texts.receiver);                                                \
-        return v == nullptr ? 0 : sizeOf(env, *v);                                                                     \
     }                                                                                                                  \
     TLSK_JNI_ENTRY(void, P##_1doAdd_1_1SWIG_10)(JNIEnv * env, jclass, jlong self, jobject, jlong value, jobject) {     \
         auto* v = objectArg<std::vector<T>>(env, self, texts.receiver);                                                \
@@ -245,11 +228,7 @@ using namespace tallisk::jni;
         T old{};                                                                                                       \
         if (x == nullptr || !setAt<T>(env, *v, i, *x, old)) return 0;                                                  \
         return newObject<T>(env, std::move(old));                                                                      \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(void, P##_1doRemoveRange)(JNIEnv * env, jclass, jlong self, jobject, jint from, jint to) {          \
-        if (auto* v = objectArg<std::vector<T>>(env, self, texts.receiver)) removeRange(env, *v, from, to);            \
-    }                                                                                                                  \
-    TLSK_JNI_ENTRY(void, delete_1##P)(JNIEnv*, jclass, jlong self) { delete fromHandle<std::vector<T>>(self); }
+    }
 
 TLSK_INT_PROXY(VectorInt, int, intTexts)
 TLSK_HANDLE_PROXY(VectorPTRef, PTRef, ptrefTexts)
