@@ -330,6 +330,8 @@ public:
     static double memUsed();
     // User CPU seconds of the process.
     static double userCpuTime();
+    // Writes "<prefix> Memory used <what>: <MB> MB" to std::cerr.
+    static void writeMemoryLine(char const* prefix, char const* what);
 
 private:
     // Writes the literal text of a clause.
@@ -365,6 +367,14 @@ private:
     ProofNode* node(uint32_t id) const { return graph[id].get(); }
     // Nodes present and the sum of their resolvent counts.
     void countNodesAndEdges(long& nodes, long& edges) const;
+    // The end of a pass under ":proof-check": drops the nodes the sink no
+    // longer reaches (saying how many, after prefix, when any) and checks the
+    // proof with its clauses.
+    void cleanAndCheck(char const* prefix);
+    // The closing line of a pass on std::cerr: tag, then nodes and edges with
+    // their change against numNodes and numEdges (signed, or as a shrink),
+    // the traversals unless negative, and the time.
+    void writePassLine(char const* tag, bool signedChange, int traversals, double seconds) const;
     // Under ":proof-check" 2 and more: a node other than the sink without
     // resolvents makes rule B3 fail.
     void checkNoDetachedNode() const;

@@ -6,7 +6,6 @@
 #include "proof/ProofGraph.h"
 
 #include <cassert>
-#include <cstdio>
 #include <deque>
 #include <iostream>
 #include <set>
@@ -17,12 +16,6 @@
 namespace tallisk {
 
 namespace {
-
-void writeMemoryLine(char const* prefix, char const* what) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%s Memory used %s: %.3f MB\n", prefix, what, ProofGraph::memUsed());
-    std::cerr << buf;
-}
 
 std::string invalidStructure(int line) {
     std::string file = __FILE__;
@@ -36,11 +29,6 @@ SatVar clashingVar(std::vector<Lit> const& c) {
     for (std::size_t i = 1; i < c.size(); i++)
         if (var(c[i - 1]) == var(c[i])) return var(c[i]);
     return -1;
-}
-
-// "(-" and the shrinking of now against before in percent.
-void writeShrink(std::ostream& out, long now, int before) {
-    out << "(-" << static_cast<double>(before - now) / before * 100 << "%)\t";
 }
 
 } // namespace
@@ -212,24 +200,10 @@ void ProofGraph::recycleUnits() {
     for (uint32_t uid : units)
         if (uid != root && graph[uid] && graph[uid]->resolvents.empty()) removeTree(uid);
 
-    if (check != 0) {
-        uint32_t const m = cleanProofGraph();
-        if (m > 0) std::cerr << "# Cleaned " << m << " residual nodes\n";
-        checkProof(true);
-    }
+    if (check != 0) cleanAndCheck("#");
     double const elapsed = userCpuTime() - start;
     if (verbosity >= 2) writeMemoryLine("#", "after recycling");
-    if (verbosity >= 1) {
-        long nodes, edges;
-        countNodesAndEdges(nodes, edges);
-        std::cerr << "# LU\t"
-                  << "Nodes: " << nodes;
-        writeShrink(std::cerr, nodes, numNodes);
-        std::cerr << "Edges: " << edges;
-        writeShrink(std::cerr, edges, numEdges);
-        std::cerr << "Traversals: " << traversals << "\t"
-                  << "Time: " << elapsed << " s\n";
-    }
+    if (verbosity >= 1) writePassLine("# LU", false, traversals, elapsed);
 }
 
 void ProofGraph::recyclePivotsIter_RecyclePhase() {
@@ -354,23 +328,10 @@ double ProofGraph::recyclePivotsIter() {
         if (check >= 2) checkClause(g->id);
     }
 
-    if (check != 0) {
-        uint32_t const m = cleanProofGraph();
-        if (m > 0) std::cerr << "; Cleaned " << m << " residual nodes\n";
-        checkProof(true);
-    }
+    if (check != 0) cleanAndCheck(";");
     double const elapsed = userCpuTime() - start;
     if (verbosity >= 2) writeMemoryLine(";", "after restructuring");
-    if (verbosity >= 1) {
-        long nodes, edges;
-        countNodesAndEdges(nodes, edges);
-        std::cerr << "# RPI\t"
-                  << "Nodes: " << nodes;
-        writeShrink(std::cerr, nodes, numNodes);
-        std::cerr << "Edges: " << edges;
-        writeShrink(std::cerr, edges, numEdges);
-        std::cerr << "Time: " << elapsed << " s\n";
-    }
+    if (verbosity >= 1) writePassLine("# RPI", false, -1, elapsed);
     return elapsed;
 }
 
@@ -426,23 +387,10 @@ void ProofGraph::proofPostStructuralHashing() {
             removeNode(id);
         }
     }
-    if (config.proof_check() != 0) {
-        uint32_t const m = cleanProofGraph();
-        if (m > 0) std::cerr << "; Cleaned " << m << " residual nodes\n";
-        checkProof(true);
-    }
+    if (config.proof_check() != 0) cleanAndCheck(";");
     double const elapsed = userCpuTime() - start;
     if (verbosity >= 2) writeMemoryLine(";", "after structural hashing");
-    if (verbosity >= 1) {
-        long nodes, edges;
-        countNodesAndEdges(nodes, edges);
-        std::cerr << "; SH\t"
-                  << "Nodes: " << nodes;
-        writeShrink(std::cerr, nodes, numNodes);
-        std::cerr << "Edges: " << edges;
-        writeShrink(std::cerr, edges, numEdges);
-        std::cerr << "Time: " << elapsed << " s\n";
-    }
+    if (verbosity >= 1) writePassLine("; SH", false, -1, elapsed);
 }
 
 } // namespace tallisk

@@ -3,21 +3,10 @@
 #include "foundation/Exceptions.h"
 #include "proof/ProofGraph.h"
 
-#include <cstdio>
 #include <deque>
 #include <iostream>
 
 namespace tallisk {
-
-namespace {
-
-void writeMemoryLine(char const* what) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "; Memory used %s: %.3f MB\n", what, ProofGraph::memUsed());
-    std::cerr << buf;
-}
-
-} // namespace
 
 bool ProofGraph::mergeClauses(std::vector<Lit> const& a, std::vector<Lit> const& b, std::vector<Lit>& out,
                               SatVar pivot) {
@@ -52,7 +41,7 @@ bool ProofGraph::mergeClauses(std::vector<Lit> const& a, std::vector<Lit> const&
 
 void ProofGraph::fillProofGraph() {
     int const verbosity = config.verbosity();
-    if (verbosity >= 2) writeMemoryLine("before filling the proof");
+    if (verbosity >= 2) writeMemoryLine(";", "before filling the proof");
     std::vector<ProofNode*> stack;
     if (root < graph.size() && graph[root]) stack.push_back(graph[root].get());
     while (!stack.empty()) {
@@ -78,15 +67,15 @@ void ProofGraph::fillProofGraph() {
         }
     }
     visited = 0;
-    if (verbosity > 0) writeMemoryLine("after filling the proof");
+    if (verbosity > 0) writeMemoryLine(";", "after filling the proof");
 }
 
 void ProofGraph::emptyProofGraph() {
     int const verbosity = config.verbosity();
-    if (verbosity >= 2) writeMemoryLine("before emptying the proof");
+    if (verbosity >= 2) writeMemoryLine(";", "before emptying the proof");
     for (auto& n : graph)
         if (n && !n->isLeaf()) n->clause.reset();
-    if (verbosity > 0) writeMemoryLine("after emptying the proof");
+    if (verbosity > 0) writeMemoryLine(";", "after emptying the proof");
 }
 
 void ProofGraph::removeNode(uint32_t id) {

@@ -19,12 +19,6 @@ namespace {
 char const* const unexpected = "Unexpected situation in rule application";
 char const* const incorrectPivot = "Incorrect pivot in resolution step";
 
-void writeMemoryLine(char const* what) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "; Memory used %s: %.3f MB\n", what, ProofGraph::memUsed());
-    std::cerr << buf;
-}
-
 // The text of the exception for a broken resolvent set, with the place of
 // the check.
 std::string invalidStructure(int line) {
@@ -39,6 +33,11 @@ void writeChange(std::ostream& out, long now, int before) {
     out << (now > before ? "(+" : "(-") << std::fabs(static_cast<double>(now - before)) / before * 100 << "%)\t";
 }
 
+// "(-" and the shrinking of now against before in percent.
+void writeShrink(std::ostream& out, long now, int before) {
+    out << "(-" << static_cast<double>(before - now) / before * 100 << "%)\t";
+}
+
 } // namespace
 
 void ProofGraph::countNodesAndEdges(long& nodes, long& edges) const {
@@ -48,6 +47,30 @@ void ProofGraph::countNodesAndEdges(long& nodes, long& edges) const {
         nodes++;
         edges += static_cast<long>(n->resolvents.size());
     }
+}
+
+void ProofGraph::writeMemoryLine(char const* prefix, char const* what) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%s Memory used %s: %.3f MB\n", prefix, what, memUsed());
+    std::cerr << buf;
+}
+
+void ProofGraph::cleanAndCheck(char const* prefix) {
+    uint32_t const m = cleanProofGraph();
+    if (m > 0) std::cerr << prefix << " Cleaned " << m << " residual nodes\n";
+    checkProof(true);
+}
+
+void ProofGraph::writePassLine(char const* tag, bool signedChange, int traversals, double seconds) const {
+    auto const writeAgainst = signedChange ? writeChange : writeShrink;
+    long nodes, edges;
+    countNodesAndEdges(nodes, edges);
+    std::cerr << tag << "\tNodes: " << nodes;
+    writeAgainst(std::cerr, nodes, numNodes);
+    std::cerr << "Edges: " << edges;
+    writeAgainst(std::cerr, edges, numEdges);
+    if (traversals >= 0) std::cerr << "Traversals: " << traversals << "\t";
+    std::cerr << "Time: " << seconds << " s\n";
 }
 
 void ProofGraph::replaceByAntecedent(ProofNode* n, ProofNode* g, ProofNode* f, std::deque<uint32_t>* queue,
@@ -104,7 +127,7 @@ void ProofGraph::transformTraversals(double timeLimit, int traversalLimit, bool 
     if (verbosity >= 2) {
         std::cerr << "; "
                   << "Proof transformation traversals begin" << std::endl;
-        writeMemoryLine("before proof transformation traversals");
+        writeMemoryLine(";", "before proof transformation traversals");
     }
     double const start = userCpuTime();
     bool changed = true;
@@ -198,29 +221,13 @@ void ProofGraph::transformTraversals(double timeLimit, int traversalLimit, bool 
         if (untilNoShrink && countNodes() >= nodesBefore) changed = false;
         if (check >= 2) {
             std::cerr << "; Checking proof after loop " << traversals << "\n";
-            uint32_t const m = cleanProofGraph();
-            if (m > 0) std::cerr << "; Cleaned " << m << " residual nodes\n";
-            checkProof(true);
+            cleanAndCheck(";");
         }
     }
 
-    if (check != 0) {
-        uint32_t const m = cleanProofGraph();
-        if (m > 0) std::cerr << "; Cleaned " << m << " residual nodes\n";
-        checkProof(true);
-    }
-    if (verbosity >= 2) writeMemoryLine("after proof transformation traversals");
-    if (verbosity >= 1) {
-        long nodes, edges;
-        countNodesAndEdges(nodes, edges);
-        std::cerr << "; RE\t"
-                  << "Nodes: " << nodes;
-        writeChange(std::cerr, nodes, numNodes);
-        std::cerr << "Edges: " << edges;
-        writeChange(std::cerr, edges, numEdges);
-        std::cerr << "Traversals: " << traversals << "\t"
-                  << "Time: " << userCpuTime() - start << " s\n";
-    }
+    if (check != 0) cleanAndCheck(";");
+    if (verbosity >= 2) writeMemoryLine(";", "after proof transformation traversals");
+    if (verbosity >= 1) writePassLine("; RE", true, traversals, userCpuTime() - start);
 }
 
 ProofGraph::ApplicationResult ProofGraph::chooseContext(RuleContext& ctx1, RuleContext& ctx2,
