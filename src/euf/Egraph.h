@@ -217,9 +217,6 @@ public:
     bool isEffectivelyEquality(PTRef a) const;
     bool isEffectivelyDisequality(PTRef a) const;
     bool isEffectivelyUP(PTRef a) const;
-    // Whether a's enode has the enodes of its arguments (for a term without
-    // an enode yet: whether it would get them).
-    bool hasArgumentEnodes(PTRef a) const;
 
     // Whether the classes of x and y must stay apart; out gets the reason.
     bool unmergeable(ERef x, ERef y, Expl& out) const;

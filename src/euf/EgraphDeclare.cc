@@ -22,12 +22,6 @@ bool Egraph::isValid(PTRef a) {
 // The role of an atom is fixed by the shape its enode was given when it was
 // made: marks added by later checks can make the arguments of an opaque
 // equality need enodes too, but that enode stays without arguments.
-bool Egraph::hasArgumentEnodes(PTRef a) const {
-    ERef const e = enodeStore.findERef(a);
-    if (e == ERef_Undef) return enodeStore.needsRecursiveDefinition(a);
-    return enodeStore[e].getArgCount() > 0;
-}
-
 bool Egraph::isEffectivelyEquality(PTRef a) const {
     ERef const e = enodeStore.findERef(a);
     if (e != ERef_Undef) return (enodeStore.flagsOf(e) & EnodeStore::equalityNode) != 0;

@@ -358,9 +358,9 @@ private:
                                     int preferPushedVar);
     // Replaces inner node n by its antecedent g (the other one is f, or null)
     // in every resolvent of n, moves the sink to g when n is the sink,
-    // removes n and, unless keepOther, the tree of f when f is left without
-    // resolvents. Queues the resolvents when queue is not null. what is the
-    // text of the exception raised when a resolvent does not use n.
+    // removes n, and the tree of f when f is left without resolvents. Queues
+    // the resolvents when queue is not null. what is the text of the
+    // exception raised when a resolvent does not use n.
     void replaceByAntecedent(ProofNode* n, ProofNode* g, ProofNode* f, std::deque<uint32_t>* queue,
                              std::string const& what);
     // The node of the current graph, asserted present.
