@@ -32,6 +32,22 @@ void setMerged(ProofNode* n, ProofNode const* a, ProofNode const* b, SatVar pivo
     ProofGraph::mergeClauses(*a->clause, *b->clause, *n->clause, pivot);
 }
 
+// The swap of rules A2 and B2: w = res(v1, v2) on t and v = res(w, v3) on s
+// become w = res(v1, v3) on s and v = res(w, v2) on t; w's clause is made
+// again, v's is left as it was.
+void swapAntecedents(ProofNode* v1, ProofNode* v2, ProofNode* w, ProofNode* v3, ProofNode* v) {
+    SatVar const t = w->pivot, s = v->pivot;
+    redirect(w, v2, v3);
+    redirect(v, v3, v2);
+    v2->resolvents.erase(w->id);
+    v2->resolvents.insert(v->id);
+    v3->resolvents.erase(v->id);
+    v3->resolvents.insert(w->id);
+    setMerged(w, v1, v3, s);
+    w->pivot = s;
+    v->pivot = t;
+}
+
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, RuleContext& ctx) {
@@ -201,45 +217,17 @@ void ProofGraph::applyRuleA1Prime(RuleContext& ctx) {
 }
 
 void ProofGraph::applyRuleA2(RuleContext& ctx) {
-    ProofNode* v1 = node(ctx.v1);
-    ProofNode* v2 = node(ctx.v2);
-    ProofNode* w = node(ctx.w);
-    ProofNode* v3 = node(ctx.v3);
-    ProofNode* v = node(ctx.v);
-    SatVar const t = w->pivot, s = v->pivot;
-
-    // w = res(v1, v3) on s, v = res(w, v2) on t; v's clause stays.
-    redirect(w, v2, v3);
-    redirect(v, v3, v2);
-    v2->resolvents.erase(w->id);
-    v2->resolvents.insert(v->id);
-    v3->resolvents.erase(v->id);
-    v3->resolvents.insert(w->id);
-    setMerged(w, v1, v3, s);
-    w->pivot = s;
-    v->pivot = t;
+    swapAntecedents(node(ctx.v1), node(ctx.v2), node(ctx.w), node(ctx.v3), node(ctx.v));
     A2++;
 }
 
 void ProofGraph::applyRuleB2(RuleContext& ctx) {
-    ProofNode* v1 = node(ctx.v1);
-    ProofNode* v2 = node(ctx.v2);
-    ProofNode* w = node(ctx.w);
-    ProofNode* v3 = node(ctx.v3);
     ProofNode* v = node(ctx.v);
-    SatVar const t = w->pivot, s = v->pivot;
-
-    redirect(w, v2, v3);
-    redirect(v, v3, v2);
-    v2->resolvents.erase(w->id);
-    v2->resolvents.insert(v->id);
-    v3->resolvents.erase(v->id);
-    v3->resolvents.insert(w->id);
-    setMerged(w, v1, v3, s);
+    ProofNode* w = node(ctx.w);
+    ProofNode* v2 = node(ctx.v2);
+    swapAntecedents(node(ctx.v1), v2, w, node(ctx.v3), v);
     // v loses the t it took from v3.
-    setMerged(v, w, v2, t);
-    w->pivot = s;
-    v->pivot = t;
+    setMerged(v, w, v2, v->pivot);
     B2++;
 }
 
