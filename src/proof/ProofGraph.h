@@ -54,6 +54,7 @@
 namespace tallisk {
 
 class Logic;
+class NodeMarks;
 class SMTConfig;
 class TermMapper;
 
@@ -367,6 +368,11 @@ private:
     ProofNode* node(uint32_t id) const { return graph[id].get(); }
     // Nodes present and the sum of their resolvent counts.
     void countNodesAndEdges(long& nodes, long& edges) const;
+    // The next node of a walk from the leaves that reaches a node after both
+    // its antecedents: takes ids from the front of queue, skipping those
+    // handled, absent, or with an antecedent not handled yet; marks the one
+    // found handled and gives its id and node. False when queue runs out.
+    bool nextReadyNode(std::deque<uint32_t>& queue, NodeMarks& marks, uint32_t& id, ProofNode*& n) const;
     // The end of a pass under ":proof-check": drops the nodes the sink no
     // longer reaches (saying how many, after prefix, when any) and checks the
     // proof with its clauses.

@@ -80,16 +80,9 @@ void ProofGraph::recycleUnits() {
         queue.assign(leavesIds.begin(), leavesIds.end());
         marks.reset(graph.size());
         changed = false;
-        while (!queue.empty()) {
-            uint32_t const id = queue.front();
-            queue.pop_front();
-            if (marks.has(id, NodeMarks::handled)) continue;
-            ProofNode* n = id < graph.size() ? graph[id].get() : nullptr;
-            if (!n) continue;
-            if ((n->ant1 && !marks.has(n->ant1->id, NodeMarks::handled)) ||
-                (n->ant2 && !marks.has(n->ant2->id, NodeMarks::handled)))
-                continue;
-            marks.set(id, NodeMarks::handled);
+        uint32_t id;
+        ProofNode* n;
+        while (nextReadyNode(queue, marks, id, n)) {
             for (uint32_t r : n->resolvents) queue.push_back(r);
             if (n->isLeaf()) continue;
             assert(n->ant2);
@@ -288,16 +281,9 @@ double ProofGraph::recyclePivotsIter() {
     std::deque<uint32_t> queue(leavesIds.begin(), leavesIds.end());
     NodeMarks marks;
     marks.reset(graph.size());
-    while (!queue.empty()) {
-        uint32_t const id = queue.front();
-        queue.pop_front();
-        if (marks.has(id, NodeMarks::handled)) continue;
-        ProofNode* n = id < graph.size() ? graph[id].get() : nullptr;
-        if (!n) continue;
-        if ((n->ant1 && !marks.has(n->ant1->id, NodeMarks::handled)) ||
-            (n->ant2 && !marks.has(n->ant2->id, NodeMarks::handled)))
-            continue;
-        marks.set(id, NodeMarks::handled);
+    uint32_t id;
+    ProofNode* n;
+    while (nextReadyNode(queue, marks, id, n)) {
         if (n->isLeaf()) {
             for (uint32_t r : n->resolvents) queue.push_back(r);
             continue;

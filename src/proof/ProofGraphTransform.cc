@@ -49,6 +49,22 @@ void ProofGraph::countNodesAndEdges(long& nodes, long& edges) const {
     }
 }
 
+bool ProofGraph::nextReadyNode(std::deque<uint32_t>& queue, NodeMarks& marks, uint32_t& id, ProofNode*& n) const {
+    while (!queue.empty()) {
+        id = queue.front();
+        queue.pop_front();
+        if (marks.has(id, NodeMarks::handled)) continue;
+        n = id < graph.size() ? graph[id].get() : nullptr;
+        if (!n) continue;
+        if ((n->ant1 && !marks.has(n->ant1->id, NodeMarks::handled)) ||
+            (n->ant2 && !marks.has(n->ant2->id, NodeMarks::handled)))
+            continue;
+        marks.set(id, NodeMarks::handled);
+        return true;
+    }
+    return false;
+}
+
 void ProofGraph::writeMemoryLine(char const* prefix, char const* what) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "%s Memory used %s: %.3f MB\n", prefix, what, memUsed());
@@ -152,16 +168,9 @@ void ProofGraph::transformTraversals(double timeLimit, int traversalLimit, bool 
         queue.assign(leavesIds.begin(), leavesIds.end());
         marks.reset(graph.size());
         changed = false;
-        while (!queue.empty()) {
-            uint32_t const id = queue.front();
-            queue.pop_front();
-            if (marks.has(id, NodeMarks::handled)) continue;
-            ProofNode* n = id < graph.size() ? graph[id].get() : nullptr;
-            if (!n) continue;
-            if ((n->ant1 && !marks.has(n->ant1->id, NodeMarks::handled)) ||
-                (n->ant2 && !marks.has(n->ant2->id, NodeMarks::handled)))
-                continue;
-            marks.set(id, NodeMarks::handled);
+        uint32_t id;
+        ProofNode* n;
+        while (nextReadyNode(queue, marks, id, n)) {
             if (n->isLeaf()) {
                 queueResolvents(n);
                 continue;
