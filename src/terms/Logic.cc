@@ -66,10 +66,10 @@ Logic::Logic(Logic&& o)
       abstractValueCount(o.abstractValueCount), distinctTermCount(o.distinctTermCount),
       constants(std::move(o.constants)), logicRow(o.logicRow), sortStore(std::move(o.sortStore)),
       symStore(std::move(o.symStore)), termStore(std::move(o.termStore), symStore), visitedSet(std::move(o.visitedSet)),
-      iteSeenSet(std::move(o.iteSeenSet)), indexedSortSym(o.indexedSortSym),
-      boolSort(o.boolSort), trueTerm(o.trueTerm), falseTerm(o.falseTerm), trueSym(o.trueSym), falseSym(o.falseSym),
-      andSym(o.andSym), orSym(o.orSym), xorSym(o.xorSym), notSym(o.notSym), ufNotSym(o.ufNotSym), eqSym(o.eqSym),
-      impliesSym(o.impliesSym), distinctSym(o.distinctSym), iteSym(o.iteSym), arraySortSym(o.arraySortSym),
+      iteSeenSet(std::move(o.iteSeenSet)), indexedSortSym(o.indexedSortSym), boolSort(o.boolSort), trueTerm(o.trueTerm),
+      falseTerm(o.falseTerm), trueSym(o.trueSym), falseSym(o.falseSym), andSym(o.andSym), orSym(o.orSym),
+      xorSym(o.xorSym), notSym(o.notSym), ufNotSym(o.ufNotSym), eqSym(o.eqSym), impliesSym(o.impliesSym),
+      distinctSym(o.distinctSym), iteSym(o.iteSym), arraySortSym(o.arraySortSym),
       ufAppearance(std::move(o.ufAppearance)) {
     iteAuxVars = std::move(o.iteAuxVars);
 }
