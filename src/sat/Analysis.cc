@@ -30,6 +30,7 @@ void CoreSMTSolver::claBumpActivity(Clause& c) {
 }
 
 ClauseRef CoreSMTSolver::storeTheoryReason(vec<Lit> const& lits, vec<ClauseRef>& tmpList, bool pushUndoRecord) {
+    digestClause(lits);
     int const k = lits.size();
     ClauseRef cr;
     // A kept clause is watched, which needs two literals.

@@ -475,6 +475,24 @@ protected:
         if (undoMarks.size() > 0) undoStack.push(undo_stack_el(op, value));
     }
 
+    // Search digest (builds with TALLISK_SEARCH_DIGEST only): a running hash
+    // of every decision, learnt clause and backjump level, written on
+    // standard error after each solve, so that two builds can be shown to
+    // search alike.
+#ifdef TALLISK_SEARCH_DIGEST
+    uint64_t searchDigest = 0xcbf29ce484222325ull;
+    void digestSearch(uint64_t x) { searchDigest = (searchDigest ^ x) * 0x100000001b3ull; }
+    template <class Lits> void digestClause(Lits const& ps) {
+        digestSearch(0x9e3779b97f4a7c15ull + static_cast<uint64_t>(ps.size()));
+        for (int i = 0; i < static_cast<int>(ps.size()); i++) digestSearch(static_cast<uint32_t>(toInt(ps[i])));
+    }
+    void printSearchDigest() const;
+#else
+    void digestSearch(uint64_t) {}
+    template <class Lits> void digestClause(Lits const&) {}
+    void printSearchDigest() const {}
+#endif
+
 private:
     friend class CoreSMTSolverTestAccess;
 

@@ -170,6 +170,8 @@ int CoreSMTSolver::handleUnsat() {
     vec<Lit> learnt;
     int btlevel = 0;
     analyze(c, learnt, btlevel);
+    digestClause(conflictLits);
+    digestClause(learnt);
     if (!proof && temporary && n > config.theory_clause_size_limit) clauseArena.free(c);
     cancelUntil(btlevel);
 

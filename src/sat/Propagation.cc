@@ -86,6 +86,7 @@ void CoreSMTSolver::newDecisionLevel() {
 void CoreSMTSolver::cancelUntil(int lvl) {
     if (lvl < 0) lvl = 0;
     if (decisionLevel() <= lvl) return;
+    digestSearch(0x5bd1e995u + static_cast<uint64_t>(lvl));
     if (trail.size() > longestTrail) {
         for (Lit p : trail) polarity[var(p)] = sign(p) ? 0 : 1;
         longestTrail = trail.size();

@@ -76,6 +76,7 @@ lbool CoreSMTSolver::solve_() {
         if (status == l_Undef && theoryIncomplete) break;
         limit = restartNextLimit(limit);
     }
+    printSearchDigest();
     if (status == l_True) {
         model.growTo(nVars());
         for (int v = 0; v < nVars(); v++) model[v] = varValues[v];
@@ -103,6 +104,7 @@ int CoreSMTSolver::restartNextLimit(int previous) {
 }
 
 void CoreSMTSolver::learnAndEnqueue(vec<Lit>& learnt) {
+    digestClause(learnt);
     if (learnt.size() == 1) {
         ClauseRef r = ClauseRef_Undef;
         if (proof) {
@@ -201,10 +203,18 @@ lbool CoreSMTSolver::search(int nofConflicts) {
             }
             decisions++;
         }
+        digestSearch(static_cast<uint32_t>(toInt(next)));
         newDecisionLevel();
         uncheckedEnqueue(next, ClauseRef_Undef);
     }
 }
+
+#ifdef TALLISK_SEARCH_DIGEST
+void CoreSMTSolver::printSearchDigest() const {
+    std::cerr << "; search digest " << std::hex << searchDigest << std::dec << " conflicts " << conflicts
+              << " decisions " << decisions << " propagations " << propagations << "\n";
+}
+#endif
 
 void CoreSMTSolver::setConflictFrame() {
     int frame = 0;
