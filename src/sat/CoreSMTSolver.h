@@ -487,10 +487,16 @@ protected:
         for (int i = 0; i < static_cast<int>(ps.size()); i++) digestSearch(static_cast<uint32_t>(toInt(ps[i])));
     }
     void printSearchDigest() const;
+    // At every power of two of the conflict count, so that runs cut off by a
+    // time limit can be compared at their last common point.
+    void digestCheckpoint() const {
+        if ((conflicts & (conflicts - 1)) == 0) printSearchDigest();
+    }
 #else
     void digestSearch(uint64_t) {}
     template <class Lits> void digestClause(Lits const&) {}
     void printSearchDigest() const {}
+    void digestCheckpoint() const {}
 #endif
 
 private:

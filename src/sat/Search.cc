@@ -145,6 +145,7 @@ lbool CoreSMTSolver::search(int nofConflicts) {
             if (verbose && conflicts % 1000 == 999) printConflictLine();
             conflictC++;
             conflicts++;
+            digestCheckpoint();
             if (decisionLevel() == 0) return zeroLevelConflictHandler();
 
             learntScratch.clear();
