@@ -55,6 +55,7 @@ int CoreSMTSolver::checkTheory(bool complete, int& conflictC) {
     if (!theoryHandler.assertLits(trail)) {
         conflicts++;
         conflictC++;
+        digestCheckpoint();
         return handleUnsat();
     }
     switch (theoryHandler.check(complete)) {
@@ -63,6 +64,7 @@ int CoreSMTSolver::checkTheory(bool complete, int& conflictC) {
     case TheoryCheckResult::Conflict:
         conflicts++;
         conflictC++;
+        digestCheckpoint();
         return handleUnsat();
     default:
         // Undecided: a complete check that hands out no split clauses leaves
