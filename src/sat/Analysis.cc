@@ -14,6 +14,7 @@ void CoreSMTSolver::varBumpActivity(SatVar v, double inc) {
     if ((activity[v] += inc) > 1e100) {
         for (int i = 0; i < nVars(); i++) activity[i] *= 1e-100;
         varBumpAmount *= 1e-100;
+        decisionHeap.rekey();
     }
     if (decisionHeap.inHeap(v)) decisionHeap.increase(v);
 }

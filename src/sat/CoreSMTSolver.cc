@@ -25,7 +25,7 @@ CoreSMTSolver::CoreSMTSolver(SMTConfig& c, THandler& t)
       restartFirst(c.getIntOption(SMTConfig::o_restart_first, 100)),
       restartInc(c.getDoubleOption(SMTConfig::o_restart_inc, 1.1)), learntLimitFactor(1.0 / 3.0),
       learntLimitGrowth(1.1), adjustStart(0), adjustGrowth(1.5), clauseArena(524288),
-      watches(WatcherDeleted(clauseArena)), decisionHeap(ActivityBefore{activity}), randomSeed(c.random_seed()) {
+      watches(WatcherDeleted(clauseArena)), decisionHeap(activity), randomSeed(c.random_seed()) {
     if (config.produce_proof()) proof = std::make_unique<ResolutionProof>(clauseArena);
 }
 

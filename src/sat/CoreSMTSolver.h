@@ -27,8 +27,8 @@
 #include "foundation/Map.h"
 #include "foundation/Pair.h"
 #include "foundation/Vec.h"
+#include "sat/ActivityHeap.h"
 #include "sat/SolverTypes.h"
-#include "sat/VarHeap.h"
 #include "terms/Lbool.h"
 
 #include <atomic>
@@ -424,12 +424,7 @@ protected:
     vec<Lit> assumptions;                                // assumptions of the next solve
     Map<SatVar, int, SatVarHash> assumptionIndex;        // negative assumption variable -> ordinal
 
-    // Orders the decision heap: higher activity first.
-    struct ActivityBefore {
-        vec<double> const& act;
-        bool operator()(SatVar a, SatVar b) const { return act[a] > act[b]; }
-    };
-    VarHeap<ActivityBefore> decisionHeap; // decision variables by activity
+    ActivityHeap decisionHeap; // decision variables by activity
 
     double randomSeed;                             // state of the engine's generator
     bool pruneSatisfied = true;                    // simplify removes satisfied original clauses

@@ -101,9 +101,13 @@ Lit THandler::getDeduction() {
             if (d.tr != PTRef::Undef) break;
         }
         if (d.tr == PTRef::Undef) return Lit_Undef;
+        // Negations stripped and the variable looked up once.
+        PTRef atom;
+        bool negated;
+        tmap.getTerm(d.tr, atom, negated);
         int v;
-        if (!tmap.peekVar(tmap.toPositive(d.tr), v)) continue;
-        Lit const l = PTRefToLit(d.tr);
+        if (!tmap.peekVar(atom, v)) continue;
+        Lit const l = mkLit(v, negated);
         return d.sgn == l_True ? l : ~l;
     }
 }

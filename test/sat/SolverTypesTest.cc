@@ -1,4 +1,5 @@
 #include "sat/SolverTypes.h"
+#include "sat/ActivityHeap.h"
 #include "sat/VarHeap.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,83 @@ TEST(VarHeapTest, MatchesReferenceOrder) {
             EXPECT_LE(act[x], last);
             last = act[x];
         }
+    }
+}
+
+// The decision heap keeps activities beside its entries; it must make the
+// very same moves as the plain heap over the activity array, ties included,
+// so every position is compared after every operation (bumps, rescaling,
+// removals at a position, filters, builds).
+TEST(ActivityHeapTest, MovesLikeThePlainHeapInLockstep) {
+    std::mt19937 rng(11);
+    struct Before {
+        vec<double> const& a;
+        bool operator()(int x, int y) const { return a[x] > a[y]; }
+    };
+    for (int round = 0; round < 60; round++) {
+        int const n = 1 + static_cast<int>(rng() % 80);
+        vec<double> act;
+        // Few distinct values, so ties are common.
+        for (int i = 0; i < n; i++) act.push(static_cast<double>(rng() % 6));
+        VarHeap<Before> plain(Before{act});
+        ActivityHeap keyed(act);
+        auto same = [&]() {
+            ASSERT_EQ(plain.size(), keyed.size());
+            for (int i = 0; i < plain.size(); i++) ASSERT_EQ(plain[i], keyed[i]) << "position " << i;
+            for (int x = 0; x < n; x++) ASSERT_EQ(plain.inHeap(x), keyed.inHeap(x));
+        };
+        for (int step = 0; step < 400; step++) {
+            int const v = static_cast<int>(rng() % n);
+            switch (rng() % 8) {
+            case 0:
+            case 1:
+                if (!plain.inHeap(v)) plain.insert(v), keyed.insert(v);
+                break;
+            case 2:
+                // A bump; a variable outside the heap gets its new key when
+                // it is inserted again.
+                act[v] += static_cast<double>(rng() % 3);
+                if (plain.inHeap(v)) plain.increase(v), keyed.increase(v);
+                break;
+            case 3:
+                plain.remove(v), keyed.remove(v);
+                break;
+            case 4:
+                if (!plain.empty()) {
+                    ASSERT_EQ(plain.removeTop(), keyed.removeTop());
+                }
+                break;
+            case 5:
+                if (plain.size() > 0) {
+                    int const i = static_cast<int>(rng() % static_cast<unsigned>(plain.size()));
+                    plain.removeAtSinking(i), keyed.removeAtSinking(i);
+                }
+                break;
+            case 6:
+                if (step % 40 == 0) {
+                    // Rescaling: the same factor on every activity.
+                    for (int x = 0; x < n; x++) act[x] *= 0.5;
+                    keyed.rekey();
+                } else if (step % 40 == 1) {
+                    unsigned const m = 2 + rng() % 3;
+                    plain.filter([m](int x) { return x % static_cast<int>(m) == 0; });
+                    keyed.filter([m](int x) { return x % static_cast<int>(m) == 0; });
+                }
+                break;
+            case 7:
+                if (step % 100 == 7) {
+                    vec<int> vs;
+                    for (int x = n - 1; x >= 0; x--)
+                        if (rng() % 2 == 0) vs.push(x);
+                    plain.build(vs), keyed.build(vs);
+                }
+                break;
+            }
+            same();
+            if (HasFatalFailure()) return;
+        }
+        while (!plain.empty()) ASSERT_EQ(plain.removeTop(), keyed.removeTop());
+        EXPECT_TRUE(keyed.empty());
     }
 }
 
