@@ -20,7 +20,9 @@ bool THandler::assertLits(vec<Lit> const& trail) {
         }
         // The handler pushes one point on every solver for this literal.
         pushedPoint.push(true);
-        bool const r = assertLit(PtAsgn(t, sign(l) ? l_False : l_True));
+        SatVar const v = var(l);
+        if (v >= informedKnown.size()) informedKnown.growTo(tmap.nVars() > v ? tmap.nVars() : v + 1);
+        bool const r = getSolverHandler().assertLit(PtAsgn(t, sign(l) ? l_False : l_True), informedKnown[v]);
         if (!r || i == trail.size() - 1) {
             trailHandedOver = assertedTerms.size();
             return r;
@@ -158,6 +160,8 @@ void THandler::declareAtom(PTRef atom) {
 
 void THandler::clear() {
     theoryAtom.clear();
+    // Cleared solvers forget the atoms they were informed of.
+    informedKnown.clear();
     // The cleared solvers hold no backtrack points any more.
     for (int i = 0; i < pushedPoint.size(); i++) pushedPoint[i] = false;
     getSolverHandler().clearSolver();

@@ -12,6 +12,8 @@
 // term of every trail literal handed over, in trail order, Boolean variables
 // included; trailHandedOver counts the trail positions handed over.
 // pushedPoint[i] tells whether assertedTerms[i] was asserted to the handler.
+// informedKnown[v] has a bit per solver known to be informed of v's atom
+// (set on the first lookup that finds it, emptied with the solvers).
 // Invariant: trailHandedOver == assertedTerms.size() after every hand-over and
 // every backtrack, and each set entry of pushedPoint stands for one backtrack
 // point on every solver of the handler.
@@ -44,6 +46,7 @@ class THandler {
     int64_t trailHandedOver = 0; // trail positions handed over
     vec<bool> pushedPoint;       // parallel to assertedTerms: the literal was asserted to the handler
     vec<PtAsgn> conflictScratch; // the explanation getConflict reads (storage reused)
+    vec<uint8_t> informedKnown;  // per variable: solvers known to be informed of its atom (bits)
 
 public:
     THandler(Theory& theory, TermMapper& tmap) : theory(theory), tmap(tmap) {}

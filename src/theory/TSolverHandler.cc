@@ -52,6 +52,23 @@ bool TSolverHandler::assertLit(PtAsgn l) {
     return result;
 }
 
+bool TSolverHandler::assertLit(PtAsgn l, uint8_t& known) {
+    bool result = true;
+    int const n = solverSchedule.size();
+    for (int i = 0; i < n; i++) {
+        TSolver* const s = solverSchedule[i];
+        s->pushBacktrackPoint();
+        uint8_t const bit = i < 8 ? static_cast<uint8_t>(1u << i) : 0;
+        bool informed = (known & bit) != 0;
+        if (!informed && s->isInformed(l.tr)) {
+            informed = true;
+            known |= bit;
+        }
+        if (informed) result = s->assertLit(l) && result;
+    }
+    return result;
+}
+
 void TSolverHandler::informNewSplit(PTRef atom) {
     for (TSolver* s : solverSchedule)
         if (s->isValid(atom)) s->informNewSplit(atom);

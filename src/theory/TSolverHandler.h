@@ -18,6 +18,7 @@
 #include "theory/InterpolationTypes.h"
 #include "theory/TSolver.h"
 
+#include <cstdint>
 #include <map>
 
 namespace tallisk {
@@ -90,6 +91,11 @@ public:
     // every solver informed of its atom (none is skipped after a false
     // answer). Returns the conjunction of the answers (true when none asked).
     bool assertLit(PtAsgn l);
+    // The same, with known holding a bit per solver among the first eight of
+    // the schedule that is known to be informed of the atom: a set bit spares
+    // the lookup, and a lookup that finds the atom sets the bit. Atoms stay
+    // informed until clearSolver, so the bits of an atom stay true until then.
+    bool assertLit(PtAsgn l, uint8_t& known);
 
     // informNewSplit of every solver whose isValid holds for the atom.
     void informNewSplit(PTRef atom);
