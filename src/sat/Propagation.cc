@@ -34,6 +34,8 @@ ClauseRef CoreSMTSolver::propagate() {
                 continue;
             }
             ClauseRef const cr = i->cref;
+            // The next watched clause is likely needed too: start loading it.
+            if (i + 1 != end) __builtin_prefetch(clauseArena.lea((i + 1)->cref));
             Clause& c = clauseArena[cr];
             if (c[0] == falseLit) {
                 c[0] = c[1];
