@@ -13,9 +13,9 @@
 // entry t, type t >= 6 is entry t - 2.
 //
 // Destruction and printing walk the tree with an explicit stack, so deeply
-// nested input cannot exhaust the C stack. Nodes made with new, child lists
-// and their element arrays come from the node pool (smtlib/ASTNodePool.h)
-// rather than one heap block each.
+// nested input cannot exhaust the C stack. Nodes made with new (and the
+// parser's texts) come from the node pool (smtlib/ASTNodePool.h) rather than
+// one heap block each; child lists are ordinary heap vectors.
 #pragma once
 
 #include "smtlib/ASTNodePool.h"
@@ -28,12 +28,9 @@ namespace tallisk {
 
 struct ASTNode;
 
-// The children of a node: a vector whose object and elements are pool storage.
-struct ASTNodeList : std::vector<ASTNode*, astpool::Allocator<ASTNode*>> {
-    using std::vector<ASTNode*, astpool::Allocator<ASTNode*>>::vector;
-    static void* operator new(std::size_t bytes) { return astpool::allocate(bytes); }
-    static void operator delete(void* p, std::size_t bytes) noexcept { astpool::release(p, bytes); }
-};
+// The children of a node: a plain heap vector, so code outside the parser can
+// build nodes with new std::vector<ASTNode*>.
+using ASTNodeList = std::vector<ASTNode*>;
 
 struct ASTNode {
     // Node type numbers.

@@ -50,20 +50,5 @@ void retireCurrent() noexcept;
 // that everything a parse made is destroyed).
 std::size_t blocksInUse() noexcept;
 
-// A standard allocator over the pool, for the element arrays of child lists.
-template <class T> struct Allocator {
-    static_assert(alignof(T) <= 8, "pool pieces are 8-byte aligned");
-    using value_type = T;
-    Allocator() noexcept = default;
-    template <class U> Allocator(Allocator<U> const&) noexcept {}
-    T* allocate(std::size_t n) {
-        if (n > std::size_t(-1) / 2 / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(astpool::allocate(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept { astpool::release(p, n * sizeof(T)); }
-    template <class U> bool operator==(Allocator<U> const&) const noexcept { return true; }
-    template <class U> bool operator!=(Allocator<U> const&) const noexcept { return false; }
-};
-
 } // namespace astpool
 } // namespace tallisk

@@ -72,8 +72,8 @@ TEST(ASTNodePoolTest, ATreeGivesItsBlocksBackWhenDestroyed) {
         delete cmds[i];
         cmds[i] = nullptr;
     }
-    // What is left is the root, its command list and the list's elements.
-    EXPECT_LE(heldBlocks(), before + 3);
+    // What is left is the root (child lists are heap vectors).
+    EXPECT_LE(heldBlocks(), before + 1);
 }
 
 TEST(ASTNodePoolTest, FailedParsesReleaseEverything) {
