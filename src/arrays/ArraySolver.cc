@@ -743,9 +743,12 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
     // The select equality is a probe into a large table: its slot is loaded
     // while the path is walked.
     selectEqualities.prefetch(equalityKey(gt, ht));
-    // Collected in a scratch list that stays in cache, then copied once.
+    // Collected in scratch lists that stay in cache, the open conditions
+    // apart from those asserted false, then copied once.
     std::vector<PTRef>& cs = conditionScratch;
+    std::vector<PTRef>& closed = closedScratch;
     cs.clear();
+    closed.clear();
     PTRef const falseTerm = l.getTerm_false();
     PTRef const indexTerm = termOf(I);
     S.reset();
@@ -753,21 +756,25 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
     bool known = true;
     for (uint32_t k : S.slots()) {
         // The pairs of a group meet the same store indices again and again:
-        // their equalities with I are looked up once per group.
-        PTRef eq;
-        if (indexEqMark[k] == indexEqStamp) {
-            eq = indexEq[k];
-        } else {
-            eq = knownEquality(indexEqualities, indexTerm, termOf(slotIndex[k]));
+        // their equalities with I, and whether these are asserted false
+        // (which no build changes), are looked up once per group.
+        if (indexEqMark[k] != indexEqStamp) {
+            PTRef const eq = knownEquality(indexEqualities, indexTerm, termOf(slotIndex[k]));
             if (eq == PTRef::Undef) {
                 known = false;
                 break;
             }
             indexEqMark[k] = indexEqStamp;
             indexEq[k] = eq;
+            indexEqState[k] = eq == falseTerm       ? EqState::Constant
+                              : isAssertedFalse(eq) ? EqState::Closed
+                                                    : EqState::Open;
             if (eq != falseTerm) markGroupEquality(eq);
         }
-        if (eq != falseTerm) cs.push_back(eq);
+        if (indexEqState[k] == EqState::Open)
+            cs.push_back(indexEq[k]);
+        else if (indexEqState[k] == EqState::Closed)
+            closed.push_back(indexEq[k]);
     }
     // Made before any new index equality, so that terms keep their numbers.
     entry.selectEquality = equalityOf(l, selectEqualities, gt, ht);
@@ -777,6 +784,7 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
         // New equality terms are made in the order of the index set, as
         // always.
         cs.clear();
+        closed.clear();
         for (ERef j : traversal.computeStoreIndices(A.node, B.node, I)) {
             PTRef const eq = equalityOf(l, indexEqualities, indexTerm, termOf(j));
             if (eq != falseTerm) cs.push_back(eq);
@@ -785,13 +793,19 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
     } else if (hasSelect) {
         repeats |= entry.selectEquality.x < groupEqMark.size() && groupEqMark[entry.selectEquality.x] == indexEqStamp;
     }
-    if (hasSelect) cs.push_back(entry.selectEquality);
+    if (hasSelect) (isAssertedFalse(entry.selectEquality) ? closed : cs).push_back(entry.selectEquality);
+    uint32_t open = static_cast<uint32_t>(cs.size());
+    cs.insert(cs.end(), closed.begin(), closed.end());
     // Each equality once. Distinct slots have distinct equalities unless the
     // logic folds two to one term, which the group marks show; the order of
     // the conditions means nothing.
     if (repeats) {
         std::sort(cs.begin(), cs.end(), [](PTRef a, PTRef b) { return a.x < b.x; });
         cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
+        // The open conditions first: those not asserted false.
+        open = 0;
+        for (std::size_t k = 0; k < cs.size(); k++)
+            if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
     }
 #ifndef NDEBUG
     {
@@ -807,12 +821,9 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
         }
         std::unordered_set<PTRef, PTRefHash> const got(cs.begin(), cs.end());
         assert(expected == got);
+        for (std::size_t k = 0; k < cs.size(); k++) assert(isAssertedFalse(cs[k]) == (k >= open));
     }
 #endif
-    // The open conditions first: those not asserted false.
-    uint32_t open = 0;
-    for (std::size_t k = 0; k < cs.size(); k++)
-        if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
     entry.open = open;
     entry.conditions.assign(cs.begin(), cs.end());
 }
@@ -825,6 +836,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
     if (indexEqMark.size() < slotIndex.size()) {
         indexEqMark.resize(slotIndex.size(), 0);
         indexEq.resize(slotIndex.size(), PTRef::Undef);
+        indexEqState.resize(slotIndex.size(), EqState::Constant);
     }
     // Entries (and their condition vectors) of a dropped graph are filled
     // again rather than allocated.
@@ -856,9 +868,9 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         for (std::size_t x = 0; x < n; x++) {
             readRoot[x] = root(group[x]);
             NodeRef const A = classToNode.at(root(partsOf(group[x]).array));
+            // getIndexedRepresentative over the indices read once.
             // The rest of the start only for reads that pair up.
             readStart[x] = WalkStart{A, ~0u, NodeRef_Undef};
-            // getIndexedRepresentative over the indices read once.
             NodeRef const rep = traversal.indexedRepresentative(A, I);
             assert(rep == getIndexedRepresentative(A, I));
             if (repMark.size() <= rep.x) {
@@ -877,9 +889,8 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         // Only reads over the same indexed representative pair up; walking
         // each one's bucket in order keeps the entries in the order of the
         // plain loop over all earlier reads.
-        auto startOf = [&traversal, I](WalkStart& w) -> WalkStart const& {
+        auto startOf = [&traversal, I](WalkStart& w) {
             if (w.secondaryCount == ~0u) w = traversal.walkStart(w.node, I);
-            return w;
         };
         for (std::size_t gi = 0; gi < n; gi++) {
             std::vector<uint32_t>& bucket = buckets[repBucket[gi]];

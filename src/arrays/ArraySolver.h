@@ -376,7 +376,7 @@ private:
     mutable U64FlatMap<PTRef> selectEqualities;
     mutable U64FlatMap<PTRef> indexEqualities;
     // The conditions of one pair while they are collected.
-    mutable std::vector<PTRef> conditionScratch;
+    mutable std::vector<PTRef> conditionScratch, closedScratch;
     static uint64_t equalityKey(PTRef a, PTRef b) { return (static_cast<uint64_t>(a.x) << 32) | b.x; }
 
     // Scratch of collectLemmaConditions: the selects grouped by index class,
@@ -400,6 +400,8 @@ private:
     // the mark is the group's stamp.
     mutable std::vector<uint32_t> indexEqMark;
     mutable std::vector<PTRef> indexEq;
+    enum class EqState : uint8_t { Constant, Open, Closed }; // the constant false, not or asserted false
+    mutable std::vector<EqState> indexEqState;
     mutable uint32_t indexEqStamp = 0;
     // By term: the group's stamp when some slot's equality of the group is
     // that term. Two slots with one equality (the logic folds), or a select
