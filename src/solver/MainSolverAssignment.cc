@@ -54,7 +54,8 @@ struct LinearAtomIndex {
 
 namespace {
 
-// sum c_i x_i + k over images (x_i by handle, virtual nodes after them).
+// sum c_i x_i + k over images, keyed by image (existing terms by handle, >= 0;
+// virtual nodes negative, so they come first).
 struct Linear {
     std::map<int64_t, FastRational> terms;
     FastRational constant;
