@@ -73,6 +73,18 @@ class ActivityHeap {
         keys.pop();
     }
 
+    // Takes the entry at position i out and moves the last entry into its
+    // place; false when i was the last position (nothing moved).
+    bool takeOut(int i) {
+        indices[heap[i]] = -1;
+        int const last = heap.last();
+        double const lastKey = keys.last();
+        popLast();
+        if (i >= heap.size()) return false;
+        place(i, last, lastKey);
+        return true;
+    }
+
 public:
     explicit ActivityHeap(vec<double> const& activity) : act(activity) {}
 
@@ -119,30 +131,17 @@ public:
     // when more than one entry is left, sinks. It is not moved up, so the
     // order above i may loosen until the heap is rebuilt.
     void removeAtSinking(int i) {
-        int const v = heap[i];
-        indices[v] = -1;
-        int const last = heap.last();
-        double const lastKey = keys.last();
-        popLast();
-        if (i < heap.size()) {
-            place(i, last, lastKey);
-            if (heap.size() > 1) percolateDown(i);
-        }
+        if (takeOut(i) && heap.size() > 1) percolateDown(i);
     }
 
     // Removes v if present.
     void remove(int v) {
         if (!inHeap(v)) return;
         int const i = indices[v];
-        indices[v] = -1;
-        int const last = heap.last();
-        double const lastKey = keys.last();
-        popLast();
-        if (i < heap.size()) {
-            place(i, last, lastKey);
-            percolateUp(i);
-            percolateDown(indices[last]);
-        }
+        if (!takeOut(i)) return;
+        int const moved = heap[i];
+        percolateUp(i);
+        percolateDown(indices[moved]);
     }
 
     // Drops every entry for which drop(v) holds, keeping the order of the

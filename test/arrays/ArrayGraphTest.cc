@@ -50,6 +50,40 @@ protected:
         return arrays->assertLit(p);
     }
 
+    // The atoms that are not constants, declared to both solvers.
+    std::vector<PTRef> declareLive(std::vector<PTRef> const& atoms) {
+        std::vector<PTRef> live;
+        for (PTRef t : atoms)
+            if (t != logic.getTerm_true() && t != logic.getTerm_false()) live.push_back(t);
+        for (PTRef t : live) declare(t);
+        return live;
+    }
+
+    // One step of a random walk over live atoms: with odds 1 in popOneIn
+    // (when depth > 0) pops a random number of backtrack points, else
+    // asserts an unassigned atom, true with odds 1 in trueOneIn, taking it
+    // back on a conflict. False when nothing changed.
+    bool randomStep(std::mt19937& rng, std::vector<PTRef> const& live, int& depth, unsigned popOneIn,
+                    unsigned trueOneIn) {
+        if (depth > 0 && rng() % popOneIn == 0) {
+            unsigned const k = 1 + static_cast<unsigned>(rng() % static_cast<unsigned>(depth));
+            egraph->popBacktrackPoints(k);
+            arrays->popBacktrackPoints(k);
+            depth -= static_cast<int>(k);
+            return true;
+        }
+        PTRef const t = live[static_cast<std::size_t>(rng() % live.size())];
+        if (egraph->getPolarity(t) != l_Undef) return false;
+        depth++;
+        if (!assertBoth(PtAsgn(t, rng() % trueOneIn == 0 ? l_True : l_False))) {
+            egraph->popBacktrackPoints(1);
+            arrays->popBacktrackPoints(1);
+            depth--;
+            return false;
+        }
+        return true;
+    }
+
     // Asserts the literal and, if the array solver takes it, runs a partial
     // check: the Egraph's merge of a falsified atom with false makes the
     // graph stale, so the conflict may only show at the rebuild.
@@ -361,29 +395,10 @@ TEST_F(ArrayGraphTest, GraphsTakenBackEqualGraphsBuiltAfresh) {
             atoms.push_back(eq(sel(terms[pick(terms.size())], indices[pick(indices.size())]),
                                sel(terms[pick(terms.size())], indices[pick(indices.size())])));
         for (int k = 0; k < 2; k++) atoms.push_back(eq(indices[pick(indices.size())], indices[pick(indices.size())]));
-        std::vector<PTRef> live;
-        for (PTRef t : atoms)
-            if (t != logic.getTerm_true() && t != logic.getTerm_false()) live.push_back(t);
-        for (PTRef t : live) declare(t);
+        std::vector<PTRef> const live = declareLive(atoms);
         int depth = 0;
         for (int step = 0; step < 40; step++) {
-            if (depth > 0 && rng() % 3 == 0) {
-                unsigned const k = 1 + static_cast<unsigned>(rng() % static_cast<unsigned>(depth));
-                egraph->popBacktrackPoints(k);
-                arrays->popBacktrackPoints(k);
-                depth -= static_cast<int>(k);
-            } else {
-                PTRef const t = live[pick(live.size())];
-                if (egraph->getPolarity(t) != l_Undef) continue;
-                PtAsgn const p(t, rng() % 2 == 0 ? l_True : l_False);
-                depth++;
-                if (!assertBoth(p)) {
-                    egraph->popBacktrackPoints(1);
-                    arrays->popBacktrackPoints(1);
-                    depth--;
-                    continue;
-                }
-            }
+            if (!randomStep(rng, live, depth, 3, 2)) continue;
             if (arrays->check(false) == TheoryCheckResult::Conflict) continue;
             std::vector<ArraySolver::LemmaConditions> const used = arrays->getLemmaConditions();
             std::vector<ArrayNode> const usedNodes(arrays->getNodes().begin(), arrays->getNodes().end());
@@ -478,28 +493,10 @@ TEST_F(ArrayGraphTest, LemmaConditionsAreThoseOfEachPairsPath) {
         for (int k = 0; k < 5; k++) atoms.push_back(eq(indices[pick(indices.size())], indices[pick(indices.size())]));
         for (PTRef r : reads) atoms.push_back(eq(r, indices[pick(4)]));
         for (PTRef t : arrs) atoms.push_back(eq(t, arrs[pick(arrs.size())]));
-        std::vector<PTRef> live;
-        for (PTRef t : atoms)
-            if (t != logic.getTerm_true() && t != logic.getTerm_false()) live.push_back(t);
-        for (PTRef t : live) declare(t);
+        std::vector<PTRef> const live = declareLive(atoms);
         int depth = 0;
         for (int step = 0; step < 30; step++) {
-            if (depth > 0 && rng() % 4 == 0) {
-                unsigned const k = 1 + static_cast<unsigned>(rng() % static_cast<unsigned>(depth));
-                egraph->popBacktrackPoints(k);
-                arrays->popBacktrackPoints(k);
-                depth -= static_cast<int>(k);
-            } else {
-                PTRef const t = live[pick(live.size())];
-                if (egraph->getPolarity(t) != l_Undef) continue;
-                depth++;
-                if (!assertBoth(PtAsgn(t, rng() % 3 == 0 ? l_True : l_False))) {
-                    egraph->popBacktrackPoints(1);
-                    arrays->popBacktrackPoints(1);
-                    depth--;
-                    continue;
-                }
-            }
+            if (!randomStep(rng, live, depth, 4, 3)) continue;
             arrays->clear();
             arrays->buildWeakEq();
             // The entries by their select equality.
