@@ -44,12 +44,8 @@ void TSolverHandler::fillTheoryFunctions(ModelBuilder& mb) const {
 }
 
 bool TSolverHandler::assertLit(PtAsgn l) {
-    bool result = true;
-    for (TSolver* s : solverSchedule) {
-        s->pushBacktrackPoint();
-        if (s->isInformed(l.tr)) result = s->assertLit(l) && result;
-    }
-    return result;
+    uint8_t nothingKnown = 0; // every solver is asked whether it is informed
+    return assertLit(l, nothingKnown);
 }
 
 bool TSolverHandler::assertLit(PtAsgn l, uint8_t& known) {
