@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cassert>
+#ifdef TALLISK_SEARCH_DIGEST
+#include <iostream>
+#endif
 
 namespace tallisk {
 
@@ -113,6 +116,10 @@ Simplex::Explanation Simplex::assertBound(LABoundRef b) {
 }
 
 void Simplex::quasiToBasic(LVRef v) {
+#ifdef TALLISK_SEARCH_DIGEST
+    digestRowsMadeBasic++;
+    digestPivot(0x5bd1e995ull + v.x);
+#endif
     tableau.quasiToBasic(v);
     if (storedRowValueHolds(v)) {
         assert(value(v) == rowValue(v) && model->lastConsistentValue(v) == value(v));
@@ -157,10 +164,12 @@ void Simplex::updateValues(LVRef bv, LVRef nv) {
     Delta const& target = below ? model->readLBound(bv).getValue() : model->readUBound(bv).getValue();
     FastRational const& a = tableau.getCoeff(bv, nv);
     Delta const theta = (target - value(bv)) / a;
+    digestPivot(theta.R().hash() ^ (uint64_t(theta.D().hash()) << 32));
     changeValueBy(nv, theta);
 }
 
 void Simplex::pivot(LVRef bv, LVRef nv) {
+    digestPair(bv, nv, tableau.getCoeff(bv, nv));
     updateValues(bv, nv);
     tableau.pivot(bv, nv);
     candidates.erase(bv);
@@ -257,6 +266,7 @@ Simplex::Explanation Simplex::checkSimplex() {
             bool const below = isBelowLower(bv);
             model->rollbackValues();
             needsRecovery = true;
+            digestCheck(true);
             return getConflictingBounds(bv, below);
         }
         pivot(bv, nv);
@@ -264,7 +274,23 @@ Simplex::Explanation Simplex::checkSimplex() {
     model->commitValues();
     boundedSinceCommit.clear();
     needsRecovery = false;
+    digestCheck(false);
     return {};
 }
+
+#ifdef TALLISK_SEARCH_DIGEST
+void Simplex::digestCheck(bool conflict) {
+    digestChecks++;
+    digestPivot(conflict ? 0x27d4eb2dull : 0x165667b1ull);
+    if ((digestChecks & (digestChecks - 1)) == 0) printPivotDigest();
+}
+
+void Simplex::printPivotDigest() const {
+    std::cerr << "; pivot digest " << std::hex << pivotDigest << std::dec << " pivots " << digestPivots
+              << " rows made basic " << digestRowsMadeBasic << " checks " << digestChecks << "\n";
+}
+#else
+void Simplex::digestCheck(bool) {}
+#endif
 
 } // namespace tallisk

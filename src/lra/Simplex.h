@@ -99,6 +99,28 @@ private:
     std::vector<uint64_t> leftBasicAt;
     // Makes the basic v quasi-basic, noting when.
     void basicToQuasi(LVRef v);
+
+    // Pivot digest (builds with TALLISK_SEARCH_DIGEST only): a running hash of
+    // every pivot's pair, coefficient and step and of each check's outcome, with
+    // the counts of pivots, rows made basic again and checks, written on
+    // standard error at every power of two of the check count and when the
+    // simplex is destroyed, so that two builds can be shown to pivot alike.
+#ifdef TALLISK_SEARCH_DIGEST
+    uint64_t pivotDigest = 0xcbf29ce484222325ull;
+    uint64_t digestPivots = 0, digestRowsMadeBasic = 0, digestChecks = 0;
+    void digestPivot(uint64_t x) { pivotDigest = (pivotDigest ^ x) * 0x100000001b3ull; }
+    void digestPair(LVRef bv, LVRef nv, FastRational const& a) {
+        digestPivots++;
+        digestPivot((uint64_t(bv.x) << 32) | nv.x);
+        digestPivot(a.hash());
+    }
+    void printPivotDigest() const;
+#else
+    void digestPivot(uint64_t) {}
+    void digestPair(LVRef, LVRef, FastRational const&) {}
+#endif
+    // Counts a check and its outcome in the pivot digest.
+    void digestCheck(bool conflict);
     // True when v's stored value is still its row's value (see leftBasicAt).
     bool storedRowValueHolds(LVRef v) const;
 
@@ -141,6 +163,9 @@ public:
     Simplex(std::unique_ptr<LRAModel> model, LABoundStore& boundStore);
     Simplex(Simplex const&) = delete;
     Simplex& operator=(Simplex const&) = delete;
+#ifdef TALLISK_SEARCH_DIGEST
+    ~Simplex() { printPivotDigest(); }
+#endif
 
     // ---- the owner's access to the members ----
 
@@ -297,6 +322,7 @@ template <class Allowed> bool Simplex::releaseFixedRows(LVRef x, Allowed const& 
             }
         }
         if (best == LVRef::Undef) continue;
+        digestPair(r, best, tableau.getCoeff(r, best));
         tableau.pivot(r, best);
         pivoted = true;
     }
