@@ -36,6 +36,20 @@ public:
     }
 };
 
+// A substitution that notes whether it met the watched term, a key whose
+// value is being rewritten.
+class KeyWatchingConfig : public SubstitutionConfig {
+public:
+    using SubstitutionConfig::SubstitutionConfig;
+    PTRef watched = PTRef::Undef;
+    bool met = false;
+
+    PTRef rewrite(PTRef t) override {
+        if (t == watched) met = true;
+        return SubstitutionConfig::rewrite(t);
+    }
+};
+
 } // namespace
 
 bool Logic::getNewFacts(PTRef root, MapWithKeys<PTRef, lbool, PTRefHash>& facts) {
@@ -205,18 +219,30 @@ void Logic::substitutionsTransitiveClosure(MapWithKeys<PTRef, PTRef, PTRefHash>&
 
     // With no cycle, a value is final after at most one pass per key on the
     // longest chain, and one more pass sees no change; the bound only guards
-    // against growth that the cycle check cannot foresee.
+    // against growth that neither cycle check foresees.
     int const maxPasses = keys.size() + 2;
     bool changed = true;
     for (int pass = 0; changed && keys.size() > 0 && pass < maxPasses; pass++) {
         mendCycles();
         changed = false;
-        Substitutor substitutor(*this, substs);
+        KeyWatchingConfig config(substs);
+        Rewriter<KeyWatchingConfig> substitutor(*this, config);
         for (int i = 0; i < keys.size(); i++) {
             if (done[i]) continue;
             PTRef const old = substs[keys[i]];
+            config.watched = keys[i];
+            config.met = false;
             PTRef const rewritten = substitutor.rewrite(old);
-            if (rewritten != old) {
+            if (config.met) {
+                // The value leads back to its key through a term that became
+                // the key only when rebuilt (f(c7) with c7 -> c6, f(c6) the
+                // key), a cycle mendCycles cannot see. Left alone, each pass
+                // would double the value (and square its coefficients). Cut
+                // as mendCycles cuts.
+                if (old != keys[i]) changed = true;
+                substs[keys[i]] = keys[i];
+                done[i] = true;
+            } else if (rewritten != old) {
                 substs[keys[i]] = rewritten;
                 changed = true;
             } else {

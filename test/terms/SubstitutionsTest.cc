@@ -335,6 +335,11 @@ TEST_F(SubstitutionsTest, ClosureOfACyclicMapEnds) {
         // f(c) becomes a key's image only once y is rewritten: x -> f(y) ->
         // f(c) -> g(x) would feed itself.
         {{{x, fy}, {y, c}, {app(f, c), gx}}, {{x, x}, {y, c}, {app(f, c), app(g, gx)}}},
+        // f(y) is rebuilt as the key f(x), whose value holds f(y) again:
+        // each pass would double the value.
+        {{{y, x}, {app(f, x), app(g, fy)}}, {{y, x}, {app(f, x), app(f, x)}}},
+        {{{y, x}, {z, app(f2, fy, fy)}, {app(f, x), app(g, fy)}},
+         {{y, x}, {z, app(f2, app(g, app(f, x)), app(g, app(f, x)))}, {app(f, x), app(f, x)}}},
     };
     for (std::size_t i = 0; i < cases.size(); i++) {
         Substs s = makeSubsts(cases[i].input);
