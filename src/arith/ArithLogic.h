@@ -502,6 +502,14 @@ private:
         PTRef negation; // mkNeg of sum
     };
     std::vector<NegatedSum> negatedSums = std::vector<NegatedSum>(4096, NegatedSum{PTRef::Undef, PTRef::Undef});
+    // Recently negated numerals, variable-like terms and products, by a hash
+    // of the handle: the summands of one sum are negated again and again (a
+    // distinct's pairs each negate a difference with the same summands), and
+    // each negation would otherwise be a numeral lookup and a table probe.
+    std::vector<NegatedSum> negatedTerms = std::vector<NegatedSum>(1 << 14, NegatedSum{PTRef::Undef, PTRef::Undef});
+    NegatedSum& negatedTermSlot(PTRef t) { return negatedTerms[(t.x * 0x9E3779B1u) >> 18]; }
+    // mkNeg of a term that is not a sum.
+    PTRef mkNegOfFactor(PTRef t);
 
     // Sums that mkPlus made of linear factors alone (variable-like terms,
     // products of a numeral other than 0 and 1 and a variable-like term, at

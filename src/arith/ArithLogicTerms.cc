@@ -524,7 +524,6 @@ PTRef ArithLogic::mkMinus(vec<PTRef>&& args) {
 
 PTRef ArithLogic::mkNeg(PTRef t) {
     checkTerm(t, "mkNeg");
-    if (isNumConst(t)) return mkConst(getSortRef(t), -getNumConst(t));
     SymRef const f = getSymRef(t);
     if (isPlus(f)) {
         // A sum is negated once for each of its uses (every pair of an
@@ -553,6 +552,18 @@ PTRef ArithLogic::mkNeg(PTRef t) {
         }
         return r;
     }
+    // A hit returns what the work would find: the negation and the terms it
+    // is made of exist since its first build.
+    NegatedSum const& slot = negatedTermSlot(t);
+    if (slot.sum == t) return slot.negation;
+    PTRef const r = mkNegOfFactor(t);
+    negatedTermSlot(t) = NegatedSum{t, r};
+    return r;
+}
+
+PTRef ArithLogic::mkNegOfFactor(PTRef t) {
+    if (isNumConst(t)) return mkConst(getSortRef(t), -getNumConst(t));
+    SymRef const f = getSymRef(t);
     if (isTimes(f)) {
         auto const [v, c] = splitTermToVarAndConst(t);
         if (isMinusOne(c)) return v;
