@@ -28,6 +28,7 @@
 // bring hidden overloads back with using-declarations where it needs them.
 #pragma once
 
+#include "foundation/BitMarks.h"
 #include "foundation/Map.h"
 #include "foundation/NatSet.h"
 #include "foundation/Vec.h"
@@ -115,8 +116,9 @@ protected:
     PtStore termStore;  // refers to symStore
     nat_set visitedSet; // visited marks of the term walks, by term id
     // Marks of the if-then-else elimination, by term id: kept from formula to
-    // formula so each walk costs its own terms, not the whole store.
-    mutable nat_set iteSeenSet;
+    // formula so each walk costs its own terms, not the whole store (a bit
+    // per id: the set spans the store, a walk marks one formula).
+    mutable BitMarks iteSeenSet;
     vec<PTRef> pairScratch; // the two arguments mkFun orders for a lookup
     SSymRef indexedSortSym;
     SRef boolSort;
@@ -254,7 +256,7 @@ public:
     // The scratch set reserved for the if-then-else elimination (see
     // IteHandler); no other walk touches it, so the constructors it calls
     // may use the shared set freely.
-    nat_set& getIteSeenSet() const { return iteSeenSet; }
+    BitMarks& getIteSeenSet() const { return iteSeenSet; }
     int getNumberOfTerms() const { return termStore.getNumberOfTerms(); }
     PtermIter getPtermIter() const { return termStore.getPtermIter(); }
     SStore const& getSortStore() const { return sortStore; }

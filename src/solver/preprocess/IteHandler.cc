@@ -1,7 +1,7 @@
 #include "solver/preprocess/IteHandler.h"
 
+#include "foundation/BitMarks.h"
 #include "foundation/Exceptions.h"
-#include "foundation/NatSet.h"
 #include "terms/pterms/PTRefFlatMap.h"
 
 #include <vector>
@@ -170,10 +170,10 @@ ite::Dag IteToSwitch::constructIteDag(PTRef root, Logic const& logic) {
     ite::Dag dag;
     if (logic.isIte(root)) dag.registerTopLevel(root);
     // Marks by term id (every term below the root has a smaller id), for
-    // the terms pushed once; the set empties in constant time, so a formula
-    // costs only its own terms. A term is finished when its second entry
+    // the terms pushed once; emptying the set costs the words the last walk
+    // marked, so a formula costs only its own terms. A term is finished when its second entry
     // (pushed below its arguments on its first visit) comes back to the top.
-    nat_set& seen = logic.getIteSeenSet();
+    BitMarks& seen = logic.getIteSeenSet();
     seen.reset(logic.getPterm(root).getId());
     struct Entry {
         PTRef term;
@@ -245,7 +245,7 @@ PTRef IteHandler::replaceItes(PTRef g) {
         bool changed; // some argument looked at so far has another image
     };
     // Marks by term id; getAuxVarFor and insertTerm never touch this set.
-    nat_set& marked = logic.getIteSeenSet();
+    BitMarks& marked = logic.getIteSeenSet();
     marked.reset(logic.getPterm(g).getId());
     auto isMarked = [&](PTRef t) { return marked.contains(logic.getPterm(t).getId()); };
     auto mark = [&](PTRef t) { marked.insert(logic.getPterm(t).getId()); };
