@@ -546,6 +546,20 @@ private:
         PTRef term;
     };
     std::vector<ExtendEdit> extendEdits;
+    // mkDistinct of the interpreter's applications: the pairs of an expanded
+    // distinct over numbers negate their first element once, not once per
+    // pair.
+    PTRef mkNumDistinct(vec<PTRef>&& args);
+    // mkBinaryEq(a, b) past its checks and its tests of Int fractions, for
+    // numbers in a logic without functions and arrays. negA is mkNeg(a) when
+    // defined, and is set when it is made; two is a scratch list.
+    PTRef mkNumEq(PTRef a, PTRef b, PTRef& negA, vec<PTRef>& two);
+    // The equality of an Int fraction and an Int variable-like term, which
+    // never holds.
+    bool isIntFractionEq(SRef s, PTRef a, PTRef b) const {
+        auto isFraction = [this](PTRef t) { return isNumConst(t) && !getNumConst(t).isInteger(); };
+        return isSortInt(s) && ((isFraction(a) && isNumVarLike(b)) || (isFraction(b) && isNumVarLike(a)));
+    }
     // mkPlus of two linear factors (isPlainLinearFactor) x and y.
     PTRef mkPlusOfTwo(SymRef plus, SRef sort, PTRef x, PTRef y);
     vec<PTRef> extendScratch; // mkPlusExtending's summands

@@ -107,25 +107,63 @@ PTRef ArithLogic::mkBinaryEq(PTRef a, PTRef b) {
     // value folded to a fraction (a key solved from a row with a coefficient
     // other than 1); with functions or arrays the equality solver would take
     // the numeral for a constant of its own and keep it.
-    auto isFraction = [this](PTRef t) { return isNumConst(t) && !getNumConst(t).isInteger(); };
-    if (isSortInt(s) && ((isFraction(a) && isNumVarLike(b)) || (isFraction(b) && isNumVarLike(a))))
-        return getTerm_false();
+    if (isIntFractionEq(s, a, b)) return getTerm_false();
     if (ufOrArrays() || !isSortNum(s)) return Logic::mkBinaryEq(a, b);
+    PTRef negA = PTRef::Undef;
+    vec<PTRef> two;
+    return mkNumEq(a, b, negA, two);
+}
+
+PTRef ArithLogic::mkNumEq(PTRef a, PTRef b, PTRef& negA, vec<PTRef>& two) {
     if (isNumConst(a) && isNumConst(b)) return getNumConst(a) == getNumConst(b) ? getTerm_true() : getTerm_false();
 
     PTRef d;
-    if (isZero(a))
+    if (isZero(a)) {
         d = b;
-    else if (isZero(b))
-        d = mkNeg(a);
-    else
-        d = mkPlus(b, mkNeg(a));
+    } else {
+        if (negA == PTRef::Undef) negA = mkNeg(a);
+        if (isZero(b)) {
+            d = negA;
+        } else {
+            two.clear();
+            two.push(b);
+            two.push(negA);
+            d = mkPlus(std::move(two));
+        }
+    }
 
     if (isNumConst(d)) return getNumConst(d).isZero() ? getTerm_true() : getTerm_false();
     if (isPlus(d)) return sumToNormalizedEquality(d);
     // A product's coefficient is never 0, so c * v = 0 exactly when v = 0.
-    if (isNumVarLike(d) || isTimes(d)) return Logic::mkBinaryEq(getZeroForSort(s), splitTermToVarAndConst(d).first);
+    if (isNumVarLike(d) || isTimes(d))
+        return Logic::mkBinaryEq(getZeroForSort(getSortRef(a)), splitTermToVarAndConst(d).first);
     throw InternalException("Unexpected situation in LALogic::mkNumLeq");
+}
+
+PTRef ArithLogic::mkNumDistinct(vec<PTRef>&& args) {
+    vec<PTRef> sorted;
+    bool expand = false;
+    PTRef const r = distinctUnlessExpanded(std::move(args), sorted, expand);
+    if (!expand) return r;
+    SRef const s = getSortRef(sorted[0]);
+    if (ufOrArrays() || !isSortNum(s)) return distinctExpansion(sorted);
+    // What distinctExpansion builds: (not (= a b)) for each pair in order,
+    // each equality as mkBinaryEq makes it.
+    int const n = sorted.size();
+    vec<PTRef> pairs;
+    int64_t const count = static_cast<int64_t>(n) * (n - 1) / 2;
+    if (count <= INT32_MAX) pairs.capacity(static_cast<int>(count)); // else push reports the overflow
+    vec<PTRef> two;
+    for (int i = 0; i < n; i++) {
+        PTRef negA = PTRef::Undef; // made at the first pair that needs it
+        for (int j = i + 1; j < n; j++) {
+            PTRef const a = sorted[i];
+            PTRef const b = sorted[j];
+            PTRef const eq = isIntFractionEq(s, a, b) ? getTerm_false() : mkNumEq(a, b, negA, two);
+            pairs.push(mkNot(eq));
+        }
+    }
+    return mkAnd(std::move(pairs));
 }
 
 std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedPair(PTRef sum) {

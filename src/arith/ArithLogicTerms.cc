@@ -686,6 +686,7 @@ PTRef ArithLogic::insertTerm(SymRef f, vec<PTRef>&& args) {
     if (isGt(f)) return mkGt(args);
     if (isMod(f)) return mkMod(std::move(args));
     if (isIntDiv(f)) return mkIntDiv(std::move(args));
+    if (args.size() > 2 && isDisequality(f)) return mkNumDistinct(std::move(args));
     return Logic::insertTerm(f, std::move(args));
 }
 

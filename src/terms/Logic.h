@@ -545,6 +545,14 @@ public:
     // response for a failing or disallowed command.
     PTRef parseFormula(std::string text);
 
+protected:
+    // mkDistinct up to its expansion into pairs: the answer, or PTRef::Undef
+    // with expand set when the arguments, left in sorted (pairwise different
+    // and in termSort order), are to be expanded.
+    PTRef distinctUnlessExpanded(vec<PTRef>&& args, vec<PTRef>& sorted, bool& expand);
+    // The conjunction of (not (= a b)) over every pair of sorted, in order.
+    PTRef distinctExpansion(vec<PTRef> const& sorted);
+
 private:
     void instantiateFunctions(SRef s);
     void instantiateArrayFunctions(SRef s);

@@ -200,6 +200,14 @@ PTRef Logic::mkEq(vec<PTRef>&& args) {
 }
 
 PTRef Logic::mkDistinct(vec<PTRef>&& args) {
+    vec<PTRef> sorted;
+    bool expand = false;
+    PTRef const r = distinctUnlessExpanded(std::move(args), sorted, expand);
+    return expand ? distinctExpansion(sorted) : r;
+}
+
+PTRef Logic::distinctUnlessExpanded(vec<PTRef>&& args, vec<PTRef>& sorted, bool& expand) {
+    expand = false;
     checkDefinedTerms(*this, args, "mkDistinct");
     int const n = args.size();
     if (n <= 1) return trueTerm;
@@ -233,18 +241,26 @@ PTRef Logic::mkDistinct(vec<PTRef>&& args) {
     }
     // Past the limit new distinct terms are expanded into pairwise
     // disequalities.
+    sorted = std::move(key.args);
+    expand = true;
+    return PTRef::Undef;
+}
+
+PTRef Logic::distinctExpansion(vec<PTRef> const& sorted) {
     // (distinct a b) is not (= a b); built directly, without a list per pair.
+    int const n = sorted.size();
     vec<PTRef> pairs;
     int64_t const count = static_cast<int64_t>(n) * (n - 1) / 2;
     if (count <= INT32_MAX) pairs.capacity(static_cast<int>(count)); // else push reports the overflow
     // Equalities of uninterpreted sorts are built by this class alone (an
     // arithmetic logic builds its own over numbers).
+    SRef const s = getSortRef(sorted[0]);
     SymRef const eq = isUFSort(s) && sortToEquality.has(s) ? sortToEquality[s] : SymRef::Undef;
     if (eq == SymRef::Undef || isBooleanOperator(eq) || !getSym(eq).commutes()) {
         for (int i = 0; i < n; i++)
-            for (int j = i + 1; j < n; j++) pairs.push(mkNot(mkBinaryEq(key.args[i], key.args[j])));
+            for (int j = i + 1; j < n; j++) pairs.push(mkNot(mkBinaryEq(sorted[i], sorted[j])));
     } else {
-        expandDistinct(eq, key.args, pairs);
+        expandDistinct(eq, sorted, pairs);
     }
     return mkAnd(std::move(pairs));
 }
