@@ -378,5 +378,75 @@ TEST(SumChains, ExtendingASumMakesWhatTheGeneralPathMakes) {
     }
 }
 
+// Expanded distincts over numbers, one logic through the interpreter's
+// route (insertTerm), the other through Logic::mkDistinct, which builds each
+// pair with mkBinaryEq: the same conjunctions, and the same terms in the
+// same order. The arguments mix variables, numerals (0 among them), products
+// and sums short and long (known sums, numerals inside, leading
+// coefficients other than 1, negative leads), over Real and over Int.
+TEST(DistinctOverNumbers, ExpansionMakesWhatThePairwiseEqualitiesMake) {
+    for (Logic_t logic : {QF_LRA, QF_LIA}) {
+        ArithLogic a{logic}, b{logic};
+        bool const reals = logic == QF_LRA;
+        SRef const sa = reals ? a.getSort_real() : a.getSort_int();
+        SRef const sb = reals ? b.getSort_real() : b.getSort_int();
+        std::vector<PTRef> va, vb;
+        for (int i = 0; i < 30; i++) {
+            std::string const name = "z" + std::to_string(i);
+            va.push_back(reals ? a.mkRealVar(name.c_str()) : a.mkIntVar(name.c_str()));
+            vb.push_back(reals ? b.mkRealVar(name.c_str()) : b.mkIntVar(name.c_str()));
+        }
+        std::mt19937 rng(logic == QF_LRA ? 5 : 6);
+        auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        // One argument, built alike in both logics from the same choices.
+        auto argument = [&](ArithLogic& l, SRef s, std::vector<PTRef> const& vars, int kind, int v, int c, int len) {
+            auto num = [&](int k) { return l.mkConst(s, FastRational(k)); };
+            PTRef const x = vars[static_cast<std::size_t>(v)];
+            switch (kind) {
+            case 0: // mostly a numeral whose negation is new
+                return num(c == 0 ? 0 : c * 7 + len * 100);
+            case 1:
+                return l.mkTimes(num(c == 0 ? 3 : c), x);
+            case 2: {
+                vec<PTRef> parts;
+                for (int k = 0; k < len; k++)
+                    parts.push(
+                        l.mkTimes(num(k % 3 == 0 ? c - 3 : k + 1), vars[static_cast<std::size_t>((v + k) % 30)]));
+                if (len % 2 == 1) parts.push(num(c));
+                return l.mkPlus(std::move(parts));
+            }
+            default:
+                return x;
+            }
+        };
+        int expanded = 0;
+        for (int round = 0; round < 70; round++) {
+            int const n = round < 35 ? 3 : 3 + pick(9); // the first ones stay distinct terms
+            vec<PTRef> argsA, argsB;
+            for (int k = 0; k < n; k++) {
+                int const kind = pick(4), v = pick(30), c = pick(7) - 3, len = 2 + pick(14);
+                argsA.push(argument(a, sa, va, kind, v, c, len));
+                argsB.push(argument(b, sb, vb, kind, v, c, len));
+            }
+            PTRef const ra = a.resolveTerm("distinct", std::move(argsA));
+            PTRef const rb = b.mkDistinct(std::move(argsB));
+            ASSERT_EQ(ra, rb) << "round " << round;
+            expanded += a.isAnd(ra);
+        }
+        EXPECT_GT(expanded, 20);
+        ASSERT_EQ(a.getNumberOfTerms(), b.getNumberOfTerms());
+        for (int i = 0; i < a.getNumberOfTerms(); i++) {
+            PTRef const ta = a.getTermStore().getTermFromId(static_cast<uint32_t>(i));
+            PTRef const tb = b.getTermStore().getTermFromId(static_cast<uint32_t>(i));
+            ASSERT_EQ(ta, tb) << "term id " << i;
+            Pterm const& qa = a.getPterm(ta);
+            Pterm const& qb = b.getPterm(tb);
+            ASSERT_EQ(a.getSymName(qa.symb()), std::string(b.getSymName(qb.symb()))) << "term id " << i;
+            ASSERT_EQ(qa.size(), qb.size()) << "term id " << i;
+            for (int k = 0; k < qa.size(); k++) ASSERT_EQ(qa[k], qb[k]) << "term id " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace tallisk
