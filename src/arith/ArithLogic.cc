@@ -10,6 +10,7 @@
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,7 @@ ArithLogic::ArithLogic(Logic_t type)
       sym_Int_TIMES(SymRef::Undef), sym_Int_DIV(SymRef::Undef), sym_Int_MOD(SymRef::Undef), sym_Int_EQ(SymRef::Undef),
       sym_Int_LEQ(SymRef::Undef), sym_Int_LT(SymRef::Undef), sym_Int_GEQ(SymRef::Undef), sym_Int_GT(SymRef::Undef),
       sym_Int_ITE(SymRef::Undef), sym_Int_DISTINCT(SymRef::Undef) {
+    symStore.setNamer(&numeralNamer);
     // The order below fixes the handles, and with them the term order.
     {
         SSymRef const ssym = sortStore.newSortSymbol(SortSymbol(s_sort_real, 0, SortSymbol::INTERNAL));
@@ -263,6 +265,7 @@ ArithLogic::ArithLogic(ArithLogic&& o)
       sym_Int_ITE(o.sym_Int_ITE), sym_Int_DISTINCT(o.sym_Int_DISTINCT), divModAuxVars(std::move(o.divModAuxVars)),
       divModAuxPairs(std::move(o.divModAuxPairs)), numeralSlots(std::move(o.numeralSlots)),
       numeralCount(o.numeralCount), smallIntegers(std::move(o.smallIntegers)) {
+    symStore.setNamer(&numeralNamer);
     // The numerals are found by value alone, so their table moves too.
     o.valueBlocks.clear();
     o.hasValue.clear();
@@ -359,18 +362,24 @@ PTRef ArithLogic::mkConst(SRef s, const char* text) {
 }
 
 PTRef ArithLogic::mkConst(SRef s, FastRational const& v) {
-    // A numeral made before is found by its value; only a new one gets its
-    // name written. Its symbol stays out of the name table: numerals are
-    // found by value only, and a script's symbol |5| is not the numeral 5.
+    // A numeral made before is found by its value. A new one gets no name
+    // until something asks for it (most are never printed, and a value of
+    // thousands of limbs is costly to write). Its symbol stays out of the
+    // name table: numerals are found by value only, and a script's symbol
+    // |5| is not the numeral 5.
     PTRef const known = findNumeral(s, v);
     if (known != PTRef::Undef) return known;
-    std::string const name = v.get_str();
-    SymRef const f = symStore.newUnlistedSymb(name.c_str(), s, SymConf::Interpreted);
+    SymRef const f = symStore.newUnnamedSymb(s, SymConf::Interpreted);
+    setNumeralValue(f, v, false); // the name is read from it
     PTRef const t = mkFun(f, vec<PTRef>());
-    setNumeralValue(f, v, false);
     markConstant(getSym(f).getId());
     rememberNumeral(t);
     return t;
+}
+
+std::string ArithLogic::NumeralNamer::nameOf(uint32_t id) const {
+    assert(id < logic->hasValue.size() && logic->hasValue[id]);
+    return logic->valueBlocks[id >> valueBlockBits][id & (valueBlockSize - 1)].get_str();
 }
 
 uint32_t ArithLogic::numeralHash(SRef s, FastRational const& v) {

@@ -466,6 +466,13 @@ private:
     PTRef findNumeral(SRef s, FastRational const& v) const;
     // Enters the numeral t into the table findNumeral reads.
     void rememberNumeral(PTRef t);
+    // Names numeral symbols, which are made unnamed, by the canonical text
+    // of their value when a name is first asked for.
+    struct NumeralNamer final : SymbolNamer {
+        ArithLogic const* logic;
+        explicit NumeralNamer(ArithLogic const* l) : logic(l) {}
+        std::string nameOf(uint32_t id) const override;
+    } numeralNamer{this};
     static uint32_t numeralHash(SRef s, FastRational const& v);
 
     Map<PTRef, DivModAuxVar, PTRefHash> divModAuxVars;                     // aux variable -> its operands

@@ -34,9 +34,10 @@ std::string numeralText(FastRational value, bool realForm, bool& compound) {
 } // namespace
 
 std::string ArithLogic::printNumeral(PTRef t, bool ext) const {
-    FastRational const value(normalizeNumeral(getSymName(getSymRef(t))).c_str(), 10);
+    // A numeral's name is the canonical text of its value, so the value
+    // is written directly (without making the name).
     bool compound = false;
-    std::string out = numeralText(value, false, compound);
+    std::string out = numeralText(getNumConst(t), false, compound);
     // a non-negative integer carries no handle
     if (ext && compound) out += " <" + std::to_string(t.x) + ">";
     return out;

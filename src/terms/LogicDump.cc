@@ -35,6 +35,9 @@ std::string bindingPrefix(Logic const& logic) {
     for (bool clash = true; clash;) {
         clash = false;
         for (SymRef s : symbols) {
+            // Built-in constants (true, false, numerals) are never named like
+            // a binding, and a numeral's name is only written when asked for.
+            if (logic.isBuiltinConstant(s)) continue;
             if (isPrefixAndDigits(bareName(logic.getSymName(s)), prefix)) {
                 clash = true;
                 prefix += "_";
@@ -136,6 +139,9 @@ void Logic::dumpHeaderToFile(std::ostream& out) const {
 
     for (SymRef s : symStore.getSymbols()) {
         if (s == trueSym || s == falseSym) continue;
+        // Numerals are never declared; tested before their names are read,
+        // which are only written when asked for.
+        if (isConstant(s) && isBuiltinConstant(s)) continue;
         Symbol const& sym = getSym(s);
         // Names beginning with '.' are the solver's own variables (frames,
         // ite elimination, purification); scripts cannot declare them.

@@ -16,6 +16,12 @@ SymStore::SymStore(SymStore&& o)
       symbols(std::move(o.symbols)), ta(std::move(o.ta)), idToName(std::move(o.idToName)),
       nameBlocks(std::move(o.nameBlocks)), nameSpace(o.nameSpace), nameRoom(o.nameRoom), formals(std::move(o.formals)),
       formalById(std::move(o.formalById)) {
+    // The names still to write need the source's namer, which stays behind.
+    if (o.namer != nullptr) {
+        for (int k = 0; k < idToName.size(); k++)
+            if (idToName[k] == nullptr) idToName[k] = copyName(o.namer->nameOf(static_cast<uint32_t>(k)).c_str());
+    }
+    o.namer = nullptr;
     // A moved-from store keeps no copies it no longer owns.
     o.nameSlots.clear();
     o.homonyms.clear();
@@ -25,7 +31,7 @@ SymStore::SymStore(SymStore&& o)
     o.nameRoom = 0;
 }
 
-char* SymStore::copyName(const char* name) {
+char* SymStore::copyName(const char* name) const {
     constexpr std::size_t blockSize = 1 << 16;
     std::size_t const bytes = std::strlen(name) + 1;
     if (bytes > nameRoom) {
@@ -47,6 +53,14 @@ char* SymStore::copyName(const char* name) {
     std::memcpy(copy, name, bytes);
     nameSpace += bytes;
     nameRoom -= bytes;
+    return copy;
+}
+
+const char* SymStore::nameOnDemand(SymRef s) const {
+    assert(namer != nullptr);
+    uint32_t const id = ta[s].getId();
+    char* const copy = copyName(namer->nameOf(id).c_str());
+    idToName[static_cast<int>(id)] = copy;
     return copy;
 }
 
@@ -189,6 +203,19 @@ SymRef SymStore::newUnlistedSymb(const char* name, SRef rsort, SymbolConfig cons
     s.retSort = rsort;
     symbols.push(r);
     idToName.push(copy);
+    return r;
+}
+
+SymRef SymStore::newUnnamedSymb(SRef rsort, SymbolConfig const& config) {
+    symbols.capacity(symbols.size() + 1);
+    idToName.capacity(idToName.size() + 1);
+    SymRef const r{ta.alloc(3)};
+    Symbol& s = ta[r];
+    s.header = Symbol::makeHeader(config, 0);
+    s.id = static_cast<uint32_t>(symbols.size());
+    s.retSort = rsort;
+    symbols.push(r);
+    idToName.push(nullptr);
     return r;
 }
 

@@ -14,10 +14,12 @@
 // eight characters or more, the rest of the name.
 // Names are copied into blocks of the store, freed together with it (a
 // script can make a symbol per numeral, and one allocation each would cost
-// more than the copy).
+// more than the copy). A symbol made by newUnnamedSymb (a numeral) has no
+// name until one is asked for: its owner's SymbolNamer writes it then, so
+// numerals that nothing prints never cost the text of their value.
 // Invariants: symbols[k] names the record whose id word is k and idToName[k]
-// is its name; listNames[l] is the idToName copy of the first symbol of list
-// l.
+// is its name, or null for an unnamed symbol whose name was not asked for
+// yet; listNames[l] is the idToName copy of the first symbol of list l.
 #pragma once
 
 #include "foundation/Map.h"
@@ -33,6 +35,16 @@
 #include <vector>
 
 namespace tallisk {
+
+// Writes the name of a symbol made without one, on the first request for it;
+// the symbol is given by its id.
+class SymbolNamer {
+public:
+    virtual std::string nameOf(uint32_t id) const = 0;
+
+protected:
+    ~SymbolNamer() = default;
+};
 
 class SymStore {
     // The hash and the first bytes of a name, computed in one pass.
@@ -51,15 +63,17 @@ class SymStore {
     static constexpr uint32_t noList = 0xffffffffu;
     static NameKey keyOf(const char* name);
 
-    std::vector<NameSlot> nameSlots;                            // the name table
-    std::vector<vec<SymRef>> homonyms;                          // by list: one name's symbols
-    std::vector<const char*> listNames;                         // by list: its name
-    vec<SymRef> symbols;                                        // by symbol id
-    SymbolAllocator ta;                                         // the Symbol records
-    vec<char*> idToName;                                        // copy of each name, by id
-    std::vector<char*> nameBlocks;                              // the blocks the copies are in
-    char* nameSpace = nullptr;                                  // free part of the last block
-    std::size_t nameRoom = 0;                                   // its size in bytes
+    std::vector<NameSlot> nameSlots;    // the name table
+    std::vector<vec<SymRef>> homonyms;  // by list: one name's symbols
+    std::vector<const char*> listNames; // by list: its name
+    vec<SymRef> symbols;                // by symbol id
+    SymbolAllocator ta;                 // the Symbol records
+    // Written by getName too, for the unnamed symbols.
+    mutable vec<char*> idToName;                                // copy of each name, by id
+    mutable std::vector<char*> nameBlocks;                      // the blocks the copies are in
+    mutable char* nameSpace = nullptr;                          // free part of the last block
+    mutable std::size_t nameRoom = 0;                           // its size in bytes
+    SymbolNamer const* namer = nullptr;                         // names the unnamed symbols
     std::map<std::pair<std::string, uint32_t>, SymRef> formals; // (name, sort) -> its formal symbol
     vec<bool> formalById;                                       // by id: made by newFormalSymb
 
@@ -69,11 +83,15 @@ class SymStore {
     // idToName.
     void addList(NameKey const& key, const char* name, SymRef r);
     // A copy of name in the name blocks. Throws OutOfMemoryException.
-    char* copyName(const char* name);
+    char* copyName(const char* name) const;
+    // Writes and keeps the name of the unnamed symbol s.
+    const char* nameOnDemand(SymRef s) const;
 
 public:
     // An empty store with a 1024-word arena.
     SymStore();
+    // The source's unnamed symbols are named first (the new store has no
+    // namer: its owner sets one again).
     SymStore(SymStore&& o);
     SymStore(SymStore const&) = delete;
     SymStore& operator=(SymStore const&) = delete;
@@ -98,14 +116,23 @@ public:
     // value): it costs no name lookup, and a script's own symbol of the same
     // name is another symbol. Each call makes a new symbol.
     SymRef newUnlistedSymb(const char* name, SRef rsort, SymbolConfig const& config);
+    // newUnlistedSymb without a name yet: the namer writes it when it is
+    // first asked for. A namer must be set before any such name is read.
+    SymRef newUnnamedSymb(SRef rsort, SymbolConfig const& config);
+    // The namer of the unnamed symbols; it must outlive its use here.
+    void setNamer(SymbolNamer const* n) { namer = n; }
     // Whether s was made by newFormalSymb.
     bool isFormal(SymRef s) const;
     // The record of s; valid until the next declaration.
     Symbol& operator[](SymRef s) { return ta[s]; }
     Symbol const& operator[](SymRef s) const { return ta[s]; }
 
-    // The name of s, owned by the store.
-    const char* getName(SymRef s) const { return idToName[static_cast<int>(ta[s].getId())]; }
+    // The name of s, owned by the store. Throws OutOfMemoryException when an
+    // unnamed symbol's name cannot be kept.
+    const char* getName(SymRef s) const {
+        const char* const name = idToName[static_cast<int>(ta[s].getId())];
+        return name != nullptr ? name : nameOnDemand(s);
+    }
     // Whether some symbol is declared under name.
     bool contains(const char* name) const;
     // The symbols of name in declaration order; name must be contained.

@@ -97,6 +97,29 @@ TEST(ArithLogicConstruction, MoveKeepsNumerals) {
     EXPECT_EQ(b.getNumConst(b.getTerm_RealMinusOne()), FastRational(-1));
 }
 
+// A numeral's name is written only when asked for; it is the canonical text
+// of its value wherever the logic has moved, also into a plain Logic.
+TEST(ArithLogicConstruction, NumeralNamesSurviveMoves) {
+    FastRational const big = FastRational("-123456789012345678901234567890123", 10) / FastRational(7);
+    ArithLogic a(QF_LIRA);
+    PTRef const asked = a.mkConst(a.getSort_real(), FastRational(-3, 4));
+    EXPECT_STREQ(a.getSymName(a.getSymRef(asked)), "-3/4");
+    PTRef const p = a.mkConst(a.getSort_real(), big);
+    PTRef const q = a.mkConst(a.getSort_int(), FastRational(-7));
+    ArithLogic b(std::move(a));
+    EXPECT_STREQ(b.getSymName(b.getSymRef(asked)), "-3/4");
+    EXPECT_EQ(b.getSymName(b.getSymRef(p)), big.get_str());
+    PTRef const r = b.mkConst(b.getSort_int(), FastRational(1) / FastRational(3)); // unchecked integrality
+    PTRef const s = b.mkConst(b.getSort_real(), FastRational(1000000007));
+    EXPECT_STREQ(b.getSymName(b.getSymRef(s)), "1000000007");
+    Logic c(std::move(b));
+    EXPECT_STREQ(c.getSymName(c.getSymRef(q)), "-7");
+    EXPECT_STREQ(c.getSymName(c.getSymRef(r)), "1/3");
+    EXPECT_STREQ(c.getSymName(c.getSymRef(s)), "1000000007");
+    EXPECT_EQ(c.getSymName(c.getSymRef(p)), big.get_str());
+    EXPECT_STREQ(c.getSymName(c.getSymRef(c.getTerm_true())), "true");
+}
+
 // ---- numeral texts ----
 
 TEST(NormalizeNumeral, Table) {

@@ -71,6 +71,50 @@ TEST_F(SymStoreTest, UnlistedSymbolsStayOutOfTheNameTable) {
     EXPECT_EQ(store[c].getId(), 2u);
 }
 
+// Names each unnamed symbol "v" followed by its id, counting the requests.
+struct CountingNamer final : SymbolNamer {
+    mutable std::vector<uint32_t> asked;
+    std::string nameOf(uint32_t id) const override {
+        asked.push_back(id);
+        return "v" + std::to_string(id);
+    }
+};
+
+TEST_F(SymStoreTest, UnnamedSymbolsAreNamedOnceWhenAsked) {
+    CountingNamer namer;
+    store.setNamer(&namer);
+    SymRef const f = store.newSymb("f", B, vec<SRef>{U}, SymConf::Default);
+    SymRef const a = store.newUnnamedSymb(U, SymConf::Interpreted);
+    SymRef const b = store.newUnnamedSymb(V, SymConf::Interpreted);
+    SymRef const c = store.newUnnamedSymb(U, SymConf::Interpreted);
+    EXPECT_TRUE(namer.asked.empty());
+    EXPECT_EQ(store[b].rsort(), V);
+    EXPECT_EQ(store[c].getId(), 3u);
+    EXPECT_TRUE(store[a].isInterpreted());
+    const char* const nameB = store.getName(b);
+    EXPECT_STREQ(nameB, "v2");
+    EXPECT_EQ(store.getName(b), nameB); // kept, not written again
+    EXPECT_STREQ(store.getName(f), "f");
+    EXPECT_EQ(namer.asked, std::vector<uint32_t>{2});
+    // Never found by name, asked for or not.
+    EXPECT_FALSE(store.contains("v1"));
+    EXPECT_FALSE(store.contains("v2"));
+
+    // A move names what is left with the source's namer; the new store
+    // needs none for them.
+    SymStore moved(std::move(store));
+    EXPECT_EQ(namer.asked, (std::vector<uint32_t>{2, 1, 3}));
+    EXPECT_STREQ(moved.getName(a), "v1");
+    EXPECT_STREQ(moved.getName(b), "v2");
+    EXPECT_STREQ(moved.getName(c), "v3");
+    EXPECT_EQ(namer.asked.size(), 3u);
+    CountingNamer second;
+    moved.setNamer(&second);
+    SymRef const d = moved.newUnnamedSymb(U, SymConf::Interpreted);
+    EXPECT_STREQ(moved.getName(d), "v4");
+    EXPECT_EQ(second.asked, std::vector<uint32_t>{4});
+}
+
 TEST_F(SymStoreTest, InterpretedOverloads) {
     SymRef const eqB = store.newSymb("=", B, vec<SRef>{B, B}, SymConf::CommutativeNoScopingChainable);
     SymRef const eqU = store.newSymb("=", B, vec<SRef>{U, U}, SymConf::CommutativeNoScopingChainable);
