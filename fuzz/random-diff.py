@@ -55,13 +55,17 @@ and, with --keep DIR, saved there with the original beside it.
 Usage: random-diff.py --tallisk BIN [--seed N] [--count N]
                       [--logic L[,L...]|all] [--size N] [--timeout S] [--keep DIR]
                       [--shrink-max N] [--no-shrink] [--minutes M]
-                      [--tallisk-option OPT]... [FILE...]
+                      [--tallisk-option OPT]... [--assignments-without-models]
+                      [FILE...]
 With FILEs, those scripts are checked (and shrunk) instead of random ones.
 With --minutes, no new script is started after M minutes (--count still
 bounds the run); the summary counts the scripts and answers compared.
 Each --tallisk-option OPT puts (set-option OPT) before every script that
 tallisk reads (not the reference): other searches (":ghost-vars 1",
 ":pure-lookahead 1"), no substitutions, proof recording.
+With --assignments-without-models, get-assignment in the logics with models
+is also checked with :produce-models false, as in the logics without: the
+answers then come from the search and the assertions alone.
 """
 
 import argparse
@@ -815,9 +819,11 @@ def script_text(commands):
 
 
 class Checker:
-    def __init__(self, tallisk, timeout, options=()):
+    def __init__(self, tallisk, timeout, options=(), search_assignments=False):
         self.tallisk = tallisk
         self.timeout = timeout
+        # get-assignment also with models off in logics that have them.
+        self.search_assignments = search_assignments
         # set-option lines that tallisk alone reads before each script.
         self.prefix = "".join("(set-option %s)\n" % o for o in options)
         # Counts over the scripts that check() decided: scripts, check-sat
@@ -896,7 +902,10 @@ class Checker:
             return Failure("bad-model", str(e)[:3000], "sat", "model rejected")
         if self.counting:
             self.count(logic, "models", len(sats))
-        return self.check_queries(commands, ans)
+        failure = self.check_queries(commands, ans)
+        if failure is None and self.search_assignments:
+            failure = self.check_assignments(commands, ans, models=False)
+        return failure
 
     def run_queries(self, lines, what):
         """Runs tallisk on the query script: (result, None), or (None, the
@@ -936,11 +945,12 @@ class Checker:
                 continue
             yield entry, resp
 
-    def check_assignments(self, commands, ans):
-        """get-assignment after every sat answer where there are no models:
-        the assertions in force with each named term fixed to its answered
-        value must be satisfiable (the reference decides)."""
-        lines = []
+    def check_assignments(self, commands, ans, models=True):
+        """get-assignment after every sat answer where there are no models
+        (or, models False, with them turned off): the assertions in force
+        with each named term fixed to its answered value must be
+        satisfiable (the reference decides)."""
+        lines = [] if models else ["(set-option :produce-models false)"]
         k = -1
         keep = False
         expected = []     # per response: (kind, check index, names' terms)
@@ -1313,6 +1323,9 @@ def main():
     ap.add_argument("--tallisk-option", action="append", default=[],
                     metavar="OPT", help="an option (\":ghost-vars 1\") set "
                     "for tallisk before each script; repeatable")
+    ap.add_argument("--assignments-without-models", action="store_true",
+                    help="in logics with models, check get-assignment also "
+                    "with :produce-models false, as in logics without")
     ap.add_argument("file", nargs="*",
                     help="check these scripts instead of random ones")
     a = ap.parse_args()
@@ -1320,7 +1333,8 @@ def main():
     for logic in logics:
         if logic not in LOGIC_TRAITS:
             ap.error("unknown logic %s" % logic)
-    checker = Checker(a.tallisk, a.timeout, a.tallisk_option)
+    checker = Checker(a.tallisk, a.timeout, a.tallisk_option,
+                      a.assignments_without_models)
     failures = 0
     seen = {}
     started = 0

@@ -242,6 +242,9 @@ public:
     PTRef mkRealVar(const char* name);
     // The value of the numeral t (t must be a numeral of this logic).
     FastRational const& getNumConst(PTRef t) const;
+    // The numeral of sort s and value v when one was made, else
+    // PTRef::Undef; makes nothing.
+    PTRef hasNumeral(SRef s, FastRational const& v) const { return findNumeral(s, v); }
 
     // ---- sorts, fixed terms and symbols ----
     // A "ForSort" accessor answers the Int item for Int, the Real item for

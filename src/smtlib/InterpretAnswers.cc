@@ -358,6 +358,14 @@ void Interpret::getAssignment() {
                 lbool const wrong = positive ? l_False : l_True;
                 if (searchValue(p[1]) == wrong) stack.emplace_back(p[0], false);
                 if (searchValue(p[2]) == wrong) stack.emplace_back(p[0], true);
+            } else if (logic->isXor(a) && p.size() == 2) {
+                // A true xor gives one side the other value; a false one, the same.
+                for (int i = 0; i < 2; i++) {
+                    lbool const v = searchValue(p[i]);
+                    if (v == l_Undef) continue;
+                    stack.emplace_back(p[1 - i], (v == l_True) != positive);
+                    break;
+                }
             } else if (logic->isEquality(a) && logic->getSortRef(p[0]) == logic->getSort_bool()) {
                 // Every argument of a true chain has the value of one; of a
                 // false pair, the other value.

@@ -6,9 +6,13 @@
 // existing term, or one that does not exist, kept here as a virtual node
 // (symbol and argument images, shared by structure). The constructors'
 // simplifications are followed on images. Arithmetic over numerals is
-// folded; any other new arithmetic term stays a virtual node, and a new
-// comparison or equality over numbers is matched by the normal form of its
-// linear constraint against the atoms of the search.
+// folded; any other new arithmetic term stays a virtual node, and a
+// comparison or equality over numbers without a value of its own is matched
+// by the normal form of its linear constraint against the atoms of the
+// search (an equality also as the two inequalities it may be split into).
+// A read of a write is resolved where the indices' equality has a value, a
+// distinct without a value is read as its pairs, and a connective whose
+// atoms keep no value is tried under every assignment of those atoms.
 #include "solver/MainSolver.h"
 
 #include "arith/ArithLogic.h"
@@ -180,6 +184,8 @@ private:
         return i;
     }
     Img makeNumeral(SRef sort, FastRational v) {
+        PTRef const known = arith->hasNumeral(sort, v);
+        if (known != PTRef::Undef) return of(known);
         for (std::size_t k = 0; k < nodes.size(); k++)
             if (nodes[k].numeral && nodes[k].sort == sort && nodes[k].value == v) return ~static_cast<Img>(k);
         nodes.emplace_back(SymRef::Undef, sort, std::vector<Img>());
@@ -351,8 +357,8 @@ private:
             bool allConstants = true;
             for (Img a : args) allConstants = allConstants && isConstant(a);
             if (allConstants) return trueImg();
-            // A new distinct term may be expanded into pairs: not followed.
-            return application(f, std::move(args), true);
+            Img const d = application(f, args, true);
+            return exists(d) ? d : distinctPairs(f, args);
         }
         if (logic.isIte(f)) {
             if (n != 3) return fail;
@@ -362,7 +368,54 @@ private:
             return application(f, std::move(args), false);
         }
         if (arith != nullptr && isArithmetic(f)) return arithmetic(f, std::move(args));
-        return application(f, std::move(args), logic.getSym(f).commutes() && !logic.isBooleanOperator(f));
+        Img const r = application(f, std::move(args), logic.getSym(f).commutes() && !logic.isBooleanOperator(f));
+        return logic.isArraySelect(f) ? readOverWrite(r) : r;
+    }
+
+    // (distinct a_1 ... a_n) as the conjunction of its pairs' disequalities.
+    Img distinctPairs(SymRef f, std::vector<Img> const& args) {
+        std::vector<Img> pairs;
+        for (std::size_t i = 0; i < args.size(); i++)
+            for (std::size_t j = i + 1; j < args.size(); j++)
+                pairs.push_back(mkNot(equality(SymRef::Undef, args[i], args[j], f)));
+        return junction(pairs, true);
+    }
+
+    // Whether two images are equal: by their terms, or by the value of their
+    // equality in the search.
+    lbool equalValue(Img a, Img b) {
+        if (same(a, b)) return l_True;
+        if (isConstant(a) && isConstant(b)) return l_False;
+        Img const e = equality(SymRef::Undef, a, b);
+        if (isTrue(e) || isFalse(e)) return isTrue(e) ? l_True : l_False;
+        lbool const v = exists(e) ? termValue(term(e)) : l_Undef;
+        return v != l_Undef ? v : linearValue(e);
+    }
+
+    // A read of a write at an index equal to the read's is the written
+    // element; at an index that differs, a read of the array written to.
+    Img readOverWrite(Img r) {
+        for (int steps = 0; steps < 1000; steps++) {
+            if (!logic.isArraySelect(symOf(r))) return r;
+            std::vector<Img> const read = argsOf(r);
+            if (read.size() != 2 || !logic.isArrayStore(symOf(read[0]))) return r;
+            std::vector<Img> const write = argsOf(read[0]);
+            if (write.size() != 3) return r;
+            lbool const equal = equalValue(write[1], read[1]);
+            if (equal == l_Undef) return r;
+            r = equal == l_True ? write[2] : application(symOf(r), {write[0], read[1]}, false);
+        }
+        return r;
+    }
+
+    // An existing term read anew: a read of a write, a distinct without a
+    // value of its own.
+    Img unfolded(Img a) {
+        SymRef const f = symOf(a);
+        if (logic.isArraySelect(f)) return readOverWrite(a);
+        std::vector<Img> const args = argsOf(a);
+        if (logic.isDisequality(f) && args.size() > 2 && termValue(term(a)) == l_Undef) return distinctPairs(f, args);
+        return a;
     }
 
     bool isArithmetic(SymRef f) const {
@@ -474,7 +527,7 @@ private:
     enum class LinearForm { None, Constant, Key };
     // The normal form of a comparison or equality over numbers; negated: a
     // stands for the key's negation; holds: the value of a constant one.
-    LinearForm linearKey(Img a, LinearKey& key, bool& negated, bool& holds) const {
+    LinearForm linearKey(Img a, LinearKey& key, bool& negated, bool& holds, Linear* form = nullptr) const {
         if (arith == nullptr || !isBool(a)) return LinearForm::None;
         SymRef const f = symOf(a);
         std::vector<Img> const args = argsOf(a);
@@ -489,6 +542,7 @@ private:
         negated = arith->isLt(f) || arith->isGt(f);
         Linear d;
         if (!linear(args[fromFirst ? 0 : 1], 1, d) || !linear(args[fromFirst ? 1 : 0], -1, d)) return LinearForm::None;
+        if (form != nullptr) *form = d;
         if (normalize(d, equality, arith->isSortInt(s), key, holds)) return LinearForm::Key;
         holds = holds != negated;
         return LinearForm::Constant;
@@ -499,7 +553,8 @@ private:
     lbool linearValue(Img a) {
         LinearKey key;
         bool negated = false, holds = false;
-        LinearForm const form = linearKey(a, key, negated, holds);
+        Linear d;
+        LinearForm const form = linearKey(a, key, negated, holds, &d);
         if (form == LinearForm::None) return l_Undef;
         if (form == LinearForm::Constant) return holds ? l_True : l_False;
         for (auto const& [x, c] : key.terms)
@@ -517,9 +572,29 @@ private:
             }
         }
         auto const it = index.atoms.find(key);
-        if (it == index.atoms.end()) return l_Undef;
-        lbool const v = termValue(it->second);
-        return negated ? v ^ true : v;
+        if (it != index.atoms.end()) {
+            lbool const v = termValue(it->second);
+            return negated ? v ^ true : v;
+        }
+        if (!key.equality) return l_Undef;
+        // d = 0 is d >= 0 and -d >= 0, the atoms an equality over numbers
+        // may be split into.
+        bool const integral = arith->isSortInt(sortOf(argsOf(a)[0]));
+        lbool both = l_True;
+        for (int side = 0; side < 2; side++) {
+            if (side == 1) {
+                for (auto& [x, c] : d.terms) c = -c;
+                d.constant = -d.constant;
+            }
+            LinearKey half;
+            bool h = false;
+            normalize(d, false, integral, half, h);
+            auto const found = index.atoms.find(half);
+            lbool const v = found == index.atoms.end() ? l_Undef : termValue(found->second);
+            if (v == l_False) return l_False;
+            if (v == l_Undef) both = l_Undef;
+        }
+        return both;
     }
 
     // The image of t under the learnt substitutions, applied until no key is
@@ -604,7 +679,8 @@ private:
             if (done.count(a) != 0) continue;
             if (!expanded) {
                 if (isAtom(a)) {
-                    lbool const v = exists(a) ? termValue(term(a)) : linearValue(a);
+                    lbool v = exists(a) ? termValue(term(a)) : l_Undef;
+                    if (v == l_Undef) v = linearValue(a);
                     if (v != l_Undef) {
                         done.emplace(a, boolImg(v == l_True));
                         continue;
@@ -632,6 +708,8 @@ private:
             if (changed)
                 r = isPairEquality(a) ? equality(SymRef::Undef, args[0], args[1], node(a).f)
                                       : build(symOf(a), std::move(args));
+            else if (exists(a))
+                r = unfolded(a);
             done.emplace(a, r);
         }
         return done.at(root);
@@ -653,10 +731,9 @@ private:
             stack.pop_back();
             if (done.count(a) != 0) continue;
             if (!connective(a)) {
-                done.emplace(a, isTrue(a)    ? l_True
-                                : isFalse(a) ? l_False
-                                : exists(a)  ? termValue(term(a))
-                                             : linearValue(a));
+                lbool v = isTrue(a) ? l_True : isFalse(a) ? l_False : exists(a) ? termValue(term(a)) : l_Undef;
+                if (v == l_Undef && !isTrue(a) && !isFalse(a)) v = linearValue(a);
+                done.emplace(a, v);
                 continue;
             }
             if (!expanded) {
@@ -669,7 +746,79 @@ private:
             for (Img c : argsOf(a)) args.push(done.at(c));
             done.emplace(a, connectiveValue(logic, symOf(a), args));
         }
-        return done.at(root);
+        lbool const v = done.at(root);
+        return v != l_Undef ? v : everyCase(root);
+    }
+
+    lbool leafValue(Img a) {
+        if (isTrue(a) || isFalse(a)) return isTrue(a) ? l_True : l_False;
+        lbool const v = exists(a) ? termValue(term(a)) : l_Undef;
+        return v != l_Undef ? v : linearValue(a);
+    }
+
+    // The value the connectives give under every assignment of the atoms
+    // that have none (a tautology over them, say), or undefined; at most
+    // eight such atoms and 512 connectives are tried.
+    lbool everyCase(Img root) {
+        constexpr std::size_t maxOpen = 8, maxConnectives = 512;
+        auto connective = [this](Img a) {
+            if (!isBool(a) || isTrue(a) || isFalse(a)) return false;
+            std::vector<Img> const args = argsOf(a);
+            if (args.empty() || !logic.isBooleanOperator(symOf(a))) return false;
+            for (Img c : args)
+                if (!isBool(c)) return false;
+            return true;
+        };
+        std::unordered_map<Img, std::size_t> slot; // image -> its entry in values
+        std::vector<lbool> values;
+        std::vector<std::size_t> open; // entries of atoms without a value
+        struct Gate {
+            std::size_t at; // its entry
+            SymRef f;
+            std::vector<std::size_t> args; // their entries
+        };
+        std::vector<Gate> gates; // arguments first
+        std::vector<std::pair<Img, bool>> stack{{root, false}};
+        while (!stack.empty()) {
+            auto const [a, expanded] = stack.back();
+            stack.pop_back();
+            if (slot.count(a) != 0) continue;
+            if (!connective(a)) {
+                slot.emplace(a, values.size());
+                values.push_back(leafValue(a));
+                if (values.back() == l_Undef) open.push_back(values.size() - 1);
+                if (open.size() > maxOpen) return l_Undef;
+                continue;
+            }
+            if (!expanded) {
+                stack.emplace_back(a, true);
+                for (Img c : argsOf(a))
+                    if (slot.count(c) == 0) stack.emplace_back(c, false);
+                continue;
+            }
+            std::vector<std::size_t> args;
+            for (Img c : argsOf(a)) args.push_back(slot.at(c));
+            slot.emplace(a, values.size());
+            values.push_back(l_Undef);
+            gates.push_back(Gate{values.size() - 1, symOf(a), std::move(args)});
+            if (gates.size() > maxConnectives) return l_Undef;
+        }
+        if (open.empty() || gates.empty()) return l_Undef;
+        std::size_t const result = slot.at(root);
+        lbool common = l_Undef;
+        vec<lbool> in;
+        for (uint32_t mask = 0; mask < (uint32_t{1} << open.size()); mask++) {
+            for (std::size_t k = 0; k < open.size(); k++) values[open[k]] = (mask >> k & 1) != 0 ? l_True : l_False;
+            for (Gate const& g : gates) {
+                in.clear();
+                for (std::size_t c : g.args) in.push(values[c]);
+                values[g.at] = connectiveValue(logic, g.f, in);
+            }
+            lbool const v = values[result];
+            if (v == l_Undef || (mask > 0 && v != common)) return l_Undef;
+            common = v;
+        }
+        return common;
     }
 
     std::unordered_map<PTRef, Img, PTRefHash> substitutedImages;

@@ -1,0 +1,55 @@
+; Named terms that only theory reasoning decides, in a logic without models.
+; k1..k4 and k6..k9 are named in a popped frame, so the search never sees
+; them. k1: 2m - 1 = 0 has no integer solution. k2: w = w + 3. k3: a read
+; of a write at its own index is e, and e differs from f. k4: x = 4 makes
+; (mod x 3) the numeral 1. k5: the xor forces it against (>= 3 n), which
+; the search decides; m < 0 makes it true. k6: (select b p) or its
+; negation holds. k7: q is true and v is u, so it is (distinct u y z),
+; whose pairs the search makes unequal; k8 the same term, never searched.
+; k9: the search's atoms w <= 5 and w >= 5.
+; EXPECT: sat
+; EXPECT: ((k1 false) (k2 false) (k3 false) (k4 true) (k6 true) (k7 true) (k8 true) (k9 true) (k5 true))
+(set-option :global-declarations true)
+(set-logic ALL)
+(declare-sort I 0)
+(declare-sort E 0)
+(declare-fun a () (Array I E))
+(declare-fun b () (Array Bool Bool))
+(declare-fun c () (Array Bool Bool))
+(declare-fun g (Int) Int)
+(declare-fun i () I)
+(declare-fun e () E)
+(declare-fun f () E)
+(declare-fun u () I)
+(declare-fun v () I)
+(declare-fun y () I)
+(declare-fun z () I)
+(declare-fun m () Int)
+(declare-fun n () Int)
+(declare-fun w () Int)
+(declare-fun x () Int)
+(declare-fun p () Bool)
+(declare-fun q () Bool)
+(declare-fun r () Bool)
+(push 1)
+(assert (! (= (+ n m m (- 1)) (+ (- 100) n 100)) :named k1))
+(assert (! (= w (+ w 3)) :named k2))
+(assert (! (= (select (store a i e) i) f) :named k3))
+(assert (! (= (g (mod x 3)) (g 1)) :named k4))
+(assert (! (or (or (select b p) (= b c)) (not (select b p))) :named k6))
+(assert (! (ite q (distinct v y z) r) :named k7))
+(assert (! (distinct u y z) :named k8))
+(assert (! (= w 5) :named k9))
+(pop 1)
+(assert (not (= e f)))
+(assert (= x 4))
+(assert (= (g 1) 0))
+(assert (xor (>= 3 n) (! (distinct 2 m) :named k5)))
+(assert (< m 0))
+(assert (= v u))
+(assert q)
+(assert (and (not (= u y)) (not (= u z)) (not (= y z))))
+(assert (<= w 5))
+(assert (>= w 5))
+(check-sat)
+(get-assignment)
