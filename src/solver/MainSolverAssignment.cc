@@ -50,10 +50,15 @@ struct LinearKey {
     }
 };
 
+// A sum's terms with a positive first coefficient (1 over Real), and
+// whether they are Int: the atoms over one such sum bound a single value.
+using LinearForm = std::pair<bool, std::vector<std::pair<int64_t, FastRational>>>;
+
 struct LinearAtomIndex {
     int checkCount = -1; // the check whose atoms these are
     int vars = -1;       // the variables then
     std::map<LinearKey, PTRef> atoms;
+    std::map<LinearForm, std::vector<PTRef>> bySum; // the atoms over each sum
 };
 
 namespace {
@@ -524,28 +529,58 @@ private:
         return true;
     }
 
-    enum class LinearForm { None, Constant, Key };
+    enum class KeyKind { None, Constant, Key };
     // The normal form of a comparison or equality over numbers; negated: a
     // stands for the key's negation; holds: the value of a constant one.
-    LinearForm linearKey(Img a, LinearKey& key, bool& negated, bool& holds, Linear* form = nullptr) const {
-        if (arith == nullptr || !isBool(a)) return LinearForm::None;
+    KeyKind linearKey(Img a, LinearKey& key, bool& negated, bool& holds, Linear* form = nullptr) const {
+        if (arith == nullptr || !isBool(a)) return KeyKind::None;
         SymRef const f = symOf(a);
         std::vector<Img> const args = argsOf(a);
-        if (args.size() != 2) return LinearForm::None;
+        if (args.size() != 2) return KeyKind::None;
         SRef const s = sortOf(args[0]);
-        if (!arith->isSortNum(s)) return LinearForm::None;
+        if (!arith->isSortNum(s)) return KeyKind::None;
         bool const equality = logic.isEquality(f) || isPairEquality(a);
         if (!equality && !arith->isLeq(f) && !arith->isLt(f) && !arith->isGeq(f) && !arith->isGt(f))
-            return LinearForm::None;
+            return KeyKind::None;
         // (<= a b): b - a >= 0; (< a b): not (a - b >= 0); (= a b): a - b = 0.
         bool const fromFirst = arith->isGeq(f) || arith->isLt(f) || equality;
         negated = arith->isLt(f) || arith->isGt(f);
         Linear d;
-        if (!linear(args[fromFirst ? 0 : 1], 1, d) || !linear(args[fromFirst ? 1 : 0], -1, d)) return LinearForm::None;
+        if (!linear(args[fromFirst ? 0 : 1], 1, d) || !linear(args[fromFirst ? 1 : 0], -1, d)) return KeyKind::None;
         if (form != nullptr) *form = d;
-        if (normalize(d, equality, arith->isSortInt(s), key, holds)) return LinearForm::Key;
+        if (normalize(d, equality, arith->isSortInt(s), key, holds)) return KeyKind::Key;
         holds = holds != negated;
-        return LinearForm::Constant;
+        return KeyKind::Constant;
+    }
+
+    // The atoms of the search by normal form, built once per check.
+    void refreshIndex() {
+        if (index.checkCount == checkCount && index.vars == mapper.nVars()) return;
+        index.atoms.clear();
+        index.bySum.clear();
+        index.checkCount = checkCount;
+        index.vars = mapper.nVars();
+        for (int v = 0; v < mapper.nVars(); v++) {
+            PTRef const t = mapper.varToTerm(v);
+            if (t == PTRef::Undef) continue;
+            LinearKey k;
+            bool n = false, h = false;
+            if (linearKey(of(t), k, n, h) != KeyKind::Key || n) continue;
+            index.bySum[sumOf(k, isIntegral(of(t))).first].push_back(t);
+            index.atoms.emplace(std::move(k), t);
+        }
+    }
+
+    bool isIntegral(Img comparison) const { return arith->isSortInt(sortOf(argsOf(comparison)[0])); }
+
+    // The sum of a key with a positive first coefficient and the sign that
+    // takes the key's terms to it.
+    static std::pair<LinearForm, int> sumOf(LinearKey const& k, bool integral) {
+        int const sign = k.terms.front().second.sign() < 0 ? -1 : 1;
+        LinearForm sum{integral, k.terms};
+        if (sign < 0)
+            for (auto& [x, c] : sum.second) c = -c;
+        return {std::move(sum), sign};
     }
 
     // The value of a comparison or equality over numbers through an atom of
@@ -554,23 +589,12 @@ private:
         LinearKey key;
         bool negated = false, holds = false;
         Linear d;
-        LinearForm const form = linearKey(a, key, negated, holds, &d);
-        if (form == LinearForm::None) return l_Undef;
-        if (form == LinearForm::Constant) return holds ? l_True : l_False;
+        KeyKind const form = linearKey(a, key, negated, holds, &d);
+        if (form == KeyKind::None) return l_Undef;
+        if (form == KeyKind::Constant) return holds ? l_True : l_False;
         for (auto const& [x, c] : key.terms)
             if (!exists(x)) return l_Undef;
-        if (index.checkCount != checkCount || index.vars != mapper.nVars()) {
-            index.atoms.clear();
-            index.checkCount = checkCount;
-            index.vars = mapper.nVars();
-            for (int v = 0; v < mapper.nVars(); v++) {
-                PTRef const t = mapper.varToTerm(v);
-                if (t == PTRef::Undef) continue;
-                LinearKey k;
-                bool n = false, h = false;
-                if (linearKey(of(t), k, n, h) == LinearForm::Key && !n) index.atoms.emplace(std::move(k), t);
-            }
-        }
+        refreshIndex();
         auto const it = index.atoms.find(key);
         if (it != index.atoms.end()) {
             lbool const v = termValue(it->second);
@@ -579,7 +603,7 @@ private:
         if (!key.equality) return l_Undef;
         // d = 0 is d >= 0 and -d >= 0, the atoms an equality over numbers
         // may be split into.
-        bool const integral = arith->isSortInt(sortOf(argsOf(a)[0]));
+        bool const integral = isIntegral(a);
         lbool both = l_True;
         for (int side = 0; side < 2; side++) {
             if (side == 1) {
@@ -756,9 +780,74 @@ private:
         return v != l_Undef ? v : linearValue(a);
     }
 
+    // A bound t rel value on the value t of one sum.
+    struct Bound {
+        enum Rel { Ge, Gt, Le, Lt, Eq, Ne } rel;
+        FastRational value;
+    };
+
+    // The bound on its sum that a key gives when it holds (or not); sign
+    // takes the key's terms to the sum's.
+    static Bound boundOf(LinearKey const& k, int sign, bool holds) {
+        FastRational const c = sign > 0 ? -k.constant : k.constant;
+        if (k.equality) return Bound{holds ? Bound::Eq : Bound::Ne, c};
+        if (sign > 0) return Bound{holds ? Bound::Ge : Bound::Lt, c};
+        return Bound{holds ? Bound::Le : Bound::Gt, c};
+    }
+
+    // Whether some value (an integer when integral) meets all the bounds.
+    static bool satisfiable(std::vector<Bound> const& bounds, bool integral) {
+        bool hasLow = false, hasHigh = false, hasEqual = false, lowStrict = false, highStrict = false;
+        FastRational low, high, equal;
+        std::vector<FastRational> excluded;
+        for (Bound const& b : bounds) {
+            bool const strict = b.rel == Bound::Gt || b.rel == Bound::Lt;
+            if (b.rel == Bound::Eq) {
+                if (hasEqual && equal != b.value) return false;
+                hasEqual = true;
+                equal = b.value;
+            } else if (b.rel == Bound::Ne) {
+                excluded.push_back(b.value);
+            } else if (b.rel == Bound::Ge || b.rel == Bound::Gt) {
+                if (!hasLow || b.value > low || (b.value == low && strict)) {
+                    hasLow = true;
+                    low = b.value;
+                    lowStrict = strict;
+                }
+            } else if (!hasHigh || b.value < high || (b.value == high && strict)) {
+                hasHigh = true;
+                high = b.value;
+                highStrict = strict;
+            }
+        }
+        if (integral) {
+            if (hasEqual && !equal.isInteger()) return false;
+            if (hasLow) low = lowStrict ? low.floor() + 1 : low.ceil();
+            if (hasHigh) high = highStrict ? high.ceil() - 1 : high.floor();
+            lowStrict = highStrict = false;
+        }
+        auto inside = [&](FastRational const& v) {
+            bool const aboveLow = !hasLow || v > low || (v == low && !lowStrict);
+            bool const belowHigh = !hasHigh || v < high || (v == high && !highStrict);
+            return aboveLow && belowHigh && std::find(excluded.begin(), excluded.end(), v) == excluded.end();
+        };
+        if (hasEqual) return inside(equal);
+        if (!hasLow || !hasHigh) return true; // infinitely many values
+        if (low > high) return false;
+        if (low == high) return inside(low);
+        if (!integral) return true; // infinitely many values between
+        // The integers from low to high, fewer than the excluded ones and one.
+        if (high - low >= FastRational(static_cast<int64_t>(excluded.size()))) return true;
+        for (FastRational v = low; v <= high; v += 1)
+            if (inside(v)) return true;
+        return false;
+    }
+
     // The value the connectives give under every assignment of the atoms
     // that have none (a tautology over them, say), or undefined; at most
-    // eight such atoms and 512 connectives are tried.
+    // eight such atoms and 512 connectives are tried. An assignment that
+    // leaves a sum no value, with the bounds the search's atoms put on it,
+    // is no case.
     lbool everyCase(Img root) {
         constexpr std::size_t maxOpen = 8, maxConnectives = 512;
         auto connective = [this](Img a) {
@@ -772,6 +861,7 @@ private:
         std::unordered_map<Img, std::size_t> slot; // image -> its entry in values
         std::vector<lbool> values;
         std::vector<std::size_t> open; // entries of atoms without a value
+        std::vector<Img> openImages;   // the atoms
         struct Gate {
             std::size_t at; // its entry
             SymRef f;
@@ -786,7 +876,10 @@ private:
             if (!connective(a)) {
                 slot.emplace(a, values.size());
                 values.push_back(leafValue(a));
-                if (values.back() == l_Undef) open.push_back(values.size() - 1);
+                if (values.back() == l_Undef) {
+                    open.push_back(values.size() - 1);
+                    openImages.push_back(a);
+                }
                 if (open.size() > maxOpen) return l_Undef;
                 continue;
             }
@@ -803,19 +896,67 @@ private:
             gates.push_back(Gate{values.size() - 1, symOf(a), std::move(args)});
             if (gates.size() > maxConnectives) return l_Undef;
         }
-        if (open.empty() || gates.empty()) return l_Undef;
+        if (open.empty()) return l_Undef;
+        // Open comparisons over one sum, with the bounds that the search's
+        // atoms over it give.
+        struct Sum {
+            bool integral;
+            std::vector<Bound> fixed;
+            std::vector<std::pair<std::size_t, int>> members; // (k of open[k], sign)
+            std::vector<std::pair<LinearKey, bool>> keys;     // per member: key, negated
+        };
+        std::map<LinearForm, Sum> sums;
+        for (std::size_t k = 0; k < open.size(); k++) {
+            LinearKey key;
+            bool negated = false, holds = false;
+            if (linearKey(openImages[k], key, negated, holds) != KeyKind::Key) continue;
+            bool const integral = isIntegral(openImages[k]);
+            auto [form, sign] = sumOf(key, integral);
+            auto const found = sums.find(form);
+            if (found == sums.end()) {
+                refreshIndex();
+                Sum sum{integral, {}, {}, {}};
+                auto const atoms = index.bySum.find(form);
+                if (atoms != index.bySum.end())
+                    for (PTRef t : atoms->second) {
+                        lbool const v = termValue(t);
+                        LinearKey k2;
+                        bool n2 = false, h2 = false;
+                        if (v == l_Undef || linearKey(of(t), k2, n2, h2) != KeyKind::Key) continue;
+                        sum.fixed.push_back(boundOf(k2, sumOf(k2, integral).second, v == l_True));
+                    }
+                if (!satisfiable(sum.fixed, integral)) return l_Undef;
+                sums.emplace(form, std::move(sum));
+            }
+            Sum& sum = sums.at(form);
+            sum.members.emplace_back(k, sign);
+            sum.keys.emplace_back(std::move(key), negated);
+        }
+        auto possible = [&]() {
+            std::vector<Bound> bounds;
+            for (auto const& [form, sum] : sums) {
+                bounds = sum.fixed;
+                for (std::size_t m = 0; m < sum.members.size(); m++) {
+                    bool const holds = (values[open[sum.members[m].first]] == l_True) != sum.keys[m].second;
+                    bounds.push_back(boundOf(sum.keys[m].first, sum.members[m].second, holds));
+                }
+                if (!satisfiable(bounds, sum.integral)) return false;
+            }
+            return true;
+        };
         std::size_t const result = slot.at(root);
         lbool common = l_Undef;
         vec<lbool> in;
         for (uint32_t mask = 0; mask < (uint32_t{1} << open.size()); mask++) {
             for (std::size_t k = 0; k < open.size(); k++) values[open[k]] = (mask >> k & 1) != 0 ? l_True : l_False;
+            if (!possible()) continue;
             for (Gate const& g : gates) {
                 in.clear();
                 for (std::size_t c : g.args) in.push(values[c]);
                 values[g.at] = connectiveValue(logic, g.f, in);
             }
             lbool const v = values[result];
-            if (v == l_Undef || (mask > 0 && v != common)) return l_Undef;
+            if (v == l_Undef || (common != l_Undef && v != common)) return l_Undef;
             common = v;
         }
         return common;
