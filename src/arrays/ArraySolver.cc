@@ -277,14 +277,9 @@ void ArraySolver::buildOrRevive() {
         extCandidatesKnown = g.extCandidatesKnown;
         builtKey.swap(g.key);
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(hit));
-        // What a build would leave out now.
-        for (LemmaConditions& lc : lemmaConditions) {
-            std::vector<PTRef>& cs = lc.conditions;
-            uint32_t open = 0;
-            for (std::size_t k = 0; k < cs.size(); k++)
-                if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
-            lc.open = open;
-        }
+        // What a build would leave out now; the graph is in place for the
+        // entries to collect.
+        for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
         graphBuilt = true;
         egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
         graphUndo = egraphUndoSeen;
@@ -322,7 +317,12 @@ bool ArraySolver::assertLit(PtAsgn p) {
         return true;
     }
     for (LemmaConditions& lc : lemmaConditions) {
-        lc.close(atom);
+        if (!lc.pending)
+            lc.close(atom);
+        else if (lc.selectEquality == atom)
+            collectPending(lc);
+        else
+            continue;
         if (lc.open == 0) {
             hasExplanation = true;
             computeExplanation(lc.selectEquality);
@@ -667,6 +667,66 @@ void ArraySolver::LemmaConditions::close(PTRef c) {
     }
 }
 
+void ArraySolver::refreshEntry(LemmaConditions& lc) const {
+    if (lc.pending) {
+        if (isAssertedFalse(lc.selectEquality)) collectPending(lc);
+        return;
+    }
+    std::vector<PTRef>& cs = lc.conditions;
+    uint32_t open = 0;
+    for (std::size_t k = 0; k < cs.size(); k++)
+        if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
+    lc.open = open;
+}
+
+void ArraySolver::newIndexEqStamp() const {
+    if (indexEqMark.size() < slotIndex.size()) {
+        indexEqMark.resize(slotIndex.size(), 0);
+        indexEq.resize(slotIndex.size(), PTRef::Undef);
+        indexEqState.resize(slotIndex.size(), EqState::Constant);
+    }
+    if (++indexEqStamp == 0) {
+        std::fill(indexEqMark.begin(), indexEqMark.end(), 0);
+        std::fill(groupEqMark.begin(), groupEqMark.end(), 0);
+        indexEqStamp = 1;
+    }
+    groupEqsRepeat = false;
+}
+
+bool ArraySolver::allIndexEqualitiesKnown(ERef I) const {
+    PTRef const t = termOf(I);
+    if (indexEqsKnown.size() <= t.x) indexEqsKnown.resize(t.x + 1);
+    IndexEqsKnown& known = indexEqsKnown[t.x];
+    for (; known.scanned < slotIndex.size(); known.scanned++)
+        if (knownEquality(indexEqualities, t, termOf(slotIndex[known.scanned])) == PTRef::Undef)
+            known.unknown.push_back(known.scanned);
+    // A path modulo I passes no store whose index is in I's class.
+    std::vector<uint32_t>& u = known.unknown;
+    std::size_t kept = 0;
+    bool all = true;
+    for (std::size_t k = 0; k < u.size(); k++) {
+        if (knownEquality(indexEqualities, t, termOf(slotIndex[u[k]])) != PTRef::Undef) continue;
+        u[kept++] = u[k];
+        if (root(slotIndex[u[k]]) != I) all = false;
+    }
+    u.resize(kept);
+    return all;
+}
+
+void ArraySolver::collectPending(LemmaConditions& lc) const {
+    assert(lc.pending);
+    ERef const I = root(partsOf(lc.g).index);
+    assert(I == root(partsOf(lc.h).index));
+    assert(allIndexEqualitiesKnown(I));
+    newIndexEqStamp();
+    Traversal const traversal(*this);
+    IndexList S(*this);
+    NodeRef const A = classToNode.at(root(partsOf(lc.g).array));
+    NodeRef const B = classToNode.at(root(partsOf(lc.h).array));
+    computePairLemma(logic, traversal, S, I, lc.g, lc.h, traversal.walkStart(A, I), traversal.walkStart(B, I), lc);
+    lc.pending = false;
+}
+
 std::unordered_set<PTRef, PTRefHash> ArraySolver::LemmaConditions::openConditions() const {
     return std::unordered_set<PTRef, PTRefHash>(conditions.begin(), conditions.begin() + open);
 }
@@ -833,11 +893,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
     computePrimaryDepths();
     Traversal const traversal(*this, primaryDepth, primaryIndexRoot, primarySlot, walkMemo);
     IndexList S(*this);
-    if (indexEqMark.size() < slotIndex.size()) {
-        indexEqMark.resize(slotIndex.size(), 0);
-        indexEq.resize(slotIndex.size(), PTRef::Undef);
-        indexEqState.resize(slotIndex.size(), EqState::Constant);
-    }
+    PTRef const falseTerm = l.getTerm_false();
     // Entries (and their condition vectors) of a dropped graph are filled
     // again rather than allocated.
     std::vector<LemmaConditions> result;
@@ -848,12 +904,10 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         std::vector<ERef> const& group = groups[gk].reads;
         if (group.size() < 2) continue;
         walkMemo.reset(I, static_cast<std::size_t>(nodes.size()));
-        if (++indexEqStamp == 0) {
-            std::fill(indexEqMark.begin(), indexEqMark.end(), 0);
-            std::fill(groupEqMark.begin(), groupEqMark.end(), 0);
-            indexEqStamp = 1;
-        }
-        groupEqsRepeat = false;
+        newIndexEqStamp();
+        // A pending entry makes its index equalities later than a build
+        // would: only when none can be new, so that terms keep their numbers.
+        bool const defer = deferConditions && allIndexEqualitiesKnown(I);
         // Per read, once: its class, its array's node and that node's
         // indexed representative, so the pair loop below only compares.
         std::size_t const n = group.size();
@@ -896,11 +950,24 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
             std::vector<uint32_t>& bucket = buckets[repBucket[gi]];
             for (uint32_t hi : bucket) {
                 if (readRoot[gi] == readRoot[hi]) continue; // the two reads are equal already
+                if (count == result.size()) result.emplace_back();
+                LemmaConditions& entry = result[count++];
+                entry.g = group[gi];
+                entry.h = group[hi];
+                entry.pending = false;
+                if (defer) {
+                    PTRef const eq = equalityOf(l, selectEqualities, termOf(entry.g), termOf(entry.h));
+                    if (eq != falseTerm && !isAssertedFalse(eq)) {
+                        entry.selectEquality = eq;
+                        entry.conditions.clear();
+                        entry.open = 1;
+                        entry.pending = true;
+                        continue;
+                    }
+                }
                 startOf(readStart[gi]);
                 startOf(readStart[hi]);
-                if (count == result.size()) result.emplace_back();
-                computePairLemma(l, traversal, S, I, group[gi], group[hi], readStart[gi], readStart[hi],
-                                 result[count++]);
+                computePairLemma(l, traversal, S, I, group[gi], group[hi], readStart[gi], readStart[hi], entry);
             }
             bucket.push_back(static_cast<uint32_t>(gi));
         }

@@ -25,7 +25,8 @@
 // has exactly one node (classToNode maps its root to it), primary chains
 // end at a root, and lemmaConditions/selectsInfo describe the current
 // classes. Every true equality and every backtrack clears the graph; the
-// next check rebuilds it.
+// next check rebuilds it, walking the paths of the pairs whose select
+// equality is false only.
 #pragma once
 
 #include "euf/Enode.h"
@@ -95,10 +96,17 @@ public:
     // left out) are kept in one vector whose first `open` entries are the
     // conditions, none of them false; falsified ones move behind them, so a
     // graph taken back only has to sort them again.
+    //
+    // A lemma cannot lose its last condition while its select equality is
+    // open, and a complete check hands it out by the select equality alone:
+    // so the path of a pair is walked only once its select equality is
+    // false. Until then the entry is pending: no conditions, open is 1.
     struct LemmaConditions {
-        PTRef selectEquality;          // equality of the two reads
-        std::vector<PTRef> conditions; // open conditions first, then the falsified ones
-        uint32_t open = 0;             // number of open conditions
+        PTRef selectEquality;                // equality of the two reads
+        std::vector<PTRef> conditions;       // open conditions first, then the falsified ones
+        uint32_t open = 0;                   // number of open conditions
+        bool pending = false;                // conditions not collected yet
+        ERef g = ERef_Undef, h = ERef_Undef; // the two reads, in the order of the pair loop
 
         bool isOpen(PTRef c) const;
         // Moves c behind the open conditions when it is one of them.
@@ -408,6 +416,15 @@ private:
     // equality that is also an index equality, make a list need sorting.
     mutable std::vector<uint32_t> groupEqMark;
     mutable bool groupEqsRepeat = false;
+    // By index term: the store index slots looked at, and those of them
+    // whose equality with the term was not made at the last look.
+    // Equalities are never forgotten and slots only added.
+    struct IndexEqsKnown {
+        uint32_t scanned = 0;
+        std::vector<uint32_t> unknown;
+    };
+    mutable std::vector<IndexEqsKnown> indexEqsKnown;
+    bool deferConditions = true;
 
 public:
     // The solver of the "Array Solver" descriptor over an existing Egraph.
@@ -473,7 +490,17 @@ public:
     // ---- read access for tests ----
     vec<ArrayNode> const& getNodes() const { return nodes; }
     bool isGraphBuilt() const { return graphBuilt; }
-    std::vector<LemmaConditions> const& getLemmaConditions() const { return lemmaConditions; }
+    // The entries, pending ones collected first.
+    std::vector<LemmaConditions> const& getLemmaConditions() {
+        for (LemmaConditions& lc : lemmaConditions)
+            if (lc.pending) collectPending(lc);
+        return lemmaConditions;
+    }
+    // The entries as they are, pending ones included.
+    std::vector<LemmaConditions> const& lemmaEntries() const { return lemmaConditions; }
+    // Whether entries may stay pending (for tests: off, every path is
+    // walked at the build).
+    void setDeferConditions(bool on) { deferConditions = on; }
     NodeRef nodeOfClass(ERef e) const;
     vec<PTRef> const& pendingSplits() const { return splitClauses; }
     vec<PtAsgn> const& getExplanation() const { return explanation; }
@@ -489,6 +516,17 @@ private:
     }
     // Marks eq as an index equality of the current group; notes a repeat.
     void markGroupEquality(PTRef eq) const;
+    // New per-group marks of the index equalities.
+    void newIndexEqStamp() const;
+    // Whether the equality of I's term with every store index slot outside
+    // I's class is known, so that no walk of I's group can make a new term.
+    bool allIndexEqualitiesKnown(ERef I) const;
+    // Walks the path of a pending entry (the graph is the one it was made
+    // for) and fills in its conditions under the current polarities.
+    void collectPending(LemmaConditions& lc) const;
+    // Splits lc's conditions into open ones first; collects a pending entry
+    // whose select equality is false.
+    void refreshEntry(LemmaConditions& lc) const;
     ERef enodeOf(PTRef t) const;
     PTRef termOf(ERef e) const;
     // Appends the lemma built from the literals, negating the true ones,

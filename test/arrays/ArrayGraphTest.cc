@@ -545,5 +545,140 @@ TEST_F(ArrayGraphTest, LemmaConditionsAreThoseOfEachPairsPath) {
     EXPECT_GT(entries, 1000);
 }
 
+// Random graphs over arrays of indices, run in lockstep by two solvers on
+// one Egraph, one collecting every pair's conditions at the build and one
+// leaving pairs with an open select equality pending: assertions,
+// backtracks and checks must give the same conflicts, explanations, lemmas
+// and entries.
+TEST_F(ArrayGraphTest, PendingEntriesActAsCollectedOnes) {
+    SRef const AI = logic.getArraySort(I, I);
+    int compared = 0, conflicts = 0, pendingSeen = 0;
+    for (unsigned seed = 0; seed < 60; seed++) {
+        egraph = std::make_unique<Egraph>(config, logic);
+        arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
+        auto eager = std::make_unique<ArraySolver>(logic, *egraph, config);
+        eager->setDeferConditions(false);
+        std::mt19937 rng(1300 + seed);
+        auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        std::string const tag = "q" + std::to_string(seed) + "_";
+        std::vector<PTRef> indices;
+        for (int k = 0; k < 4; k++) indices.push_back(var(I, tag + "i" + std::to_string(k)));
+        std::vector<PTRef> arrs;
+        for (int k = 0; k < 3; k++) arrs.push_back(var(AI, tag + "a" + std::to_string(k)));
+        std::vector<PTRef> reads;
+        for (int k = 0; k < 12; k++) {
+            if (k < 9) arrs.push_back(sto(arrs[pick(arrs.size())], indices[pick(indices.size())], indices[pick(4)]));
+            reads.push_back(sel(arrs[pick(arrs.size())], indices[pick(indices.size())]));
+            if (k % 3 == 2) indices.push_back(reads.back());
+        }
+        std::vector<PTRef> atoms;
+        for (int k = 0; k < 3; k++) atoms.push_back(eq(arrs[pick(arrs.size())], arrs[pick(arrs.size())]));
+        for (int k = 0; k < 10; k++) atoms.push_back(eq(reads[pick(reads.size())], reads[pick(reads.size())]));
+        for (int k = 0; k < 5; k++) atoms.push_back(eq(indices[pick(indices.size())], indices[pick(indices.size())]));
+        for (PTRef t : arrs) atoms.push_back(eq(t, arrs[pick(arrs.size())]));
+        std::vector<PTRef> live = declareLive(atoms);
+        for (PTRef t : live) eager->declareAtom(t);
+        std::set<uint32_t> known;
+        for (PTRef t : live) known.insert(t.x);
+        // The atoms of the lemmas join the walk, as the search takes them.
+        auto learn = [&](PTRef t) {
+            if (t == logic.getTerm_true() || t == logic.getTerm_false() || !known.insert(t.x).second) return;
+            egraph->declareAtom(t);
+            arrays->declareAtom(t);
+            eager->declareAtom(t);
+            live.push_back(t);
+        };
+        auto both = [&](auto&& f) {
+            f(*arrays);
+            f(*eager);
+        };
+        auto sameConflict = [&]() {
+            vec<PtAsgn> c1, c2;
+            arrays->getConflict(c1);
+            eager->getConflict(c2);
+            std::set<std::pair<uint32_t, int>> s1, s2;
+            for (PtAsgn const& a : c1) s1.emplace(a.tr.x, a.sgn == l_True);
+            for (PtAsgn const& a : c2) s2.emplace(a.tr.x, a.sgn == l_True);
+            EXPECT_EQ(s1, s2) << "seed " << seed;
+            conflicts++;
+        };
+        int depth = 0;
+        for (int step = 0; step < 80; step++) {
+            if (depth > 0 && rng() % 4 == 0) {
+                unsigned const k = 1 + static_cast<unsigned>(rng() % static_cast<unsigned>(depth));
+                egraph->popBacktrackPoints(k);
+                both([k](ArraySolver& s) { s.popBacktrackPoints(k); });
+                depth -= static_cast<int>(k);
+            } else {
+                PTRef const t = live[pick(live.size())];
+                if (egraph->getPolarity(t) != l_Undef) continue;
+                PtAsgn const p(t, rng() % 3 == 0 ? l_True : l_False);
+                egraph->pushBacktrackPoint();
+                both([](ArraySolver& s) { s.pushBacktrackPoint(); });
+                depth++;
+                // A false literal the Egraph does not see leaves its classes
+                // and undo stack be, so the array solvers meet it in their
+                // open lemmas rather than through a rebuild.
+                bool ok = p.sgn == l_False && rng() % 2 == 0 ? true : egraph->assertLit(p);
+                if (ok) {
+                    bool const r1 = arrays->assertLit(p);
+                    bool const r2 = eager->assertLit(p);
+                    ASSERT_EQ(r1, r2) << "seed " << seed << " step " << step;
+                    if (!r1) sameConflict();
+                    ok = r1;
+                }
+                if (!ok) {
+                    egraph->popBacktrackPoints(1);
+                    both([](ArraySolver& s) { s.popBacktrackPoints(1); });
+                    depth--;
+                    continue;
+                }
+            }
+            bool const complete = rng() % 3 == 0;
+            TheoryCheckResult const r1 = arrays->check(complete);
+            TheoryCheckResult const r2 = eager->check(complete);
+            ASSERT_EQ(r1, r2) << "seed " << seed << " step " << step;
+            if (r1 == TheoryCheckResult::Conflict) {
+                sameConflict();
+                continue;
+            }
+            vec<PTRef> s1, s2;
+            arrays->getNewSplits(s1);
+            eager->getNewSplits(s2);
+            ASSERT_EQ(s1.size(), s2.size()) << "seed " << seed << " step " << step;
+            for (int k = 0; k < s1.size(); k++) EXPECT_EQ(s1[k], s2[k]) << "seed " << seed << " step " << step;
+            std::vector<ArraySolver::LemmaConditions> const& raw = arrays->lemmaEntries();
+            std::vector<ArraySolver::LemmaConditions> const& full = eager->getLemmaConditions();
+            ASSERT_EQ(raw.size(), full.size()) << "seed " << seed << " step " << step;
+            std::vector<PTRef> lemmaAtoms;
+            for (std::size_t e = 0; e < raw.size(); e++) {
+                EXPECT_EQ(raw[e].selectEquality, full[e].selectEquality);
+                EXPECT_FALSE(full[e].pending);
+                if (raw[e].pending) {
+                    pendingSeen++;
+                    EXPECT_NE(arrays->getPolarity(raw[e].selectEquality), l_False);
+                    EXPECT_GT(full[e].open, 0u);
+                } else {
+                    EXPECT_EQ(raw[e].openConditions(), full[e].openConditions()) << "seed " << seed << " step " << step;
+                }
+                lemmaAtoms.push_back(full[e].selectEquality);
+                for (PTRef c : full[e].conditions) lemmaAtoms.push_back(c);
+            }
+            // Now and then all collected, so that later steps start from
+            // entries collected late.
+            if (rng() % 4 == 0) {
+                std::vector<ArraySolver::LemmaConditions> const& got = arrays->getLemmaConditions();
+                for (std::size_t e = 0; e < got.size(); e++)
+                    EXPECT_EQ(got[e].openConditions(), full[e].openConditions()) << "seed " << seed << " step " << step;
+            }
+            for (PTRef t : lemmaAtoms) learn(t);
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(conflicts, 20);
+    EXPECT_GT(pendingSeen, 500);
+}
+
 } // namespace
 } // namespace tallisk
