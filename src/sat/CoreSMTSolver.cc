@@ -54,6 +54,8 @@ SatVar CoreSMTSolver::newVar(bool dvar) {
     watches.init(mkLit(v, true));
     watches.shrinkTo(2 * v + 2);
     varValues.push(l_Undef);
+    litValues.push(l_Undef);
+    litValues.push(l_Undef);
     varInfo.push(mkVarData(ClauseRef_Undef, 0));
     activity.push(randomInitialActivity ? drand(randomSeed) * 0.00001 : 0.0);
     seen.push(0);
@@ -304,7 +306,7 @@ void CoreSMTSolver::popBacktrackPoint() {
     trailMarks.pop();
     for (int i = trail.size() - 1; i >= trailMark; i--) {
         SatVar const x = var(trail[i]);
-        varValues[x] = l_Undef;
+        clearValue(x);
         varInfo[x].reason = ClauseRef_Undef;
         if (decision[x] && !decisionHeap.inHeap(x)) decisionHeap.insert(x);
     }
@@ -331,6 +333,7 @@ void CoreSMTSolver::popBacktrackPoint() {
             decisionHeap.remove(v);
             if (decision[v]) decVars--;
             varValues.pop();
+            litValues.shrink(2);
             varInfo.pop();
             activity.pop();
             seen.pop();

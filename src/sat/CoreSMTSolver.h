@@ -1,9 +1,11 @@
 // CoreSMTSolver: the conflict-driven clause-learning search with theory calls.
 //
 // Data layout: one entry per variable in varValues, varInfo (reason and
-// level), activity, seen, decision, polarity and declared; two watch lists per
-// variable (indexed by literal) of Watcher (clause, blocker); the trail of
-// assigned literals with levelStarts marking where each decision level begins.
+// level), activity, seen, decision, polarity and declared; two entries per
+// variable (indexed by literal) in litValues (the value of each literal, so
+// that propagation tests a literal with one load) and in watches (lists of
+// Watcher: clause, blocker); the trail of assigned literals with levelStarts
+// marking where each decision level begins.
 // Clauses live in clauseArena and are named by ClauseRef; `clauses` lists the
 // original ones, `learnts` the learnt clauses and kept theory explanations.
 // Literals the theory implied without an explanation yet carry the reason
@@ -13,7 +15,8 @@
 // by its literals 0 and 1; a reason clause has its implied literal at
 // position 0; a variable is in decisionHeap only when it is a decision
 // variable; propagationHead <= trail size; per-variable arrays have one entry
-// per variable and `watches` two lists per variable.
+// per variable, `litValues` and `watches` two per variable, and
+// litValues[p] == value(p) for every literal p.
 //
 // The files: CoreSMTSolver.cc (state, variables, clauses, assumptions, undo
 // trail), Propagation.cc (propagation, backtracking), Analysis.cc (conflict
@@ -297,8 +300,16 @@ protected:
     void uncheckedEnqueue(Lit p, ClauseRef from = ClauseRef_Undef) {
         SatVar const x = var(p);
         varValues[x] = lbool(static_cast<uint8_t>(sign(p)));
+        litValues[toInt(p)] = l_True;
+        litValues[toInt(p) ^ 1] = l_False;
         varInfo[x] = mkVarData(from, decisionLevel());
         trail.push(p);
+    }
+    // Makes x unassigned in both value tables.
+    void clearValue(SatVar x) {
+        varValues[x] = l_Undef;
+        litValues[2 * x] = l_Undef;
+        litValues[2 * x + 1] = l_Undef;
     }
     // Unit propagation; returns the conflicting clause or ClauseRef_Undef.
     ClauseRef propagate();
@@ -408,6 +419,7 @@ protected:
     ClauseAllocator clauseArena;     // the clause arena (declared before watches, which refer to it)
     OccLists<Lit, vec<Watcher>, WatcherDeleted> watches; // watch lists
     vec<lbool> varValues;                                // value per variable
+    vec<lbool> litValues;                                // value per literal, kept with varValues for propagation
     vec<char> polarity;                                  // saved phase, 1 = was true
     int longestTrail = 0;                                // longest trail whose phases were saved
     uint64_t nextPhaseSwitch = 0;                        // conflict count of the next phase toggle

@@ -7,17 +7,17 @@
 namespace tallisk {
 
 namespace {
-// Value tests on the raw codes: a defined value has code 0 (true) or 1
-// (false), so a literal is true when the code equals its sign and false when
-// it equals the sign flipped.
-inline bool litTrue(vec<lbool> const& vals, Lit p) { return vals[var(p)].code() == static_cast<uint8_t>(sign(p)); }
-inline bool litFalse(vec<lbool> const& vals, Lit p) { return vals[var(p)].code() == static_cast<uint8_t>(sign(p) ^ 1); }
+// Literal tests on the raw codes of the literal value table.
+inline bool litTrue(lbool const* vals, Lit p) { return vals[toInt(p)].code() == l_True.code(); }
+inline bool litFalse(lbool const* vals, Lit p) { return vals[toInt(p)].code() == l_False.code(); }
 } // namespace
 
 ClauseRef CoreSMTSolver::propagate() {
     ClauseRef confl = ClauseRef_Undef;
     int numProps = 0;
     watches.cleanAll();
+    // Assignments write the table's entries but never move it.
+    lbool const* const vals = litValues.begin();
 
     while (propagationHead < trail.size()) {
         Lit const p = trail[propagationHead++];
@@ -29,7 +29,7 @@ ClauseRef CoreSMTSolver::propagate() {
         Watcher* const end = ws.end();
         while (i != end) {
             Lit const blocker = i->blocker;
-            if (litTrue(varValues, blocker)) {
+            if (litTrue(vals, blocker)) {
                 *j++ = *i++;
                 continue;
             }
@@ -37,32 +37,31 @@ ClauseRef CoreSMTSolver::propagate() {
             // The next watched clause is likely needed too: start loading it.
             if (i + 1 != end) __builtin_prefetch(clauseArena.lea((i + 1)->cref));
             Clause& c = clauseArena[cr];
-            if (c[0] == falseLit) {
-                c[0] = c[1];
-                c[1] = falseLit;
+            Lit* const lits = c.begin();
+            if (lits[0] == falseLit) {
+                lits[0] = lits[1];
+                lits[1] = falseLit;
             }
             i++;
-            Lit const first = c[0];
+            Lit const first = lits[0];
             Watcher const w(cr, first);
-            if (first != blocker && litTrue(varValues, first)) {
+            if (first != blocker && litTrue(vals, first)) {
                 *j++ = w;
                 continue;
             }
-            int const n = c.size();
-            Lit* lits = c.begin();
-            bool moved = false;
-            for (int k = 2; k < n; k++) {
-                if (!litFalse(varValues, lits[k])) {
-                    lits[1] = lits[k];
-                    lits[k] = falseLit;
-                    watches[~lits[1]].push(w);
-                    moved = true;
-                    break;
-                }
+            // The first literal after the watched two that is not false
+            // takes the watch.
+            Lit* const litsEnd = lits + c.size();
+            Lit* k = lits + 2;
+            while (k != litsEnd && litFalse(vals, *k)) k++;
+            if (k != litsEnd) {
+                lits[1] = *k;
+                *k = falseLit;
+                watches[~lits[1]].push(w);
+                continue;
             }
-            if (moved) continue;
             *j++ = w;
-            if (litFalse(varValues, first)) {
+            if (litFalse(vals, first)) {
                 confl = cr;
                 propagationHead = trail.size();
                 while (i < end) *j++ = *i++;
@@ -96,7 +95,7 @@ void CoreSMTSolver::cancelUntil(int lvl) {
     int const start = levelStarts[lvl];
     for (int c = trail.size() - 1; c >= start; c--) {
         SatVar const x = var(trail[c]);
-        varValues[x] = l_Undef;
+        clearValue(x);
         if (decision[x] && !decisionHeap.inHeap(x)) decisionHeap.insert(x);
     }
     propagationHead = start;
@@ -111,7 +110,7 @@ void CoreSMTSolver::cancelUntilVar(SatVar v) {
     if (pos < 0) return; // v is not assigned: nothing to take back
     for (int c = trail.size() - 1; c >= pos; c--) {
         SatVar const x = var(trail[c]);
-        varValues[x] = l_Undef;
+        clearValue(x);
         if (decision[x] && !decisionHeap.inHeap(x)) decisionHeap.insert(x);
     }
     trail.shrink(trail.size() - pos);
@@ -129,7 +128,7 @@ void CoreSMTSolver::cancelUntilVarTempInit(SatVar v) {
         Lit const p = trail[c];
         tempTrail.push(p);
         tempValues.push(varValues[var(p)]);
-        varValues[var(p)] = l_Undef;
+        clearValue(var(p));
         trail.pop();
         if (var(p) == v) break;
     }
@@ -139,8 +138,12 @@ void CoreSMTSolver::cancelUntilVarTempInit(SatVar v) {
 void CoreSMTSolver::cancelUntilVarTempDone() {
     tempCancelActive = false;
     for (int i = tempTrail.size() - 1; i >= 0; i--) {
-        trail.push(tempTrail[i]);
-        varValues[var(tempTrail[i])] = tempValues[i];
+        Lit const p = tempTrail[i];
+        trail.push(p);
+        // p was true when it was lifted.
+        varValues[var(p)] = tempValues[i];
+        litValues[toInt(p)] = l_True;
+        litValues[toInt(p) ^ 1] = l_False;
     }
     tempTrail.clear();
     tempValues.clear();

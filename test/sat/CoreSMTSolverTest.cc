@@ -297,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(ProofOnOff, CoreSMTSolverIncremental, ::testing::Bool()
 
 // Random interleavings of clause intake, solves under assumptions,
 // backtrack points and compaction, under random engine settings; the clause
-// sets of the open points are the reference.
+// sets of the open points are the reference. The literal value table is
+// checked against the variable values after every step.
 TEST(CoreSMTSolverIncremental, RandomInterleavingsWithBacktrackPoints) {
     std::mt19937 rng(8);
     for (int run = 0; run < 300; run++) {
@@ -366,6 +367,7 @@ TEST(CoreSMTSolverIncremental, RandomInterleavingsWithBacktrackPoints) {
                 h.solver->popBacktrackPoint();
                 frames.pop_back();
             }
+            ASSERT_TRUE(A::valueTablesAgree(*h.solver)) << "run " << run << " step " << step;
         }
     }
 }

@@ -47,6 +47,14 @@ public:
     static vec<char>& polarity(CoreSMTSolver& s) { return s.polarity; }
     static vec<char>& decision(CoreSMTSolver& s) { return s.decision; }
     static Lit pickBranchLit(CoreSMTSolver& s) { return s.pickBranchLit(); }
+    // Whether the literal value table has two entries per variable, each
+    // the value of its literal.
+    static bool valueTablesAgree(CoreSMTSolver& s) {
+        if (s.litValues.size() != 2 * s.nVars()) return false;
+        for (int i = 0; i < s.litValues.size(); i++)
+            if (s.litValues[i] != s.value(toLit(i))) return false;
+        return true;
+    }
 };
 
 namespace sattest {
