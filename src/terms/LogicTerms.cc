@@ -68,11 +68,12 @@ PTRef Logic::mkSmallFun(SymRef f, PTRef const* args, int n) {
     // unless an argument is fresh, and the insertion of a new key does.
     uint32_t const h = PtStore::keyHash(f, args, n);
     termStore.prefetchCplx(h);
-    if (termStore.findCplx(h, f, args, n, found)) return found;
+    bool fresh;
+    if (termStore.findCplx(h, f, args, n, found, fresh)) return found;
     Symbol const& sym = getSym(f);
     if (sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
     PTRef const t = termStore.newTerm(f, args, n);
-    termStore.addNewToCplxMap(t, h);
+    termStore.addNewToCplxMap(t, h, fresh);
     return t;
 }
 
@@ -83,9 +84,10 @@ PTRef Logic::mkFunSorted(SymRef f, vec<PTRef>&& args) {
     uint32_t const h = PtStore::keyHash(f, args.begin(), args.size());
     termStore.prefetchCplx(h); // as in mkSmallFun
     PTRef found;
-    if (termStore.findCplx(h, f, args.begin(), args.size(), found)) return found;
+    bool fresh;
+    if (termStore.findCplx(h, f, args.begin(), args.size(), found, fresh)) return found;
     PTRef const t = termStore.newTerm(f, args);
-    termStore.addNewToCplxMap(t, h);
+    termStore.addNewToCplxMap(t, h, fresh);
     return t;
 }
 

@@ -168,6 +168,13 @@ public:
     bool findCplx(uint32_t h, SymRef sym, PTRef const* args, int n, PTRef& out) const {
         return !hasFreshArg(args, n) && cplx_map.find(pta, h, sym, args, n, out);
     }
+    // findCplx of a key of hash h that also tells whether some argument is
+    // fresh; when none is, every argument is flagged already and the key's
+    // insertion (addNewToCplxMap with flagArgs false) reads none of them.
+    bool findCplx(uint32_t h, SymRef sym, PTRef const* args, int n, PTRef& out, bool& fresh) const {
+        fresh = hasFreshArg(args, n);
+        return !fresh && cplx_map.find(pta, h, sym, args, n, out);
+    }
     // The hash of the key (sym, args[0 .. n)) in either table.
     static uint32_t keyHash(SymRef sym, PTRef const* args, int n) { return AppTable::hashOf(sym, args, n); }
     // Loads the slot where the application table starts looking for a key
@@ -188,6 +195,11 @@ public:
     void addNewToCplxMap(PTRef t, uint32_t h) {
         cplx_map.insertOwn(t, h);
         markKeyArgsOf(t);
+    }
+    // The same when findCplx has told whether an argument is fresh.
+    void addNewToCplxMap(PTRef t, uint32_t h, bool fresh) {
+        cplx_map.insertOwn(t, h);
+        if (fresh) markKeyArgsOf(t);
     }
 
     // Boolean table, used the same way for the Boolean operators.
