@@ -184,24 +184,5 @@ TEST_F(AppTables, NewTermsOverNewTermsAreFoundAtOnce) {
     checkAll(moved);
 }
 
-// The slots step by 3/2 and 4/3, never past three quarters full: at most
-// two slots per key (not 8/3, as doubling would allow), besides the first
-// 1024.
-TEST(AppTableSizing, AtMostTwoSlotsPerKey) {
-    AppTable table;
-    std::mt19937 rng(99);
-    uint64_t maxSlots = 0;
-    for (uint32_t n = 1; n <= 290000; n++) {
-        table.insertOwn(PTRef{n * 4}, rng() & 0x7fffffffu);
-        uint64_t const slots = table.bytes() / sizeof(AppTable::Slot);
-        ASSERT_LE(slots, std::max<uint64_t>(1024, 2 * uint64_t(n))) << n;
-        if (n > 16) { // at most 16 keys wait unplaced
-            ASSERT_GE(slots * 3, (uint64_t(n) - 16) * 4) << n;
-        }
-        maxSlots = slots;
-    }
-    EXPECT_EQ(maxSlots, 3u << 17); // 393216 slots, not 524288
-}
-
 } // namespace
 } // namespace tallisk

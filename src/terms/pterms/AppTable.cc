@@ -20,7 +20,7 @@ AppTable::Slot* allocateSlots(uint64_t n) {
     std::size_t const bytes = static_cast<std::size_t>(n) * sizeof(AppTable::Slot);
     void* p = nullptr;
     if (bytes >= hugePage) {
-        p = std::aligned_alloc(hugePage, (bytes + hugePage - 1) / hugePage * hugePage);
+        p = std::aligned_alloc(hugePage, bytes); // bytes is a multiple of 2 MB here
         if (p != nullptr) (void)madvise(p, bytes, MADV_HUGEPAGE);
     } else {
         p = std::malloc(bytes);
@@ -32,11 +32,10 @@ AppTable::Slot* allocateSlots(uint64_t n) {
 } // namespace
 
 AppTable::AppTable(AppTable&& other) noexcept
-    : slots(other.slots), nslots(other.nslots), count(other.count), side(std::move(other.side)),
-      npending(other.npending) {
+    : slots(other.slots), mask(other.mask), count(other.count), side(std::move(other.side)), npending(other.npending) {
     for (int i = 0; i < npending; i++) pending[i] = other.pending[i];
     other.slots = nullptr;
-    other.nslots = 0;
+    other.mask = 0;
     other.count = 0;
     other.npending = 0;
 }
@@ -45,13 +44,13 @@ AppTable& AppTable::operator=(AppTable&& other) noexcept {
     if (this != &other) {
         std::free(slots);
         slots = other.slots;
-        nslots = other.nslots;
+        mask = other.mask;
         count = other.count;
         side = std::move(other.side);
         npending = other.npending;
         for (int i = 0; i < npending; i++) pending[i] = other.pending[i];
         other.slots = nullptr;
-        other.nslots = 0;
+        other.mask = 0;
         other.count = 0;
         other.npending = 0;
     }
@@ -63,14 +62,15 @@ AppTable::~AppTable() { std::free(slots); }
 void AppTable::clear() {
     std::free(slots);
     slots = nullptr;
-    nslots = 0;
+    mask = 0;
     count = 0;
     npending = 0;
     side.clear(true);
 }
 
 uint64_t AppTable::bytes() const {
-    return static_cast<uint64_t>(nslots) * sizeof(Slot) + static_cast<uint64_t>(side.capacity()) * sizeof(uint32_t);
+    uint64_t const slotCount = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
+    return slotCount * sizeof(Slot) + static_cast<uint64_t>(side.capacity()) * sizeof(uint32_t);
 }
 
 uint32_t AppTable::hashOf(SymRef sym, PTRef const* args, int n) {
@@ -106,10 +106,10 @@ bool AppTable::matches(PtermAllocator const& pta, Slot const& s, uint32_t h, Sym
 }
 
 uint32_t AppTable::probe(PtermAllocator const& pta, uint32_t h, SymRef sym, PTRef const* args, int n) const {
-    uint32_t i = home(h);
+    uint32_t i = h & mask;
     // The hash test first: most occupied slots on the way hold other hashes.
     while (slots[i].ref != emptyRef && ((slots[i].hash & ~sideFlag) != h || !matches(pta, slots[i], h, sym, args, n)))
-        i = next(i);
+        i = (i + 1) & mask;
     return i;
 }
 
@@ -150,7 +150,8 @@ uint32_t AppTable::copyKey(PTLKey const& key, PTRef value) {
 void AppTable::set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bool ownRecord) {
     flush(); // the key may be pending
     uint32_t const h = hashOf(key.sym, key.args.begin(), key.args.size());
-    bool const full = fullForOneMore();
+    bool const full =
+        slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3;
     if (slots != nullptr) {
         Slot& s = slots[probe(pta, h, key)];
         if (s.ref != emptyRef) {
@@ -187,7 +188,7 @@ void AppTable::insertOwn(PtermAllocator const& pta, PTRef t) {
 
 void AppTable::insertOwn(PTRef t, uint32_t h) {
     if (npending == maxPending) flush();
-    if (slots != nullptr) __builtin_prefetch(slots + home(h), 1);
+    if (slots != nullptr) __builtin_prefetch(slots + (h & mask), 1);
     pending[npending++] = Slot{h, t.x};
 }
 
@@ -205,31 +206,30 @@ void AppTable::flush() {
 }
 
 void AppTable::place(Slot s) {
-    if (fullForOneMore()) grow();
-    uint32_t i = home(s.hash);
-    while (slots[i].ref != emptyRef) i = next(i);
+    if (slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3) grow();
+    uint32_t i = s.hash & mask;
+    while (slots[i].ref != emptyRef) i = (i + 1) & mask;
     slots[i] = s;
     count++;
 }
 
 void AppTable::grow() {
-    uint64_t const oldSize = nslots;
-    // A power of two grows by half, three times one by a third.
-    uint64_t const newSize = oldSize == 0 ? 1024 : (oldSize & (oldSize - 1)) == 0 ? oldSize / 2 * 3 : oldSize / 3 * 4;
+    uint64_t const oldSize = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
+    uint64_t const newSize = oldSize == 0 ? 1024 : oldSize * 2;
     if (newSize > (uint64_t(1) << 31)) throw OutOfMemoryException();
     Slot* fresh = allocateSlots(newSize);
     for (uint64_t i = 0; i < newSize; i++) fresh[i] = Slot{0, emptyRef};
-    Slot* const old = slots;
-    slots = fresh;
-    nslots = static_cast<uint32_t>(newSize);
+    uint32_t const newMask = static_cast<uint32_t>(newSize - 1);
     for (uint64_t i = 0; i < oldSize; i++) {
-        Slot const& s = old[i];
+        Slot const& s = slots[i];
         if (s.ref == emptyRef) continue;
-        uint32_t j = home(s.hash & ~sideFlag);
-        while (fresh[j].ref != emptyRef) j = next(j);
+        uint32_t j = s.hash & ~sideFlag & newMask;
+        while (fresh[j].ref != emptyRef) j = (j + 1) & newMask;
         fresh[j] = s;
     }
-    std::free(old);
+    std::free(slots);
+    slots = fresh;
+    mask = newMask;
 }
 
 } // namespace tallisk

@@ -1,12 +1,9 @@
 // AppTable: a hash-consing table of the term store, from (symbol, argument
 // list) keys to PTRef values.
 //
-// Open addressing with linear probing over an array of slots (at most three
-// quarters full) whose count steps by 3/2 and 4/3 in turn (1024, 1536, 2048,
-// 3072, ...): a table of millions of keys then holds at most about 1.5 times
-// the slots it needs rather than twice. A key's first slot is its hash scaled
-// to the slot count (the high bits of the hash pick it). A slot holds a 31-bit
-// hash of its key and a reference to it:
+// Open addressing with linear probing over a power-of-two array of slots
+// (at most three quarters full). A slot holds a 31-bit hash of its key and a
+// reference to it:
 //   - flag clear: the reference is a term whose own record (symbol and
 //     arguments) is the key, and that term is the value. Every term the logic
 //     creates is entered this way, so its key costs no memory of its own;
@@ -58,7 +55,7 @@ public:
     // Asks the processor to load the first slot a key of hash h probes, for
     // a lookup some steps later (a new key's probe is a cache miss).
     void prefetch(uint32_t h) const {
-        if (slots != nullptr) __builtin_prefetch(slots + home(h));
+        if (slots != nullptr) __builtin_prefetch(slots + (h & mask));
     }
     // Sets the value of key, inserting the key when absent. ownRecord tells
     // that value is a term of pta whose record is exactly key (the key is
@@ -93,19 +90,11 @@ private:
     static constexpr int maxPending = 16;
 
     Slot* slots = nullptr;
-    uint32_t nslots = 0;      // slot count: 0, or 2^k or 3 * 2^k for k >= 9
+    uint32_t mask = 0;        // slot count - 1; the slot count is 0 or a power of two
     uint32_t count = 0;       // keys in the slots
     vec<uint32_t> side;       // copied entries: value, symbol, n, arguments
     Slot pending[maxPending]; // own-record keys not in the slots yet
     int npending = 0;
-
-    // The first slot a key of hash h probes, and the slot after i.
-    uint32_t home(uint32_t h) const { return static_cast<uint32_t>((static_cast<uint64_t>(h) * nslots) >> 31); }
-    uint32_t next(uint32_t i) const { return i + 1 == nslots ? 0 : i + 1; }
-    // Whether one more key would pass three quarters of the slots.
-    bool fullForOneMore() const {
-        return slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > static_cast<uint64_t>(nslots) * 3;
-    }
 
     // Enters the pending keys into the slots.
     void flush();
