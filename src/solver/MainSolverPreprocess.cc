@@ -167,7 +167,12 @@ MainSolver::SubstitutionResult MainSolver::computeSubstitutions(PTRef f) {
         SubstitutionOutcome outcome = logic.retrieveSubstitutions(literals);
         logic.substitutionsTransitiveClosure(outcome.substitutions);
         for (PTRef key : outcome.substitutions.getKeys()) {
-            if (!result.substitutions.has(key)) result.substitutions.insert(key, outcome.substitutions[key]);
+            // A key cut to itself (its value led back to it) keeps its
+            // equality in the formula; a later round may solve that equality
+            // for the key, and the entry must not keep that value out.
+            PTRef const value = outcome.substitutions[key];
+            if (value == key) continue;
+            if (!result.substitutions.has(key)) result.substitutions.insert(key, value);
         }
         PTRef b = current;
         if (outcome.status == l_False)
