@@ -2,6 +2,7 @@
 // get-model and get-assignment.
 #include "foundation/Exceptions.h"
 #include "smtlib/Interpret.h"
+#include "solver/AssertedValues.h"
 #include "solver/model/Model.h"
 #include "terms/QuotedNames.h"
 #include "terms/Substitutor.h"
@@ -11,7 +12,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -273,10 +273,10 @@ void Interpret::getAssignment() {
     // Preprocessing may rewrite a named term away (ite elimination, splitting
     // of conjunctions, substitutions), so the SAT search never sees it; such
     // a term is answered from the model. Without a model (models disabled,
-    // or none in this logic) or when its value is no Boolean constant, it is
-    // true when asserted, else answered by its rewrite under the learnt
-    // substitutions and the values of the search, and unknown when that
-    // stays open.
+    // or none in this logic) or when its value is no Boolean constant, it
+    // takes the value that the current assertions force on it, else the
+    // value of its rewrite under the learnt substitutions and the values of
+    // the search, and is unknown when both stay open.
     std::unique_ptr<Model> model;
     bool modelTried = false;
     auto valueFromModel = [&](PTRef t) -> lbool {
@@ -302,98 +302,7 @@ void Interpret::getAssignment() {
         }
         return v == logic->getTerm_true() ? l_True : v == logic->getTerm_false() ? l_False : l_Undef;
     };
-    // Without a model, a term taken away by preprocessing (substituted, say)
-    // still has the value that the current assertions as written force on it:
-    // through their conjunctions and negations, and through connectives whose
-    // other arguments have values in the search (an ite's condition, all
-    // disjuncts but one, a side of an equivalence).
-    std::unordered_map<PTRef, bool, PTRefHash> forced;
-    std::unordered_map<PTRef, lbool, PTRefHash> searchValues;
-    auto searchValue = [&](PTRef a) {
-        auto const it = searchValues.find(a);
-        if (it != searchValues.end()) return it->second;
-        lbool const v = mainSolver->getTermValue(a);
-        searchValues.emplace(a, v);
-        return v;
-    };
-    bool forcedRead = false;
-    auto readForced = [&]() {
-        std::vector<std::pair<PTRef, bool>> stack;
-        for (PTRef f : mainSolver->getCurrentAssertionsAsAsserted()) stack.emplace_back(f, true);
-        while (!stack.empty()) {
-            auto const [a, positive] = stack.back();
-            stack.pop_back();
-            if (!forced.emplace(a, positive).second) continue;
-            if (logic->getSortRef(a) != logic->getSort_bool()) continue;
-            Pterm const& p = logic->getPterm(a);
-            if (logic->isNot(a)) {
-                stack.emplace_back(p[0], !positive);
-            } else if (positive ? logic->isAnd(a) : logic->isOr(a)) {
-                for (PTRef c : p) stack.emplace_back(c, positive);
-            } else if (logic->isAnd(a) || logic->isOr(a)) {
-                // A true disjunction (false conjunction) whose other
-                // arguments are all false (true) in the search.
-                lbool const other = logic->isOr(a) ? l_False : l_True;
-                PTRef open = PTRef::Undef;
-                int opens = 0;
-                for (PTRef c : p)
-                    if (searchValue(c) != other && opens++ == 0) open = c;
-                if (opens == 1) stack.emplace_back(open, positive);
-            } else if (logic->isImplies(a) && p.size() == 2) {
-                if (!positive) {
-                    stack.emplace_back(p[0], true);
-                    stack.emplace_back(p[1], false);
-                } else if (searchValue(p[0]) == l_True) {
-                    stack.emplace_back(p[1], true);
-                } else if (searchValue(p[1]) == l_False) {
-                    stack.emplace_back(p[0], false);
-                }
-            } else if (logic->isIte(a)) {
-                lbool const c = searchValue(p[0]);
-                if (c != l_Undef) {
-                    stack.emplace_back(c == l_True ? p[1] : p[2], positive);
-                    continue;
-                }
-                // A branch with the other value rules out its side.
-                lbool const wrong = positive ? l_False : l_True;
-                if (searchValue(p[1]) == wrong) stack.emplace_back(p[0], false);
-                if (searchValue(p[2]) == wrong) stack.emplace_back(p[0], true);
-            } else if (logic->isXor(a) && p.size() == 2) {
-                // A true xor gives one side the other value; a false one, the same.
-                for (int i = 0; i < 2; i++) {
-                    lbool const v = searchValue(p[i]);
-                    if (v == l_Undef) continue;
-                    stack.emplace_back(p[1 - i], (v == l_True) != positive);
-                    break;
-                }
-            } else if (logic->isEquality(a) && logic->getSortRef(p[0]) == logic->getSort_bool()) {
-                // Every argument of a true chain has the value of one; of a
-                // false pair, the other value.
-                if (!positive && p.size() != 2) continue;
-                for (int i = 0; i < p.size(); i++) {
-                    lbool const v = searchValue(p[i]);
-                    if (v == l_Undef) continue;
-                    for (int j = 0; j < p.size(); j++)
-                        if (j != i) stack.emplace_back(p[j], (v == l_True) == positive);
-                    break;
-                }
-            }
-        }
-    };
-    auto assertedValue = [&](PTRef t) -> lbool {
-        if (!forcedRead) {
-            forcedRead = true;
-            readForced();
-        }
-        // A negation may be a term of its own ((< x y) is (not (<= y x))).
-        bool flip = false;
-        while (forced.count(t) == 0 && logic->isNot(t)) {
-            t = logic->getPterm(t)[0];
-            flip = !flip;
-        }
-        auto const it = forced.find(t);
-        return it == forced.end() ? l_Undef : it->second != flip ? l_True : l_False;
-    };
+    AssertedValues asserted(*mainSolver); // reads the assertions when first asked
     std::ostringstream out;
     out.exceptions(std::ios::badbit);
     out << '(';
@@ -410,7 +319,7 @@ void Interpret::getAssignment() {
         lbool v = logic->isAtom(term) ? l_Undef : valueFromModel(term);
         if (v == l_Undef) v = mainSolver->getTermValue(term);
         if (v == l_Undef && logic->getSortRef(term) == logic->getSort_bool()) v = valueFromModel(term);
-        if (v == l_Undef) v = assertedValue(term);
+        if (v == l_Undef) v = asserted.valueOf(term);
         if (v == l_Undef) v = mainSolver->getRewrittenTermValue(term);
         if (!first) out << ' ';
         first = false;

@@ -1,0 +1,40 @@
+// The values that a main solver's current assertions, as the caller gave
+// them, force on their Boolean subterms: through conjunctions and negations,
+// and through connectives whose other arguments have values in the last
+// search (an ite's condition, all disjuncts but one, a side of an
+// equivalence or of an xor). Preprocessing may take such a term away (by a
+// substitution, say), so that the search has no value for it.
+//
+// The assertions are read on the first query, and the search's values asked
+// once per term; the answers hold while the solver's assertions and search
+// stay as they were then. Nothing is built.
+#pragma once
+
+#include "solver/MainSolver.h"
+#include "terms/Lbool.h"
+#include "terms/pterms/PTRef.h"
+
+#include <unordered_map>
+
+namespace tallisk {
+
+class AssertedValues {
+public:
+    // solver must outlive this object.
+    explicit AssertedValues(MainSolver const& solver) : solver(solver) {}
+
+    // The value forced on t, or on a term t negates; undefined when the
+    // assertions force none.
+    lbool valueOf(PTRef t);
+
+private:
+    void read();
+    lbool searchValue(PTRef t);
+
+    MainSolver const& solver;
+    bool readDone = false;
+    std::unordered_map<PTRef, bool, PTRefHash> forced; // term -> the value forced on it
+    std::unordered_map<PTRef, lbool, PTRefHash> searchValues;
+};
+
+} // namespace tallisk
