@@ -398,18 +398,30 @@ private:
     }
 
     // A read of a write at an index equal to the read's is the written
-    // element; at an index that differs, a read of the array written to.
+    // element; at an index that differs, a read of the array written to. A
+    // Bool read past a write at an index that may equal it is (ite (= j i) v
+    // r), r the read of the array written to (at most eight such writes).
     Img readOverWrite(Img r) {
+        std::vector<std::pair<Img, Img>> open; // (index equality, written element)
         for (int steps = 0; steps < 1000; steps++) {
-            if (!logic.isArraySelect(symOf(r))) return r;
+            if (!logic.isArraySelect(symOf(r))) break;
             std::vector<Img> const read = argsOf(r);
-            if (read.size() != 2 || !logic.isArrayStore(symOf(read[0]))) return r;
+            if (read.size() != 2 || !logic.isArrayStore(symOf(read[0]))) break;
             std::vector<Img> const write = argsOf(read[0]);
-            if (write.size() != 3) return r;
+            if (write.size() != 3) break;
             lbool const equal = equalValue(write[1], read[1]);
-            if (equal == l_Undef) return r;
-            r = equal == l_True ? write[2] : application(symOf(r), {write[0], read[1]}, false);
+            if (equal == l_True) {
+                r = write[2];
+                continue;
+            }
+            if (equal == l_Undef) {
+                if (!isBool(r) || open.size() >= 8) break;
+                open.emplace_back(equality(SymRef::Undef, write[1], read[1]), write[2]);
+            }
+            r = application(symOf(r), {write[0], read[1]}, false);
         }
+        for (auto it = open.rbegin(); it != open.rend(); ++it)
+            r = build(logic.getSym_ite(), {it->first, it->second, r});
         return r;
     }
 
