@@ -193,9 +193,15 @@ SymRef SymStore::newFormalSymb(const char* name, SRef rsort) {
 }
 
 SymRef SymStore::newUnlistedSymb(const char* name, SRef rsort, SymbolConfig const& config) {
+    return pushSymb(name, rsort, config);
+}
+
+SymRef SymStore::newUnnamedSymb(SRef rsort, SymbolConfig const& config) { return pushSymb(nullptr, rsort, config); }
+
+SymRef SymStore::pushSymb(const char* name, SRef rsort, SymbolConfig const& config) {
     symbols.capacity(symbols.size() + 1);
     idToName.capacity(idToName.size() + 1);
-    char* copy = copyName(name);
+    char* copy = name == nullptr ? nullptr : copyName(name);
     SymRef const r{ta.alloc(3)};
     Symbol& s = ta[r];
     s.header = Symbol::makeHeader(config, 0);
@@ -203,19 +209,6 @@ SymRef SymStore::newUnlistedSymb(const char* name, SRef rsort, SymbolConfig cons
     s.retSort = rsort;
     symbols.push(r);
     idToName.push(copy);
-    return r;
-}
-
-SymRef SymStore::newUnnamedSymb(SRef rsort, SymbolConfig const& config) {
-    symbols.capacity(symbols.size() + 1);
-    idToName.capacity(idToName.size() + 1);
-    SymRef const r{ta.alloc(3)};
-    Symbol& s = ta[r];
-    s.header = Symbol::makeHeader(config, 0);
-    s.id = static_cast<uint32_t>(symbols.size());
-    s.retSort = rsort;
-    symbols.push(r);
-    idToName.push(nullptr);
     return r;
 }
 

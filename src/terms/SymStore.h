@@ -84,6 +84,8 @@ class SymStore {
     void addList(NameKey const& key, const char* name, SymRef r);
     // A copy of name in the name blocks. Throws OutOfMemoryException.
     char* copyName(const char* name) const;
+    // A new unlisted symbol; a null name is written by the namer on request.
+    SymRef pushSymb(const char* name, SRef rsort, SymbolConfig const& config);
     // Writes and keeps the name of the unnamed symbol s.
     const char* nameOnDemand(SymRef s) const;
 

@@ -230,6 +230,22 @@ TEST_F(SumNormalForm, DeepChainIsOneFlatSum) {
     EXPECT_EQ(l.getPterm(acc).size(), static_cast<int>(vars.size()) + 1);
 }
 
+// Both logics hold the same terms under the same ids: same handles, symbol
+// names and arguments.
+void expectSameTerms(ArithLogic& a, ArithLogic& b) {
+    ASSERT_EQ(a.getNumberOfTerms(), b.getNumberOfTerms());
+    for (int i = 0; i < a.getNumberOfTerms(); i++) {
+        PTRef const ta = a.getTermStore().getTermFromId(static_cast<uint32_t>(i));
+        PTRef const tb = b.getTermStore().getTermFromId(static_cast<uint32_t>(i));
+        ASSERT_EQ(ta, tb) << "term id " << i;
+        Pterm const& qa = a.getPterm(ta);
+        Pterm const& qb = b.getPterm(tb);
+        ASSERT_EQ(a.getSymName(qa.symb()), std::string(b.getSymName(qb.symb()))) << "term id " << i;
+        ASSERT_EQ(qa.size(), qb.size()) << "term id " << i;
+        for (int k = 0; k < qa.size(); k++) ASSERT_EQ(qa[k], qb[k]) << "term id " << i;
+    }
+}
+
 // Long right-nested chains (+ p1 (+ p2 ...)) over many variables, with
 // numerals that fold (to zero at times), products whose coefficients merge
 // to 0, to 1 and to others, built in the two argument orders: every level is
@@ -365,17 +381,7 @@ TEST(SumChains, ExtendingASumMakesWhatTheGeneralPathMakes) {
                             b.getTerm_RealZero()});
         EXPECT_EQ(a.mkBinaryEq(sa, sa), a.getTerm_true());
     }
-    ASSERT_EQ(a.getNumberOfTerms(), b.getNumberOfTerms());
-    for (int i = 0; i < a.getNumberOfTerms(); i++) {
-        PTRef const ta = a.getTermStore().getTermFromId(static_cast<uint32_t>(i));
-        PTRef const tb = b.getTermStore().getTermFromId(static_cast<uint32_t>(i));
-        ASSERT_EQ(ta, tb) << "term id " << i;
-        Pterm const& qa = a.getPterm(ta);
-        Pterm const& qb = b.getPterm(tb);
-        ASSERT_EQ(a.getSymName(qa.symb()), std::string(b.getSymName(qb.symb()))) << "term id " << i;
-        ASSERT_EQ(qa.size(), qb.size()) << "term id " << i;
-        for (int k = 0; k < qa.size(); k++) ASSERT_EQ(qa[k], qb[k]) << "term id " << i;
-    }
+    expectSameTerms(a, b);
 }
 
 // Expanded distincts over numbers, one logic through the interpreter's
@@ -434,17 +440,7 @@ TEST(DistinctOverNumbers, ExpansionMakesWhatThePairwiseEqualitiesMake) {
             expanded += a.isAnd(ra);
         }
         EXPECT_GT(expanded, 20);
-        ASSERT_EQ(a.getNumberOfTerms(), b.getNumberOfTerms());
-        for (int i = 0; i < a.getNumberOfTerms(); i++) {
-            PTRef const ta = a.getTermStore().getTermFromId(static_cast<uint32_t>(i));
-            PTRef const tb = b.getTermStore().getTermFromId(static_cast<uint32_t>(i));
-            ASSERT_EQ(ta, tb) << "term id " << i;
-            Pterm const& qa = a.getPterm(ta);
-            Pterm const& qb = b.getPterm(tb);
-            ASSERT_EQ(a.getSymName(qa.symb()), std::string(b.getSymName(qb.symb()))) << "term id " << i;
-            ASSERT_EQ(qa.size(), qb.size()) << "term id " << i;
-            for (int k = 0; k < qa.size(); k++) ASSERT_EQ(qa[k], qb[k]) << "term id " << i;
-        }
+        expectSameTerms(a, b);
     }
 }
 
