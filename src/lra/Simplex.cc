@@ -164,12 +164,16 @@ void Simplex::updateValues(LVRef bv, LVRef nv) {
     Delta const& target = below ? model->readLBound(bv).getValue() : model->readUBound(bv).getValue();
     FastRational const& a = tableau.getCoeff(bv, nv);
     Delta const theta = (target - value(bv)) / a;
+#ifdef TALLISK_SEARCH_DIGEST
     digestPivot(theta.R().hash() ^ (uint64_t(theta.D().hash()) << 32));
+#endif
     changeValueBy(nv, theta);
 }
 
 void Simplex::pivot(LVRef bv, LVRef nv) {
+#ifdef TALLISK_SEARCH_DIGEST
     digestPair(bv, nv, tableau.getCoeff(bv, nv));
+#endif
     updateValues(bv, nv);
     tableau.pivot(bv, nv);
     candidates.erase(bv);

@@ -100,7 +100,8 @@ private:
     // Makes the basic v quasi-basic, noting when.
     void basicToQuasi(LVRef v);
 
-    // Pivot digest (builds with TALLISK_SEARCH_DIGEST only): a running hash of
+    // Pivot digest (builds with TALLISK_SEARCH_DIGEST only; every call site is
+    // under the same guard, so normal builds hash nothing): a running hash of
     // every pivot's pair, coefficient and step and of each check's outcome, with
     // the counts of pivots, rows made basic again and checks, written on
     // standard error at every power of two of the check count and when the
@@ -115,9 +116,6 @@ private:
         digestPivot(a.hash());
     }
     void printPivotDigest() const;
-#else
-    void digestPivot(uint64_t) {}
-    void digestPair(LVRef, LVRef, FastRational const&) {}
 #endif
     // Counts a check and its outcome in the pivot digest.
     void digestCheck(bool conflict);
@@ -322,7 +320,9 @@ template <class Allowed> bool Simplex::releaseFixedRows(LVRef x, Allowed const& 
             }
         }
         if (best == LVRef::Undef) continue;
+#ifdef TALLISK_SEARCH_DIGEST
         digestPair(r, best, tableau.getCoeff(r, best));
+#endif
         tableau.pivot(r, best);
         pivoted = true;
     }
