@@ -31,7 +31,8 @@ at and beyond 64 bits, spelled with trailing zeros or as fractions not in
 lowest terms, integers with leading zeros; names between bars (|x1| for
 x1; names with a blank, the empty name ||, numerals such as |5|);
 definitions (= p t) that invite substitutions before
-later checks; define-funs whose names come again, with new bodies, after
+later checks, some beside (= y x) with an application of x equated to a
+value holding the same application of y; define-funs whose names come again, with new bodies, after
 pop removed them; :named names on closed Bool subterms (which
 preprocessing may take away), given again to other terms after pop; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
@@ -274,12 +275,40 @@ class Gen:
     def definition(self, depth):
         """(= c t) with c a constant: the kind of fact the solver turns into
         a substitution, whose effect later checks must keep."""
+        cyclic = self.cyclic_definition(depth)
+        if cyclic is not None:
+            return cyclic
         srt = self.r.choice(self.sorts)
         c = self.r.choice(self.consts[srt])
         t = self.term(srt, [], depth)
         if srt == "Bool" and self.coin(0.5):
             t = self.bool_arg([], depth)
         return "(assert (= %s %s))" % (c, t)
+
+    def cyclic_definition(self, depth):
+        """Now and then (= y x) beside (= (f .. x ..) v), v holding
+        (f .. y ..): the application's value leads back to it only once y
+        is replaced by x, a cycle the substitutions must cut without losing
+        the equality. None when no function fits."""
+        fs = [f for f in self.funs
+              if f[1] and any(len(self.consts.get(s, [])) > 1 for s in f[1])]
+        if not fs or not self.coin(0.12):
+            return None
+        name, args, res = self.r.choice(fs)
+        i = self.r.choice([k for k, s in enumerate(args)
+                           if len(self.consts.get(s, [])) > 1])
+        x, y = self.r.sample(self.consts[args[i]], 2)
+        rest = [self.term(s, [], depth - 1) for s in args]
+        key = "(%s %s)" % (name, " ".join(rest[:i] + [x] + rest[i + 1:]))
+        back = "(%s %s)" % (name, " ".join(rest[:i] + [y] + rest[i + 1:]))
+        other = self.term(res, [], depth - 1)
+        if res in ("Int", "Real") and self.coin(0.6):
+            three = "3" if res == "Int" else "3.0"
+            value = "(+ (* %s %s) %s)" % (three, back, other)
+        else:
+            cond = self.term("Bool", [], depth - 1)
+            value = "(ite %s %s %s)" % (cond, back, other)
+        return "(assert (= %s %s))\n(assert (= %s %s))" % (y, x, key, value)
 
     # ---- terms
     def callables(self, sort):
