@@ -453,12 +453,53 @@ unsigned trailingZeros(u128 x) {
 // x / y, with word division when both fit a word.
 u128 divide(u128 x, u128 y) { return (high(x) | high(y)) == 0 ? u128(low(x) / low(y)) : x / y; }
 
-// gcd(x, y) for non-zero x and a non-zero word y: GMP's word gcd, which
-// avoids divisions and unpredictable branches.
+// x mod y for a non-zero word y. A two-word x takes one division of a
+// dividend whose high word is first brought below y, so it cannot overflow.
+uint64_t remainderByWord(u128 x, uint64_t y) {
+    uint64_t hi = high(x);
+    uint64_t const lo = low(x);
+    if (hi == 0) return lo % y;
+    hi %= y;
+#if defined(__x86_64__)
+    uint64_t q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(y));
+    (void)q;
+    return r;
+#else
+    return static_cast<uint64_t>(((u128(hi) << 64) | lo) % y);
+#endif
+}
+
+// gcd(x, y) for non-zero x and a non-zero word y. The denominators met here
+// are mostly tiny or powers of two, where a call into GMP's word gcd cost
+// several times the arithmetic: a power of two is a shift, one remainder
+// brings x below y, and what is left is Euclid's steps on 32 bits or binary
+// steps on 64.
 uint64_t gcdWithWord(u128 x, uint64_t y) {
     if (y == 1 || x == 1) return 1;
-    mp_limb_t const limbs[2] = {low(x), high(x)};
-    return mpn_gcd_1(limbs, high(x) != 0 ? 2 : 1, y);
+    if ((y & (y - 1)) == 0) {
+        unsigned const tz = trailingZeros(x), ty = static_cast<unsigned>(__builtin_ctzll(y));
+        return uint64_t(1) << (tz < ty ? tz : ty);
+    }
+    uint64_t a = y, b = remainderByWord(x, y);
+    if (b == 0) return y;
+    if (a <= UINT32_MAX) {
+        uint32_t c = static_cast<uint32_t>(a), d = static_cast<uint32_t>(b);
+        while (d != 0) {
+            uint32_t const r = c % d;
+            c = d;
+            d = r;
+        }
+        return c;
+    }
+    unsigned const shift = static_cast<unsigned>(__builtin_ctzll(a | b));
+    a >>= __builtin_ctzll(a);
+    do {
+        b >>= __builtin_ctzll(b);
+        if (a > b) std::swap(a, b);
+        b -= a;
+    } while (b != 0);
+    return a << shift;
 }
 
 // gcd on two-limb magnitudes; a zero operand gives the other. Binary steps

@@ -675,6 +675,42 @@ TEST(FastRationalTest, TwoLimbArithmeticAgreesWithGmp) {
     }
 }
 
+// Numerators of 64 to 128 bits over the denominators that decimal and
+// small fractional constants give (powers of two, small odd numbers and
+// their products, and one-word ones), so that the gcds of two-limb values
+// with a word take each of their routes: a power of two, a divisor below 32
+// bits, and a wide one.
+TEST(FastRationalTest, TwoLimbValuesOverSmallDenominatorsAgreeWithGmp) {
+    std::mt19937_64 rng(20261229);
+    mpz_class const denominators[] = {mpz_class(1),
+                                      mpz_class(2),
+                                      mpz_class(8),
+                                      mpz_class(3),
+                                      mpz_class(10),
+                                      mpz_class(125),
+                                      mpz_class(96),
+                                      mpz_class(1) << 40,
+                                      mpz_class(1) << 63,
+                                      mpz_class("4294967311"),
+                                      mpz_class("12157665459056928801"),
+                                      mpz_class("9223372036854775837")};
+    auto value = [&] {
+        int const bits = int(1 + rng() % 126);
+        mpz_class n = rattest::bigInt(rng, bits) + 1;
+        // Common factors with the denominators, so that reductions happen.
+        if (rng() % 2 == 0) n *= denominators[rng() % 12];
+        if (rng() & 1) n = -n;
+        return rattest::canon(mpq_class(n, denominators[rng() % 12]));
+    };
+    for (int i = 0; i < 6000 && !HasFailure(); ++i) {
+        mpq_class const qa = value(), qb = value(), qc = value();
+        checkAddMultiplied(qa, qb, qc, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+        checkOperations(qa, qb, int(rng() % 3), int(rng() % 3), int(rng() % 3));
+        checkAddMultiplied(rattest::canon(mpq_class(1, 3) - qb * qc), qb, qc, int(rng() % 3), int(rng() % 3),
+                           int(rng() % 3));
+    }
+}
+
 // Moving between the representations: the target takes the value, the
 // source stays a valid value, and no pooled rational is lost or shared.
 TEST(FastRationalTest, MoveAssignmentAcrossForms) {
