@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace tallisk {
 
@@ -92,6 +93,57 @@ char const* ASTNode::typeName(int type) {
     return typestr[type < QuotedSymbol ? type : type - 2];
 }
 
+// ---- child lists ----
+
+void* ASTNodeList::operator new(std::size_t bytes) { return astpool::allocate(bytes); }
+
+void ASTNodeList::operator delete(void* p) noexcept { astpool::release(p, sizeof(ASTNodeList)); }
+
+ASTNodeList::~ASTNodeList() {
+    if (cap & inlineData) {
+        if (astpool::poisons()) astpool::poison(data, capacity() * sizeof(ASTNode*));
+    } else {
+        std::free(data);
+    }
+}
+
+ASTNodeList* ASTNodeList::placeAt(void* p, ASTNode* const* kids, std::size_t n, uint32_t flags) noexcept {
+    ASTNodeList* l = ::new (p) ASTNodeList();
+    l->data = reinterpret_cast<ASTNode**>(l + 1);
+    l->count = static_cast<uint32_t>(n);
+    l->cap = static_cast<uint32_t>(n) | inlineData | flags;
+    if (n > 0) std::memcpy(l->data, kids, n * sizeof(ASTNode*));
+    return l;
+}
+
+ASTNodeList* ASTNodeList::make(ASTNode* const* kids, std::size_t n) {
+    if (n > capMask) throw std::bad_alloc();
+    return placeAt(astpool::allocate(bytes(n)), kids, n, 0);
+}
+
+void ASTNodeList::assign(ASTNode* const* kids, std::size_t n) {
+    for (std::size_t i = 0; i < n; i++) push_back(kids[i]);
+}
+
+void ASTNodeList::grow() {
+    std::size_t const old = capacity();
+    std::size_t const want = old < 4 ? 4 : 2 * old;
+    if (want > capMask) throw std::bad_alloc();
+    void* fresh = std::malloc(want * sizeof(ASTNode*));
+    if (fresh == nullptr) throw std::bad_alloc();
+    if (count > 0) std::memcpy(fresh, data, count * sizeof(ASTNode*));
+    if (cap & inlineData) {
+        // The inline elements stay part of the piece, unused.
+        if (astpool::poisons()) astpool::poison(data, old * sizeof(ASTNode*));
+    } else {
+        std::free(data);
+    }
+    data = static_cast<ASTNode**>(fresh);
+    cap = static_cast<uint32_t>(want) | (cap & inNode);
+}
+
+// ---- nodes ----
+
 void* ASTNode::operator new(std::size_t bytes) { return astpool::allocate(bytes); }
 
 void ASTNode::operator delete(void* p) noexcept { astpool::release(p, sizeof(ASTNode)); }
@@ -110,6 +162,22 @@ void ASTNode::freeText(char* text) noexcept {
 
 ASTNode* ASTNode::withText(int type, char* text, ASTNodeList* children) noexcept {
     return ::new (text - sizeof(ASTNode)) ASTNode(type, 0, text, children);
+}
+
+ASTNode* ASTNode::withChildren(int type, int token, ASTNode* const* kids, std::size_t n) {
+    if (n > ASTNodeList::capMask) throw std::bad_alloc();
+    char* piece = static_cast<char*>(astpool::allocate(sizeof(ASTNode) + ASTNodeList::bytes(n)));
+    ASTNodeList* list = ASTNodeList::placeAt(piece + sizeof(ASTNode), kids, n, ASTNodeList::inNode);
+    return ::new (piece) ASTNode(type, token, nullptr, list);
+}
+
+void ASTNode::dropList(ASTNodeList* list) noexcept {
+    if (list->cap & ASTNodeList::inNode) {
+        list->~ASTNodeList();
+        if (astpool::poisons()) astpool::poison(list, sizeof(ASTNodeList));
+    } else {
+        delete list;
+    }
 }
 
 void ASTNode::dropText() noexcept {
@@ -137,7 +205,7 @@ ASTNode::~ASTNode() {
         if (list->empty()) {
             ASTNode* done = top;
             top = reinterpret_cast<ASTNode*>(done->value);
-            delete list;
+            dropList(list);
             done->children = nullptr;
             done->value = nullptr;
             if (done != this) delete done;

@@ -15,22 +15,81 @@
 // Destruction and printing walk the tree with an explicit stack, so deeply
 // nested input cannot exhaust the C stack. Nodes made with new (and the
 // parser's texts) come from the node pool (smtlib/ASTNodePool.h) rather than
-// one heap block each; child lists are ordinary heap vectors.
+// one heap block each, and so do child lists: a list the parser makes holds
+// its elements right behind itself, and a node the parser makes without a
+// text holds its list right behind itself, so a leaf term is one piece.
 #pragma once
 
 #include "smtlib/ASTNodePool.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <ostream>
-#include <vector>
 
 namespace tallisk {
 
 struct ASTNode;
 
-// The children of a node: a plain heap vector, so code outside the parser can
-// build nodes with new std::vector<ASTNode*>.
-using ASTNodeList = std::vector<ASTNode*>;
+// The children of a node: a vector of node pointers (null entries are
+// allowed and skipped by the walks). Lists made with new live in the node
+// pool. A list made by make() holds its elements inline, behind itself;
+// growing past them moves the elements to a block of the system allocator.
+class ASTNodeList {
+public:
+    ASTNodeList() = default;
+    ASTNodeList(std::initializer_list<ASTNode*> kids) { assign(kids.begin(), kids.size()); }
+    template <class It> ASTNodeList(It first, It last) {
+        for (; first != last; ++first) push_back(*first);
+    }
+    ~ASTNodeList();
+    ASTNodeList(ASTNodeList const&) = delete;
+    ASTNodeList& operator=(ASTNodeList const&) = delete;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::size_t capacity() const { return cap & capMask; }
+    ASTNode*& operator[](std::size_t i) { return data[i]; }
+    ASTNode* operator[](std::size_t i) const { return data[i]; }
+    ASTNode*& back() { return data[count - 1]; }
+    ASTNode* back() const { return data[count - 1]; }
+    ASTNode** begin() { return data; }
+    ASTNode** end() { return data + count; }
+    ASTNode* const* begin() const { return data; }
+    ASTNode* const* end() const { return data + count; }
+    // Throws std::bad_alloc when the elements cannot move to a larger block.
+    void push_back(ASTNode* n) {
+        if (count == capacity()) grow();
+        data[count++] = n;
+    }
+    void pop_back() { count--; }
+
+    // Storage from the node pool; throws std::bad_alloc when there is none.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* p) noexcept;
+
+    // A list of the n nodes kids in one pool piece, elements inline. Throws
+    // std::bad_alloc.
+    static ASTNodeList* make(ASTNode* const* kids, std::size_t n);
+
+private:
+    friend struct ASTNode;
+    // Flags in the top bits of cap.
+    static constexpr uint32_t inlineData = 1u << 31; // data is right behind the list
+    static constexpr uint32_t inNode = 1u << 30;     // the list is in the piece of its node
+    static constexpr uint32_t capMask = inNode - 1;
+
+    ASTNode** data = nullptr;
+    uint32_t count = 0;
+    uint32_t cap = 0; // capacity, and the flags
+
+    // The list over n inline elements at the piece p (bytes(n) long).
+    static ASTNodeList* placeAt(void* p, ASTNode* const* kids, std::size_t n, uint32_t flags) noexcept;
+    static std::size_t bytes(std::size_t n) { return sizeof(ASTNodeList) + n * sizeof(ASTNode*); }
+    void assign(ASTNode* const* kids, std::size_t n);
+    void grow();
+};
 
 struct ASTNode {
     // Node type numbers.
@@ -138,6 +197,9 @@ struct ASTNode {
     static void freeText(char* text) noexcept;
     // The node owning text (from newText), made in front of it.
     static ASTNode* withText(int type, char* text, ASTNodeList* children = nullptr) noexcept;
+    // A node without a text over the n nodes kids, node, list and elements
+    // in one pool piece. Throws std::bad_alloc.
+    static ASTNode* withChildren(int type, int token, ASTNode* const* kids, std::size_t n);
 
     // The text of the node, or "" when it has none.
     char const* text() const { return value ? value : ""; }
@@ -160,6 +222,8 @@ struct ASTNode {
 private:
     // Releases the text (see newText) and clears value.
     void dropText() noexcept;
+    // Destroys an emptied children list, wherever it lives.
+    static void dropList(ASTNodeList* list) noexcept;
 };
 
 } // namespace tallisk

@@ -17,12 +17,12 @@ namespace {
 using Node = std::unique_ptr<ASTNode>;
 
 ASTNode* mk(int type, const char* text = nullptr, std::vector<ASTNode*> kids = {}) {
-    auto* ch = kids.empty() ? nullptr : new std::vector<ASTNode*>(kids);
+    auto* ch = kids.empty() ? nullptr : new ASTNodeList(kids.begin(), kids.end());
     return new ASTNode(type, 0, text != nullptr ? strdup(text) : nullptr, ch);
 }
 // An s-expression list node; an empty one has an empty children vector.
 ASTNode* sexpr(std::vector<ASTNode*> kids) {
-    return new ASTNode(ASTNode::SExprList, 0, nullptr, new std::vector<ASTNode*>(kids));
+    return new ASTNode(ASTNode::SExprList, 0, nullptr, new ASTNodeList(kids.begin(), kids.end()));
 }
 ASTNode* spec(int type, const char* text) { return mk(ASTNode::SpecConst, nullptr, {mk(type, text)}); }
 ASTNode* sym(const char* text) { return mk(ASTNode::Symbol, text); }
@@ -204,7 +204,7 @@ TEST(ConfValueTest, OptionFromSetOptionNode) {
          [&] { return mk(ASTNode::Option, nullptr, {mk(ASTNode::PredefAttr, ":verbosity")}); }, ConfValueKind::Empty,
          ""},
         {"option without children", [] { return mk(ASTNode::Option, ":foo"); }, ConfValueKind::Empty, ""},
-        {"null child", [] { return new ASTNode(ASTNode::Option, 0, nullptr, new std::vector<ASTNode*>{nullptr}); },
+        {"null child", [] { return new ASTNode(ASTNode::Option, 0, nullptr, new ASTNodeList{nullptr}); },
          ConfValueKind::Empty, ""},
         {"numeral without text", [&] { return opt(mk(ASTNode::Number)); }, ConfValueKind::Integer, "0"},
     };

@@ -23,7 +23,7 @@ namespace {
 using Node = std::unique_ptr<ASTNode>;
 
 ASTNode* mk(int type, const char* text = nullptr, std::vector<ASTNode*> kids = {}) {
-    auto* ch = kids.empty() ? nullptr : new std::vector<ASTNode*>(kids);
+    auto* ch = kids.empty() ? nullptr : new ASTNodeList(kids.begin(), kids.end());
     return new ASTNode(type, 0, text != nullptr ? strdup(text) : nullptr, ch);
 }
 
@@ -33,10 +33,9 @@ SMTOption boolOpt(bool b) {
     return SMTOption(*n);
 }
 SMTOption symbolListOpt() {
-    Node n(
-        mk(ASTNode::Option, nullptr,
-           {mk(ASTNode::UserAttr, ":x",
-               {new ASTNode(ASTNode::SExprList, 0, nullptr, new std::vector<ASTNode*>{mk(ASTNode::Symbol, "a")})})}));
+    Node n(mk(ASTNode::Option, nullptr,
+              {mk(ASTNode::UserAttr, ":x",
+                  {new ASTNode(ASTNode::SExprList, 0, nullptr, new ASTNodeList{mk(ASTNode::Symbol, "a")})})}));
     return SMTOption(*n);
 }
 

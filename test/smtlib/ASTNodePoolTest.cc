@@ -72,7 +72,7 @@ TEST(ASTNodePoolTest, ATreeGivesItsBlocksBackWhenDestroyed) {
         delete cmds[i];
         cmds[i] = nullptr;
     }
-    // What is left is the root (child lists are heap vectors).
+    // What is left is the root and its list.
     EXPECT_LE(heldBlocks(), before + 1);
 }
 

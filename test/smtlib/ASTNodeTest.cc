@@ -1,5 +1,7 @@
 #include "smtlib/ASTNode.h"
 
+#include "smtlib/ASTNodePool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +95,48 @@ TEST(ASTNodeTest, AccessorsOnEmptyNodes) {
     EXPECT_EQ(n.firstChild(), nullptr);
     n.children = new ASTNodeList();
     EXPECT_EQ(n.firstChild(), nullptr);
+}
+
+TEST(ASTNodeTest, ListsInOnePieceGrowAndGiveTheirBlocksBack) {
+    astpool::retireCurrent();
+    std::size_t const before = astpool::blocksInUse();
+    {
+        // A node whose list and elements share its piece, a list of its own
+        // piece under a node with a text, and an empty one; each grows past
+        // its inline elements.
+        ASTNode* kids[3] = {mk(ASTNode::Symbol, "a"), mk(ASTNode::Symbol, "b"), nullptr};
+        std::unique_ptr<ASTNode> app(ASTNode::withChildren(ASTNode::LongQualId, 0, kids, 3));
+        ASTNode* one = mk(ASTNode::Number, "1");
+        std::unique_ptr<ASTNode> named(
+            ASTNode::withText(ASTNode::UserAttr, ASTNode::newText(":k", 2), ASTNodeList::make(&one, 1)));
+        std::unique_ptr<ASTNode> none(ASTNode::withChildren(ASTNode::SortList, 0, nullptr, 0));
+        EXPECT_EQ(app->childCount(), 3);
+        EXPECT_EQ(app->children->capacity(), 3u);
+        EXPECT_STREQ(app->firstChild()->text(), "a");
+        EXPECT_STREQ(named->text(), ":k");
+        EXPECT_STREQ(named->firstChild()->text(), "1");
+        ASSERT_NE(none->children, nullptr);
+        EXPECT_EQ(none->childCount(), 0);
+        for (int i = 0; i < 100; i++) {
+            std::string const t = std::to_string(i);
+            app->children->push_back(mk(ASTNode::Symbol, t.c_str()));
+            named->children->push_back(mk(ASTNode::Symbol, t.c_str()));
+            none->children->push_back(mk(ASTNode::Symbol, t.c_str()));
+        }
+        ASSERT_EQ(app->childCount(), 103);
+        EXPECT_STREQ((*app->children)[1]->text(), "b");
+        EXPECT_EQ((*app->children)[2], nullptr);
+        EXPECT_STREQ(app->children->back()->text(), "99");
+        EXPECT_STREQ((*named->children)[0]->text(), "1");
+        EXPECT_STREQ((*named->children)[100]->text(), "99");
+        EXPECT_STREQ((*none->children)[0]->text(), "0");
+        std::ostringstream out;
+        app->print(out, 0);
+        std::string const printed = out.str();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 103); // the null child is skipped
+    }
+    astpool::retireCurrent();
+    EXPECT_EQ(astpool::blocksInUse(), before);
 }
 
 TEST(ASTNodeTest, DeepTreesAreDestroyedWithoutRecursion) {
