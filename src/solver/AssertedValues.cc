@@ -10,7 +10,15 @@ namespace tallisk {
 lbool AssertedValues::searchValue(PTRef t) {
     auto const it = searchValues.find(t);
     if (it != searchValues.end()) return it->second;
-    lbool const v = solver.getTermValue(t);
+    Logic const& logic = solver.getLogic();
+    lbool v = logic.isTrue(t) ? l_True : logic.isFalse(t) ? l_False : solver.getTermValue(t);
+    // A term that preprocessing rewrote away may still have a value through
+    // the substitutions and theory facts; each such walk covers the term's
+    // whole DAG, so their number is bounded.
+    if (v == l_Undef && rewrittenLookups < maxRewrittenLookups) {
+        rewrittenLookups++;
+        v = solver.getRewrittenTermValue(t);
+    }
     searchValues.emplace(t, v);
     return v;
 }
@@ -53,10 +61,16 @@ void AssertedValues::read() {
                 stack.emplace_back(c == l_True ? p[1] : p[2], positive);
                 continue;
             }
-            // A branch with the other value rules out its side.
+            // A branch with the other value rules out its side, so the
+            // other branch has the ite's value.
             lbool const wrong = positive ? l_False : l_True;
-            if (searchValue(p[1]) == wrong) stack.emplace_back(p[0], false);
-            if (searchValue(p[2]) == wrong) stack.emplace_back(p[0], true);
+            if (searchValue(p[1]) == wrong) {
+                stack.emplace_back(p[0], false);
+                stack.emplace_back(p[2], positive);
+            } else if (searchValue(p[2]) == wrong) {
+                stack.emplace_back(p[0], true);
+                stack.emplace_back(p[1], positive);
+            }
         } else if (logic.isXor(a) && p.size() == 2) {
             // A true xor gives one side the other value; a false one, the same.
             for (int i = 0; i < 2; i++) {
@@ -65,6 +79,10 @@ void AssertedValues::read() {
                 stack.emplace_back(p[1 - i], (v == l_True) != positive);
                 break;
             }
+        } else if (logic.isArraySelect(a) && p.size() == 2 && logic.isArrayStore(p[0]) &&
+                   logic.getPterm(p[0]).size() == 3 && logic.getPterm(p[0])[1] == p[1]) {
+            // A read of a write at its own index is the written element.
+            stack.emplace_back(logic.getPterm(p[0])[2], positive);
         } else if (logic.isEquality(a) && logic.getSortRef(p[0]) == logic.getSort_bool()) {
             // Every argument of a true chain has the value of one; of a
             // false pair, the other value.

@@ -2,8 +2,10 @@
 // them, force on their Boolean subterms: through conjunctions and negations,
 // and through connectives whose other arguments have values in the last
 // search (an ite's condition, all disjuncts but one, a side of an
-// equivalence or of an xor). Preprocessing may take such a term away (by a
-// substitution, say), so that the search has no value for it.
+// equivalence or of an xor; values that only the substitutions and theory
+// facts give count too), and through a read of a write at its own index.
+// Preprocessing may take such a term away (by a substitution, say), so that
+// the search has no value for it.
 //
 // The assertions are read on the first query, and the search's values asked
 // once per term; the answers hold while the solver's assertions and search
@@ -35,6 +37,8 @@ private:
     bool readDone = false;
     std::unordered_map<PTRef, bool, PTRefHash> forced; // term -> the value forced on it
     std::unordered_map<PTRef, lbool, PTRefHash> searchValues;
+    static constexpr int maxRewrittenLookups = 256;
+    int rewrittenLookups = 0;
 };
 
 } // namespace tallisk

@@ -370,6 +370,8 @@ private:
             if (isTrue(args[0])) return args[1];
             if (isFalse(args[0])) return args[2];
             if (same(args[1], args[2])) return args[1];
+            // (ite (not c) a b) is (ite c b a), which may exist.
+            if (isNot(args[0])) return build(f, {argsOf(args[0])[0], args[2], args[1]});
             return application(f, std::move(args), false);
         }
         if (arith != nullptr && isArithmetic(f)) return arithmetic(f, std::move(args));
@@ -426,12 +428,17 @@ private:
     }
 
     // An existing term read anew: a read of a write, a distinct without a
-    // value of its own.
+    // value of its own, an ite over a negated condition, a modulo by a
+    // negative numeral.
     Img unfolded(Img a) {
         SymRef const f = symOf(a);
         if (logic.isArraySelect(f)) return readOverWrite(a);
         std::vector<Img> const args = argsOf(a);
-        if (logic.isDisequality(f) && args.size() > 2 && termValue(term(a)) == l_Undef) return distinctPairs(f, args);
+        if (logic.isDisequality(f) && args.size() >= 2 && termValue(term(a)) == l_Undef) return distinctPairs(f, args);
+        if (logic.isIte(f) && args.size() == 3 && isNot(args[0])) return build(f, args);
+        if (arith != nullptr && arith->isMod(f) && args.size() == 2 && isNumeral(args[1]) &&
+            numValue(args[1]).sign() < 0)
+            return arithmetic(f, args);
         return a;
     }
 
@@ -446,6 +453,14 @@ private:
         bool allNumerals = !args.empty();
         for (Img a : args) allNumerals = allNumerals && isNumeral(a);
         SRef const s = logic.getSym(f).rsort();
+        if (!allNumerals && arith->isMod(f) && args.size() == 2 && isNumeral(args[1]) && !numValue(args[1]).isZero()) {
+            // x mod k is x mod -k (the remainder lies in [0, |k|)); the
+            // modulo may exist as a term.
+            FastRational const k = numValue(args[1]);
+            if (k == 1 || k == -1) return makeNumeral(s, 0);
+            if (k.sign() < 0) args[1] = makeNumeral(s, -k);
+            return application(f, std::move(args), false);
+        }
         if (!allNumerals) {
             Img const a = makeNode(f, s, std::move(args));
             // A sum whose variables cancel but for one is that variable (or
@@ -855,6 +870,18 @@ private:
         return false;
     }
 
+    // A sum that is one modulo by a numeral k lies in [0, |k| - 1].
+    void remainderRange(LinearForm const& form, std::vector<Bound>& bounds) const {
+        if (form.second.size() != 1 || !form.second[0].second.isOne()) return;
+        Img const x = form.second[0].first;
+        if (!arith->isMod(symOf(x))) return;
+        std::vector<Img> const args = argsOf(x);
+        if (args.size() != 2 || !isNumeral(args[1]) || numValue(args[1]).isZero()) return;
+        FastRational const k = numValue(args[1]);
+        bounds.push_back(Bound{Bound::Ge, 0});
+        bounds.push_back(Bound{Bound::Le, (k.sign() < 0 ? -k : k) - 1});
+    }
+
     // The value the connectives give under every assignment of the atoms
     // that have none (a tautology over them, say), or undefined; at most
     // eight such atoms and 512 connectives are tried. An assignment that
@@ -937,6 +964,7 @@ private:
                         if (v == l_Undef || linearKey(of(t), k2, n2, h2) != KeyKind::Key) continue;
                         sum.fixed.push_back(boundOf(k2, sumOf(k2, integral).second, v == l_True));
                     }
+                remainderRange(form, sum.fixed);
                 if (!satisfiable(sum.fixed, integral)) return l_Undef;
                 sums.emplace(form, std::move(sum));
             }
