@@ -32,7 +32,8 @@ lowest terms, integers with leading zeros; names between bars (|x1| for
 x1; names with a blank, the empty name ||, numerals such as |5|);
 definitions (= p t) that invite substitutions before
 later checks, some beside (= y x) with an application of x equated to a
-value holding the same application of y; define-funs whose names come again, with new bodies, after
+value holding the same application of y; lets that bind a let variable,
+a parameter or a declared constant again for their body; define-funs whose names come again, with new bodies, after
 pop removed them; :named names on closed Bool subterms (which
 preprocessing may take away), given again to other terms after pop; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
 that models give to the parameters of function tables.
@@ -133,7 +134,8 @@ def is_array(sort):
 
 class Gen:
     """One random script. Every name is unique over the whole script, so
-    scopes (let, define-fun, push/pop) never shadow."""
+    scopes (define-fun, push/pop) never shadow; a let binds a name again
+    on purpose now and then."""
 
     def __init__(self, rng, logic, size):
         self.r = rng
@@ -483,6 +485,15 @@ class Gen:
         for _ in range(self.r.randint(1, 2)):
             s = self.r.choice(self.sorts)
             v = self.name("v")
+            # Now and then a name bound again: a let variable around, a
+            # parameter or a declared constant, shadowed for the body (of
+            # the same sort, so a body without the let still reads).
+            taken = [n for n, _ in new]
+            outer = [n for n, ns in env if ns == s and n not in taken]
+            outer += [c for c in self.consts.get(s, [])
+                      if c not in taken and c not in outer]
+            if outer and self.coin(0.15):
+                v = self.r.choice(outer)
             binds.append("(%s %s)" % (v, self.term(s, env, depth - 1)))
             new.append((v, s))
         return "(let (%s) %s)" % (" ".join(binds),
@@ -1251,7 +1262,17 @@ def subterm_candidates(e):
 
 
 def substitute(e, env):
+    """e with the names of env replaced, except where a let binds them
+    again (the names it binds and its body keep their own meaning)."""
     if isinstance(e, list):
+        if len(e) == 3 and e[0] == "let" and isinstance(e[1], list):
+            binds = [[b[0], substitute(b[1], env)]
+                     if isinstance(b, list) and len(b) == 2 else b
+                     for b in e[1]]
+            inner = {k: v for k, v in env.items()
+                     if not any(isinstance(b, list) and b and b[0] == k
+                                for b in e[1])}
+            return ["let", binds, substitute(e[2], inner)]
         return [substitute(x, env) for x in e]
     return env.get(e, e)
 
