@@ -321,6 +321,7 @@ public:
     bool isRealDiv(SymRef f) const { return f == sym_Real_DIV; }
     bool isRealDiv(PTRef t) const { return isRealDiv(getSymRef(t)); }
     bool isIntDiv(SymRef f) const { return f == sym_Int_DIV; }
+    SymRef getSym_IntDiv() const { return sym_Int_DIV; }
     bool isIntDiv(PTRef t) const { return isIntDiv(getSymRef(t)); }
     bool isMod(SymRef f) const { return f == sym_Int_MOD; }
     bool isMod(PTRef t) const { return isMod(getSymRef(t)); }

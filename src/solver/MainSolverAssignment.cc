@@ -439,6 +439,14 @@ private:
         if (arith != nullptr && arith->isMod(f) && args.size() == 2 && isNumeral(args[1]) &&
             numValue(args[1]).sign() < 0)
             return arithmetic(f, args);
+        if (arith != nullptr && arith->isPlus(f)) {
+            // A sum whose remainders and quotients cancel is what is left.
+            Linear d;
+            if (!linear(a, 1, d)) return a;
+            if (d.terms.empty()) return makeNumeral(sortOf(a), d.constant);
+            if (d.terms.size() == 1 && d.constant.isZero() && d.terms.begin()->second.isOne())
+                return d.terms.begin()->first;
+        }
         return a;
     }
 
@@ -509,8 +517,26 @@ private:
         return makeNumeral(s, std::move(r));
     }
 
+    // x mod k as x - |k| (x div |k|) where that quotient exists as a term,
+    // so that sums over both cancel (k (x div k) + x mod k is x).
+    bool remainderByQuotient(Img i, Img& x, Img& q, FastRational& k) const {
+        if (!arith->isMod(symOf(i))) return false;
+        std::vector<Img> const args = argsOf(i);
+        if (args.size() != 2 || !exists(args[0]) || !isNumeral(args[1]) || numValue(args[1]).isZero()) return false;
+        k = numValue(args[1]).sign() < 0 ? -numValue(args[1]) : numValue(args[1]);
+        PTRef const divisor = arith->hasNumeral(sortOf(i), k);
+        if (divisor == PTRef::Undef) return false;
+        PTRef const operands[] = {term(args[0]), divisor};
+        PTRef found = PTRef::Undef;
+        if (!logic.getTermStore().findCplx(arith->getSym_IntDiv(), operands, 2, found)) return false;
+        x = args[0];
+        q = of(found);
+        return true;
+    }
+
     // d += factor * (the linear form of root); false when it is not linear.
     bool linear(Img root, FastRational const& factor, Linear& d) const {
+        FastRational k;
         std::vector<std::pair<Img, FastRational>> stack{{root, factor}};
         while (!stack.empty()) {
             auto const [i, c] = stack.back();
@@ -547,6 +573,9 @@ private:
             } else if (arith->isRealDiv(f)) {
                 if (args.size() != 2 || !isNumeral(args[1]) || numValue(args[1]).isZero()) return false;
                 stack.emplace_back(args[0], c / numValue(args[1]));
+            } else if (Img x = fail, q = fail; remainderByQuotient(i, x, q, k)) {
+                stack.emplace_back(x, c);
+                d.terms[q] -= c * k;
             } else {
                 d.terms[i] += c;
             }
@@ -870,16 +899,33 @@ private:
         return false;
     }
 
-    // A sum that is one modulo by a numeral k lies in [0, |k| - 1].
+    // A sum that is one modulo by a numeral k lies in [0, |k| - 1]; one
+    // that is x - k (x div k), k > 0, (or its negation) too.
     void remainderRange(LinearForm const& form, std::vector<Bound>& bounds) const {
-        if (form.second.size() != 1 || !form.second[0].second.isOne()) return;
-        Img const x = form.second[0].first;
-        if (!arith->isMod(symOf(x))) return;
-        std::vector<Img> const args = argsOf(x);
-        if (args.size() != 2 || !isNumeral(args[1]) || numValue(args[1]).isZero()) return;
-        FastRational const k = numValue(args[1]);
-        bounds.push_back(Bound{Bound::Ge, 0});
-        bounds.push_back(Bound{Bound::Le, (k.sign() < 0 ? -k : k) - 1});
+        auto const& terms = form.second;
+        if (terms.size() == 1 && terms[0].second.isOne() && arith->isMod(symOf(terms[0].first))) {
+            std::vector<Img> const args = argsOf(terms[0].first);
+            if (args.size() != 2 || !isNumeral(args[1]) || numValue(args[1]).isZero()) return;
+            FastRational const k = numValue(args[1]);
+            bounds.push_back(Bound{Bound::Ge, 0});
+            bounds.push_back(Bound{Bound::Le, (k.sign() < 0 ? -k : k) - 1});
+            return;
+        }
+        if (terms.size() != 2) return;
+        for (int q = 0; q < 2; q++) {
+            auto const& [quotient, c] = terms[q];
+            auto const& [x, sign] = terms[1 - q];
+            if (!arith->isIntDiv(symOf(quotient)) || (sign != 1 && sign != -1)) continue;
+            std::vector<Img> const args = argsOf(quotient);
+            if (args.size() != 2 || args[0] != x || !isNumeral(args[1]) || numValue(args[1]).sign() <= 0) continue;
+            FastRational const k = numValue(args[1]);
+            if (c != -sign * k) continue;
+            // The sum is sign * (x mod k).
+            bool const positive = sign.sign() > 0;
+            bounds.push_back(Bound{Bound::Ge, positive ? FastRational(0) : FastRational(1) - k});
+            bounds.push_back(Bound{Bound::Le, positive ? k - 1 : FastRational(0)});
+            return;
+        }
     }
 
     // The value the connectives give under every assignment of the atoms
