@@ -44,7 +44,8 @@ void Egraph::merge(ERef x, ERef y, PtAsgn r) {
     } else {
         R = x, M = y;
     }
-    deduce(R, M, r);
+    // Only a class joining true or false deduces anything.
+    if (R == enodeStore.getEnode_true() || R == enodeStore.getEnode_false()) deduce(R, M, r);
     mergeForbidLists(R, enodeStore[M]);
     mergeDistinctionClasses(enodeStore[R], enodeStore[M]);
     processParentsBeforeMerge(M);

@@ -26,7 +26,7 @@ void Egraph::popBacktrackPoints(unsigned int n) {
     size_t const target = backtrackPoints[backtrackPoints.size() - static_cast<int>(n)];
     backtrackPoints.shrink(static_cast<int>(n));
     backtrackToStackSize(target);
-    for (unsigned int i = 0; i < n; i++) TSolver::popBacktrackPoint();
+    popBaseBacktrackPoints(n);
 }
 
 inline void Egraph::removeFromUseVectors(ERef e) {

@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 
+#include <cassert>
 #include <stdexcept>
 
 namespace tallisk {
@@ -42,6 +43,20 @@ void TSolver::popBacktrackPoint() {
 
 void TSolver::popBacktrackPoints(unsigned int n) {
     for (unsigned int i = 0; i < n; i++) popBacktrackPoint();
+}
+
+void TSolver::popBaseBacktrackPoints(unsigned int n) {
+    if (n == 0) return;
+    assert(n <= static_cast<unsigned int>(deductionsLim.size()));
+    int const lowest = deductionsLim.size() - static_cast<int>(n);
+    deductionsNext = deductionsLast[lowest];
+    size_t const limit = deductionsLim[lowest];
+    deductionsLast.shrink(static_cast<int>(n));
+    deductionsLim.shrink(static_cast<int>(n));
+    while (static_cast<size_t>(deductions.size()) > limit) {
+        setPolarity(deductions.last().tr, l_Undef);
+        deductions.pop();
+    }
 }
 
 void TSolver::fillTheoryFunctions(ModelBuilder&) const {
@@ -111,7 +126,5 @@ void TSolver::printStatistics(std::ostream& os) {
     }
     os.flush();
 }
-
-void TSolver::setPolarity(PTRef atom, lbool value) { polarityMap.set(atom, value); }
 
 } // namespace tallisk

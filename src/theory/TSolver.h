@@ -183,7 +183,7 @@ public:
     // ---- non-virtual ----
 
     // Records the value of an atom, overwriting an existing entry.
-    void setPolarity(PTRef atom, lbool value);
+    void setPolarity(PTRef atom, lbool value) { polarityMap.set(atom, value); }
 
     // The recorded value of an atom; undefined when it has none.
     lbool getPolarity(PTRef atom) const {
@@ -208,6 +208,12 @@ public:
 
     // Number of backtrack points currently open (pushed and not popped).
     int backtrackLevel() const { return deductionsLim.size(); }
+
+protected:
+    // What n calls of the base's popBacktrackPoint do, in one step: the
+    // cursor of the lowest point comes back and the deductions above it are
+    // dropped, last first.
+    void popBaseBacktrackPoints(unsigned int n);
 };
 
 } // namespace tallisk
