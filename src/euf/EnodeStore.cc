@@ -95,6 +95,7 @@ EnodeStore::SigTab::SigTab(std::size_t capacity, EnodeAllocator& a) : ea(a) {
     while (cap < capacity) cap *= 2;
     slots.assign(cap, Slot{empty, 0});
     mask = cap - 1;
+    maxCount = cap / 2;
 }
 
 void EnodeStore::SigTab::missingEntry() { throw InternalException("Enode missing from the signature table"); }
@@ -112,6 +113,7 @@ void EnodeStore::SigTab::grow() {
     std::vector<Slot> old(2 * slots.size(), Slot{empty, 0});
     old.swap(slots);
     mask = slots.size() - 1;
+    maxCount = slots.size() / 2;
     // Entries keep their hashes: their signatures have not changed while
     // they sat in the table.
     for (Slot const& s : old) {

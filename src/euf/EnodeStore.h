@@ -53,6 +53,7 @@ public:
         std::vector<Slot> slots;
         std::size_t mask;      // slots.size() - 1
         std::size_t count = 0; // entries
+        std::size_t maxCount;  // entries allowed before growing: half the slots
 
         bool sameSignature(ERef a, ERef b) const {
             if (a == b) return true;
@@ -98,7 +99,7 @@ public:
         }
         // Room for one more entry (at most half full, so probes stay short).
         void reserveOne() {
-            if (2 * (count + 1) > slots.size()) grow();
+            if (count >= maxCount) grow();
         }
         void grow();
         void place(std::size_t i, ERef e, uint32_t h) {
@@ -113,7 +114,7 @@ public:
         // of its arguments.
         uint32_t hash(ERef e) const {
             Enode const& n = ea[e];
-            uint64_t h = n.getSymbol().x;
+            uint64_t h = hashStart(n.getSymbol());
             uint32_t const k = n.getArgCount();
             for (uint32_t i = 0; i < k; i++) h = hashStep(h, ea[n[i]].getRoot().x);
             return hashFinish(h);
@@ -124,7 +125,7 @@ public:
             reserveOne();
             Enode const& n = ea[e];
             uint32_t const k = n.getArgCount();
-            uint64_t h = n.getSymbol().x;
+            uint64_t h = hashStart(n.getSymbol());
             for (uint32_t i = 0; i < k; i++) h = hashStep(h, roots[i]);
             uint32_t const h32 = hashFinish(h);
             std::size_t const i = probeRoots(h32, n.getSymbol(), k, roots);
@@ -132,14 +133,13 @@ public:
             place(i, e, h32);
             return ERef_Undef;
         }
-        // One step of the signature hash: folds in the root of an argument.
-        static uint64_t hashStep(uint64_t h, uint32_t root) {
-            uint32_t const r32 = root + 0x9E3779B9u; // wraps at 32 bits
-            uint64_t const r = r32;
-            return h ^ (r + (h << 6) + (h >> 2));
-        }
-        // Fibonacci mixing: the sum of the steps is weak in its low bits.
-        static uint32_t hashFinish(uint64_t h) { return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32); }
+        // The signature hash: a multiply for the symbol and one per argument
+        // root (only the table's layout depends on it), then the high half,
+        // where the multiplies have mixed in every input bit.
+        static constexpr uint64_t hashMultiplier = 0x9E3779B97F4A7C15ull;
+        static uint64_t hashStart(SymRef sym) { return (static_cast<uint64_t>(sym.x) + 1) * hashMultiplier; }
+        static uint64_t hashStep(uint64_t h, uint32_t root) { return (h ^ root) * hashMultiplier; }
+        static uint32_t hashFinish(uint64_t h) { return static_cast<uint32_t>(h >> 32); }
         // The slot of the entry with symbol sym and argument roots roots[0..k),
         // whose hash is h, or the empty slot that ends its probe.
         std::size_t probeRoots(uint32_t h, SymRef sym, uint32_t k, uint32_t const* roots) const {
