@@ -184,5 +184,49 @@ TEST_F(AppTables, NewTermsOverNewTermsAreFoundAtOnce) {
     checkAll(moved);
 }
 
+// A large table doubles in place: keys are placed again in the doubled
+// array. Keys whose hashes crowd the end of the table make runs that wrap
+// around to slot 0, in the old array and in the doubled one; every key stays
+// found with its value through two such doublings, a move and a table
+// grown on the side keys' path.
+TEST_F(AppTables, KeysSurviveDoublingInPlace) {
+    SymRef const g = fs[0];
+    std::vector<std::pair<PTRef, uint32_t>> entered; // term and its hash
+    PTRef last = leaves[0];
+    uint32_t const oldSlots = 1u << 18; // the smallest array that doubles in place
+    for (int i = 0; i < 420000; i++) {
+        PTRef const t = terms.newTerm(g, vec<PTRef>{last});
+        uint32_t h;
+        if (i % 200 == 0) {
+            // Home among the last 48 slots of the first array that doubles in
+            // place, in either half of the doubled ones.
+            uint32_t const top = std::uniform_int_distribution<uint32_t>(0, (1u << 12) - 1)(rng);
+            h = (top << 18) | (oldSlots - 1 - std::uniform_int_distribution<uint32_t>(0, 47)(rng));
+        } else {
+            h = std::uniform_int_distribution<uint32_t>(0, 0x7fffffffu)(rng);
+        }
+        PTRef out;
+        ASSERT_FALSE(terms.findCplx(h, g, &last, 1, out)) << i;
+        terms.addNewToCplxMap(t, h);
+        entered.emplace_back(t, h);
+        last = t;
+    }
+    auto checkEntered = [&](PtStore const& store) {
+        for (auto const& [t, h] : entered) {
+            PTRef const arg = store[t][0];
+            PTRef out = PTRef::Undef;
+            ASSERT_TRUE(store.findCplx(h, g, &arg, 1, out)) << t.x;
+            ASSERT_EQ(out, t);
+        }
+        // The last term is no key's argument; the first leaf under another
+        // hash is no key.
+        PTRef out;
+        EXPECT_FALSE(store.findCplx(entered[0].second ^ 1, g, &leaves[0], 1, out));
+    };
+    checkEntered(terms);
+    PtStore moved(std::move(terms), syms);
+    checkEntered(moved);
+}
+
 } // namespace
 } // namespace tallisk

@@ -2,7 +2,9 @@
 
 #include "foundation/Exceptions.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include <sys/mman.h>
@@ -13,20 +15,55 @@ namespace {
 
 constexpr std::size_t hugePage = std::size_t(1) << 21;
 
-// Slot arrays of a large table are aligned to 2 MB pages and offered to the
-// kernel as huge pages: every probe lands on a random slot, and with small
-// pages nearly each one would also miss the TLB.
+// Slot arrays of a large table (2 MB and more, a multiple of 2 MB) are
+// mappings of their own, aligned to 2 MB pages and offered to the kernel as
+// huge pages: every probe lands on a random slot, and with small pages nearly
+// each one would also miss the TLB. A large array doubles in place (see
+// grow): its pages move into the first half of the new mapping instead of
+// being copied, so only the second half is new memory.
+bool isMapped(uint64_t n) { return n * sizeof(AppTable::Slot) >= hugePage; }
+
+// A fresh 2 MB aligned mapping of bytes bytes, or null.
+void* mapAligned(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    auto const start = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t const aligned = (start + hugePage - 1) & ~(hugePage - 1);
+    if (aligned > start) munmap(p, aligned - start);
+    std::uintptr_t const end = start + bytes + hugePage;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+    (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
 AppTable::Slot* allocateSlots(uint64_t n) {
     std::size_t const bytes = static_cast<std::size_t>(n) * sizeof(AppTable::Slot);
-    void* p = nullptr;
-    if (bytes >= hugePage) {
-        p = std::aligned_alloc(hugePage, bytes); // bytes is a multiple of 2 MB here
-        if (p != nullptr) (void)madvise(p, bytes, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes);
-    }
+    void* p = isMapped(n) ? mapAligned(bytes) : std::malloc(bytes);
     if (p == nullptr) throw OutOfMemoryException();
     return static_cast<AppTable::Slot*>(p);
+}
+
+void freeSlots(AppTable::Slot* slots, uint64_t n) {
+    if (slots == nullptr) return;
+    if (isMapped(n))
+        munmap(slots, static_cast<std::size_t>(n) * sizeof(AppTable::Slot));
+    else
+        std::free(slots);
+}
+
+// The slots of a mapped array of n slots moved into the first half of a
+// fresh one of 2n (the second half not yet written), or null when that
+// cannot be done (the old array is then unchanged).
+AppTable::Slot* doubleMapped(AppTable::Slot* slots, uint64_t n) {
+    std::size_t const bytes = static_cast<std::size_t>(n) * sizeof(AppTable::Slot);
+    void* fresh = mapAligned(2 * bytes);
+    if (fresh == nullptr) return nullptr;
+    void* moved = mremap(slots, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, fresh);
+    if (moved == MAP_FAILED) {
+        munmap(fresh, 2 * bytes);
+        return nullptr;
+    }
+    return static_cast<AppTable::Slot*>(moved);
 }
 
 } // namespace
@@ -42,7 +79,7 @@ AppTable::AppTable(AppTable&& other) noexcept
 
 AppTable& AppTable::operator=(AppTable&& other) noexcept {
     if (this != &other) {
-        std::free(slots);
+        freeSlots(slots, slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1);
         slots = other.slots;
         mask = other.mask;
         count = other.count;
@@ -57,10 +94,10 @@ AppTable& AppTable::operator=(AppTable&& other) noexcept {
     return *this;
 }
 
-AppTable::~AppTable() { std::free(slots); }
+AppTable::~AppTable() { freeSlots(slots, slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1); }
 
 void AppTable::clear() {
-    std::free(slots);
+    freeSlots(slots, slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1);
     slots = nullptr;
     mask = 0;
     count = 0;
@@ -217,9 +254,28 @@ void AppTable::grow() {
     uint64_t const oldSize = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
     uint64_t const newSize = oldSize == 0 ? 1024 : oldSize * 2;
     if (newSize > (uint64_t(1) << 31)) throw OutOfMemoryException();
+    uint32_t const newMask = static_cast<uint32_t>(newSize - 1);
+    if (isMapped(oldSize)) {
+        // Room for the run at slot 0 first, so that nothing fails once the
+        // array has moved.
+        std::vector<Slot> wrapped;
+        uint64_t run = 0;
+        while (slots[run].ref != emptyRef) run++;
+        try {
+            wrapped.reserve(run);
+        } catch (std::bad_alloc const&) {
+            throw OutOfMemoryException();
+        }
+        Slot* doubled = doubleMapped(slots, oldSize);
+        if (doubled != nullptr) {
+            slots = doubled;
+            rehashDoubled(oldSize, wrapped);
+            mask = newMask;
+            return;
+        }
+    }
     Slot* fresh = allocateSlots(newSize);
     for (uint64_t i = 0; i < newSize; i++) fresh[i] = Slot{0, emptyRef};
-    uint32_t const newMask = static_cast<uint32_t>(newSize - 1);
     for (uint64_t i = 0; i < oldSize; i++) {
         Slot const& s = slots[i];
         if (s.ref == emptyRef) continue;
@@ -227,9 +283,37 @@ void AppTable::grow() {
         while (fresh[j].ref != emptyRef) j = (j + 1) & newMask;
         fresh[j] = s;
     }
-    std::free(slots);
+    freeSlots(slots, oldSize);
     slots = fresh;
     mask = newMask;
+}
+
+void AppTable::rehashDoubled(uint64_t oldSize, std::vector<Slot>& wrapped) {
+    // The first oldSize slots hold the old table, the rest are not written.
+    // The keys are placed again in the doubled table, in slot order, each
+    // taken out of its old slot just before: a probe in the doubled table
+    // then only passes over keys placed already, so the placement is that of
+    // inserting the keys one by one. The keys of the run at slot 0 may have
+    // wrapped around the old end, and the run of the doubled table's end
+    // may wrap onto them: they are taken out first and placed last.
+    uint64_t const newSize = 2 * oldSize;
+    uint32_t const newMask = static_cast<uint32_t>(newSize - 1);
+    for (uint64_t i = oldSize; i < newSize; i++) slots[i] = Slot{0, emptyRef};
+    uint64_t first = 0;
+    for (; slots[first].ref != emptyRef; first++) wrapped.push_back(slots[first]);
+    for (uint64_t i = 0; i < first; i++) slots[i] = Slot{0, emptyRef};
+    auto place = [&](Slot s) {
+        uint32_t j = s.hash & ~sideFlag & newMask;
+        while (slots[j].ref != emptyRef) j = (j + 1) & newMask;
+        slots[j] = s;
+    };
+    for (uint64_t i = first + 1; i < oldSize; i++) {
+        Slot const s = slots[i];
+        if (s.ref == emptyRef) continue;
+        slots[i] = Slot{0, emptyRef};
+        place(s);
+    }
+    for (Slot s : wrapped) place(s);
 }
 
 } // namespace tallisk

@@ -27,6 +27,7 @@
 #include "terms/pterms/Pterm.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tallisk {
 
@@ -106,6 +107,10 @@ private:
     uint32_t probe(PtermAllocator const& pta, uint32_t h, SymRef sym, PTRef const* args, int n) const;
     bool matches(PtermAllocator const& pta, Slot const& s, uint32_t h, SymRef sym, PTRef const* args, int n) const;
     void grow();
+    // Places the keys again after the slot array doubled in place from
+    // oldSize slots (mask still the old one); wrapped has room for the keys
+    // of the run at slot 0.
+    void rehashDoubled(uint64_t oldSize, std::vector<Slot>& wrapped);
     uint32_t copyKey(PTLKey const& key, PTRef value);
 };
 
