@@ -132,8 +132,11 @@ void ArraySolver::clear() {
             kept.erase(kept.begin());
         }
         kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(lemmaConditions),
-                                 std::move(selectsInfo), std::move(extCandidates), extCandidatesKnown, graphUndo});
+                                 std::move(selectsInfo), std::move(extCandidates), extCandidatesKnown,
+                                 std::move(quietGroup), std::move(readPlace), graphUndo});
     }
+    quietGroup.clear();
+    readPlace.clear();
     builtKey.clear();
     lemmaConditions.clear();
     selectsInfo.clear();
@@ -195,6 +198,11 @@ void ArraySolver::refreshTermLists() {
     }
     selectIndexList.clear();
     for (ERef x : selectList) selectIndexList.push_back(partsOf(x).index);
+    for (ERef x : selectList) {
+        uint32_t const cid = enodes[x].getCid();
+        if (selectOrdOfCid.size() <= cid) selectOrdOfCid.resize(cid + 1, 0);
+        if (selectOrdOfCid[cid] == 0) selectOrdOfCid[cid] = ++selectOrdCount;
+    }
     // The enodes whose roots make the key, in its order.
     // Each enode once: the same index is read and stored many times.
     keyEnodes.assign(arrayList.begin(), arrayList.end());
@@ -276,10 +284,13 @@ void ArraySolver::buildOrRevive() {
         extCandidates = std::move(g.extCandidates);
         extCandidatesKnown = g.extCandidatesKnown;
         builtKey.swap(g.key);
+        quietGroup = std::move(g.quietGroup);
+        readPlace = std::move(g.readPlace);
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(hit));
         // What a build would leave out now; the graph is in place for the
         // entries to collect.
         for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
+        if (!quietGroup.empty()) addFalseQuietEntries();
         graphBuilt = true;
         egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
         graphUndo = egraphUndoSeen;
@@ -312,10 +323,14 @@ bool ArraySolver::assertLit(PtAsgn p) {
         return true;
     }
     if (p.sgn.isUndef()) return true;
+    bool const selectEq = isSelectEquality(atom);
+    // Found by the builds of graphs with quiet groups.
+    if (selectEq) noteFalseSelect(atom);
     if (graphBuilt && graphIsStale()) {
         clear();
         return true;
     }
+    if (selectEq && !quietGroup.empty()) addQuietEntries(atom);
     for (LemmaConditions& lc : lemmaConditions) {
         if (!lc.pending)
             lc.close(atom);
@@ -373,6 +388,7 @@ TheoryCheckResult ArraySolver::check(bool complete) {
     emitWitnesses();
     if (graphBuilt && graphIsStale()) clear();
     if (!graphBuilt) buildOrRevive();
+    if (complete) completeEntries();
     if (lemmaConditions.empty()) {
         if (complete && checkExtensionality()) {
             tsolverStats.unsatCalls++;
@@ -534,7 +550,15 @@ void ArraySolver::buildWeakEq() {
         if (classToNode.emplace(r, NodeRef{static_cast<uint32_t>(nodes.size())})) nodes.push(ArrayNode(r));
     }
     for (ERef s : storeList) merge(s);
-    lemmaConditions = collectLemmaConditions(logic);
+    lemmaConditions = collectLemmaConditions(logic, deferConditions);
+    quietGroup.clear();
+    for (char q : quietOut) {
+        if (q == 0) continue;
+        quietGroup = quietOut;
+        readPlace.swap(placeOut);
+        addFalseQuietEntries();
+        break;
+    }
     graphBuilt = true;
     egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
     graphUndo = egraphUndoSeen;
@@ -837,7 +861,7 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
             closed.push_back(indexEq[k]);
     }
     // Made before any new index equality, so that terms keep their numbers.
-    entry.selectEquality = equalityOf(l, selectEqualities, gt, ht);
+    entry.selectEquality = selectEqualityOf(l, g, h);
     bool const hasSelect = entry.selectEquality != falseTerm;
     bool repeats = groupEqsRepeat;
     if (!known) {
@@ -889,7 +913,18 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
 }
 
 std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
+    return collectLemmaConditions(l, false);
+}
+
+std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l, bool quiet) const {
     groupSelects();
+    quietOut.assign(groupCount, 0);
+    quiet = quiet && selectOrdCount <= maxQuietSelects;
+    if (quiet) placeOut.assign(selectOrdCount, ReadPlace{~0u, 0, NodeRef_Undef});
+    if (quiet)
+        for (uint32_t gk = 0; gk < groupCount; gk++)
+            for (std::size_t x = 0; x < groups[gk].reads.size(); x++)
+                placeOut[selectOrd(groups[gk].reads[x])] = ReadPlace{gk, static_cast<uint32_t>(x), NodeRef_Undef};
     computePrimaryDepths();
     Traversal const traversal(*this, primaryDepth, primaryIndexRoot, primarySlot, walkMemo);
     IndexList S(*this);
@@ -939,6 +974,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
                 bucketCount++;
             }
             repBucket[x] = repOf[rep.x];
+            if (quiet) placeOut[selectOrd(group[x])].rep = rep;
         }
         // Only reads over the same indexed representative pair up; walking
         // each one's bucket in order keeps the entries in the order of the
@@ -946,6 +982,12 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         auto startOf = [&traversal, I](WalkStart& w) {
             if (w.secondaryCount == ~0u) w = traversal.walkStart(w.node, I);
         };
+        // Quiet when every pair the loop below would make an entry for has
+        // its select equality already.
+        if (defer && quiet && groupPairsKnown(group, n, bucketCount)) {
+            quietOut[gk] = 1;
+            continue;
+        }
         for (std::size_t gi = 0; gi < n; gi++) {
             std::vector<uint32_t>& bucket = buckets[repBucket[gi]];
             for (uint32_t hi : bucket) {
@@ -954,9 +996,12 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
                 LemmaConditions& entry = result[count++];
                 entry.g = group[gi];
                 entry.h = group[hi];
+                entry.group = gk;
+                entry.gpos = static_cast<uint32_t>(gi);
+                entry.hpos = hi;
                 entry.pending = false;
                 if (defer) {
-                    PTRef const eq = equalityOf(l, selectEqualities, termOf(entry.g), termOf(entry.h));
+                    PTRef const eq = selectEqualityOf(l, entry.g, entry.h);
                     if (eq != falseTerm && !isAssertedFalse(eq)) {
                         entry.selectEquality = eq;
                         entry.conditions.clear();
@@ -974,6 +1019,164 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
     }
     result.erase(result.begin() + static_cast<std::ptrdiff_t>(count), result.end());
     return result;
+}
+
+} // namespace tallisk
+
+namespace tallisk {
+
+PTRef ArraySolver::selectEqualityOf(Logic& l, ERef g, ERef h) const {
+    PTRef const gt = termOf(g);
+    PTRef const ht = termOf(h);
+    uint64_t const key = equalityKey(gt, ht);
+    if (PTRef const* known = selectEqualities.find(key)) return *known;
+    PTRef const eq = l.mkBinaryEq(gt, ht);
+    selectEqualities[key] = eq;
+    notePair(g, h, eq);
+    return eq;
+}
+
+void ArraySolver::notePair(ERef g, ERef h, PTRef eq) const {
+    uint32_t const og = selectOrd(g);
+    uint32_t const oh = selectOrd(h);
+    if (std::max(og, oh) < maxQuietSelects) {
+        std::size_t const rows = std::max(og, oh) + std::size_t{1};
+        if (pairKnown.size() < rows * knownStride) pairKnown.resize(rows * knownStride, 0);
+        pairKnown[og * std::size_t{knownStride} + oh / 64] |= uint64_t{1} << (oh % 64);
+        pairKnown[oh * std::size_t{knownStride} + og / 64] |= uint64_t{1} << (og % 64);
+    }
+    if (eq == logic.getTerm_false()) {
+        constantFalsePairs.emplace_back(g, h);
+        return;
+    }
+    if (pairHead.size() <= eq.x) pairHead.resize(eq.x + 1, 0);
+    pairNodes.push_back(PairNode{g, h, pairHead[eq.x]});
+    pairHead[eq.x] = static_cast<uint32_t>(pairNodes.size());
+    // Asserted false before any pair had it as its equality.
+    if (isAssertedFalse(eq)) noteFalseSelect(eq);
+}
+
+bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n, uint32_t bucketCount) const {
+    // Read x needs the equalities with the reads of its bucket outside its
+    // own class: one word-wise test per read over bit rows by ordinal.
+    std::size_t const words = (selectOrdCount + 63) / 64;
+    if (pairKnown.size() < std::size_t{selectOrdCount} * knownStride)
+        pairKnown.resize(std::size_t{selectOrdCount} * knownStride, 0);
+    if (++classStamp == 0) {
+        std::fill(classMark.begin(), classMark.end(), 0);
+        classStamp = 1;
+    }
+    readClass.resize(n);
+    uint32_t classCount = 0;
+    for (std::size_t x = 0; x < n; x++) {
+        uint32_t const cid = enodes[readRoot[x]].getCid();
+        if (classMark.size() <= cid) {
+            classMark.resize(cid + 1, 0);
+            classOf.resize(cid + 1, 0);
+        }
+        if (classMark[cid] != classStamp) {
+            classMark[cid] = classStamp;
+            classOf[cid] = classCount++;
+        }
+        readClass[x] = classOf[cid];
+    }
+    bucketBits.assign(bucketCount * words, 0);
+    classBits.assign(classCount * words, 0);
+    for (std::size_t x = 0; x < n; x++) {
+        uint32_t const o = selectOrd(group[x]);
+        uint64_t const bit = uint64_t{1} << (o % 64);
+        bucketBits[repBucket[x] * words + o / 64] |= bit;
+        classBits[readClass[x] * words + o / 64] |= bit;
+    }
+    for (std::size_t x = 0; x < n; x++) {
+        uint64_t const* b = &bucketBits[repBucket[x] * words];
+        uint64_t const* c = &classBits[readClass[x] * words];
+        uint64_t const* k = &pairKnown[selectOrd(group[x]) * std::size_t{knownStride}];
+        for (std::size_t w = 0; w < words; w++)
+            if ((b[w] & ~c[w] & ~k[w]) != 0) return false;
+    }
+    return true;
+}
+
+void ArraySolver::noteFalseSelect(PTRef eq) const {
+    if (inFalseSelects.size() <= eq.x) inFalseSelects.resize(eq.x + 1, 0);
+    if (inFalseSelects[eq.x]) return;
+    inFalseSelects[eq.x] = 1;
+    falseSelects.push_back(eq);
+}
+
+void ArraySolver::addQuietEntry(ERef g, ERef h) {
+    ReadPlace const& pg = readPlace[selectOrd(g)];
+    ReadPlace const& ph = readPlace[selectOrd(h)];
+    // Reads of one index class, in a quiet group, over arrays weakly
+    // equivalent modulo that class, and not equal already.
+    if (pg.group != ph.group || pg.group >= quietGroup.size() || !quietGroup[pg.group]) return;
+    if (pg.rep != ph.rep || root(g) == root(h)) return;
+    assert(pg.rep == getIndexedRepresentative(classToNode.at(root(partsOf(g).array)), groups[pg.group].index) ||
+           groups[pg.group].index != root(partsOf(g).index));
+    assert(pg.pos > ph.pos);
+    auto const before = [](LemmaConditions const& e, ReadPlace const& p, uint32_t hpos) {
+        if (e.group != p.group) return e.group < p.group;
+        if (e.gpos != p.pos) return e.gpos < p.pos;
+        return e.hpos < hpos;
+    };
+    auto at = lemmaConditions.begin();
+    auto end = lemmaConditions.end();
+    for (auto count = end - at; count > 0;) {
+        auto const step = count / 2;
+        auto const mid = at + step;
+        if (before(*mid, pg, ph.pos)) {
+            at = mid + 1;
+            count -= step + 1;
+        } else {
+            count = step;
+        }
+    }
+    if (at != end && at->group == pg.group && at->gpos == pg.pos && at->hpos == ph.pos) return;
+    LemmaConditions entry;
+    entry.g = g;
+    entry.h = h;
+    entry.group = pg.group;
+    entry.gpos = pg.pos;
+    entry.hpos = ph.pos;
+    entry.pending = true;
+    collectPending(entry);
+    lemmaConditions.insert(at, std::move(entry));
+}
+
+void ArraySolver::addFalseQuietEntries() {
+    std::size_t live = 0;
+    for (std::size_t k = 0; k < falseSelects.size(); k++) {
+        PTRef const eq = falseSelects[k];
+        if (!isAssertedFalse(eq)) {
+            inFalseSelects[eq.x] = 0;
+            continue;
+        }
+        falseSelects[live++] = eq;
+    }
+    falseSelects.resize(live);
+    // By position: an entry made here finds its equalities made, so
+    // nothing is added meanwhile, but the lists must not move.
+    for (std::size_t k = 0; k < falseSelects.size(); k++) addQuietEntries(falseSelects[k]);
+    for (std::size_t k = 0; k < constantFalsePairs.size(); k++) {
+        std::pair<ERef, ERef> const gh = constantFalsePairs[k];
+        addQuietEntry(gh.first, gh.second);
+    }
+}
+
+void ArraySolver::addQuietEntries(PTRef eq) {
+    for (uint32_t k = eq.x < pairHead.size() ? pairHead[eq.x] : 0; k != 0; k = pairNodes[k - 1].next) {
+        PairNode const p = pairNodes[k - 1];
+        addQuietEntry(p.g, p.h);
+    }
+}
+
+void ArraySolver::completeEntries() {
+    if (quietGroup.empty()) return;
+    // No term is made: the quiet groups' equalities all exist.
+    lemmaConditions = collectLemmaConditions(logic, false);
+    quietGroup.clear();
+    readPlace.clear();
 }
 
 } // namespace tallisk

@@ -107,6 +107,9 @@ public:
         uint32_t open = 0;                   // number of open conditions
         bool pending = false;                // conditions not collected yet
         ERef g = ERef_Undef, h = ERef_Undef; // the two reads, in the order of the pair loop
+        // Place in the pair loop: the group, then g's and h's positions in
+        // it. Entries are kept in this order.
+        uint32_t group = 0, gpos = 0, hpos = 0;
 
         bool isOpen(PTRef c) const;
         // Moves c behind the open conditions when it is one of them.
@@ -316,6 +319,13 @@ private:
     // when the classes come back to it (a backtrack, a merge outside the
     // arrays) the next check revives it instead of building it again.
     // A few graphs are kept, the most recently cleared last.
+    // Where the pair loop of a graph has a select: its group, its position
+    // there, and the indexed representative of its array's node for the
+    // group's index (none in a group of one).
+    struct ReadPlace {
+        uint32_t group, pos;
+        NodeRef rep;
+    };
     struct KeptGraph {
         std::vector<uint32_t> key; // buildKey() when it was built
         uint64_t keyHash;          // its hash
@@ -324,6 +334,8 @@ private:
         std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
         std::vector<std::pair<NodeRef, NodeRef>> extCandidates;
         bool extCandidatesKnown;
+        std::vector<char> quietGroup; // the graph's quietGroup and readPlace
+        std::vector<ReadPlace> readPlace;
         // Egraph undo stack size of the state it was made for; noUndo when
         // the stack was popped below it since (or the terms changed).
         std::size_t undoMark;
@@ -345,6 +357,51 @@ private:
     // a function of the graph and the classes, found once per graph.
     std::vector<std::pair<NodeRef, NodeRef>> extCandidates;
     bool extCandidatesKnown = false;
+    // Quiet groups: a group of reads whose pairs' select equalities and
+    // index equalities all exist already, so that walking its pairs would
+    // make no term. Its entries whose select equality is open cannot lose
+    // their last condition and are handed out only by a complete check, so
+    // the build leaves them out: the group's entries are made only for its
+    // pairs whose select equality is false, at the build and as such
+    // equalities are asserted, and all of them when a complete check (or a
+    // reader of the entries) asks. By group number of the current graph;
+    // empty when every entry is there.
+    std::vector<char> quietGroup;
+    // Per select (by its ordinal, given by first appearance), the ordinals
+    // of the selects its equality was made with: a bit row each. Only kept
+    // for up to maxQuietSelects selects.
+    static constexpr uint32_t maxQuietSelects = 8192;
+    std::vector<uint32_t> selectOrdOfCid; // by enode class identifier: ordinal + 1, 0 for none
+    uint32_t selectOrdCount = 0;
+    static constexpr uint32_t knownStride = maxQuietSelects / 64; // words per row
+    mutable std::vector<uint64_t> pairKnown;                      // rows of knownStride words
+    // Scratch of the quiet test: bit rows per bucket of one indexed
+    // representative and per class of reads, and the reads' classes.
+    mutable std::vector<uint64_t> bucketBits, classBits;
+    mutable std::vector<uint32_t> classMark, classOf, readClass;
+    mutable uint32_t classStamp = 0;
+    // The pairs (later read, earlier read) whose equality is the constant
+    // false.
+    mutable std::vector<std::pair<ERef, ERef>> constantFalsePairs;
+    // The select equalities asserted false, and some that were (dropped
+    // when next read); inFalseSelects marks the members.
+    mutable std::vector<PTRef> falseSelects;
+    mutable std::vector<char> inFalseSelects; // by term
+    // Per select (by ordinal), readPlace (below) of the current graph,
+    // filled with the quiet groups.
+    std::vector<ReadPlace> readPlace;
+    // What the last collect found: which groups are quiet, and the places.
+    mutable std::vector<char> quietOut;
+    mutable std::vector<ReadPlace> placeOut;
+    // Select equality term -> its pairs, a chain in pairNodes (index + 1,
+    // 0 for none).
+    struct PairNode {
+        ERef g, h;
+        uint32_t next;
+    };
+    mutable std::vector<PairNode> pairNodes;
+    mutable std::vector<uint32_t> pairHead; // by term
+
     // Storage of the last graph dropped from kept, reused by the next build.
     mutable std::vector<LemmaConditions> spareLemmas;
     vec<ArrayNode> spareNodes;
@@ -492,11 +549,13 @@ public:
     bool isGraphBuilt() const { return graphBuilt; }
     // The entries, pending ones collected first.
     std::vector<LemmaConditions> const& getLemmaConditions() {
+        completeEntries();
         for (LemmaConditions& lc : lemmaConditions)
             if (lc.pending) collectPending(lc);
         return lemmaConditions;
     }
-    // The entries as they are, pending ones included.
+    // The entries as they are, pending ones included and those left out of
+    // quiet groups missing.
     std::vector<LemmaConditions> const& lemmaEntries() const { return lemmaConditions; }
     // Whether entries may stay pending (for tests: off, every path is
     // walked at the build).
@@ -514,6 +573,31 @@ private:
         assert(cid < slotOfCid.size() && slotOfCid[cid] != 0);
         return slotOfCid[cid] - 1;
     }
+    // mkBinaryEq of the terms of the reads g (the later) and h, remembered.
+    PTRef selectEqualityOf(Logic& l, ERef g, ERef h) const;
+    // Notes the equality of a new pair of reads.
+    void notePair(ERef g, ERef h, PTRef eq) const;
+    // Whether every pair of reads of the group (n reads, in bucketCount
+    // buckets of repBucket) over one indexed representative and not equal
+    // already has its select equality.
+    bool groupPairsKnown(std::vector<ERef> const& group, std::size_t n, uint32_t bucketCount) const;
+    uint32_t selectOrd(ERef x) const {
+        uint32_t const cid = enodes[x].getCid();
+        assert(cid < selectOrdOfCid.size() && selectOrdOfCid[cid] != 0);
+        return selectOrdOfCid[cid] - 1;
+    }
+    void noteFalseSelect(PTRef eq) const;
+    // The entry of the pair of reads of a quiet group, in order, unless the
+    // pair makes none or has one.
+    void addQuietEntry(ERef g, ERef h);
+    // The entries of quiet groups' pairs whose select equality is false.
+    void addFalseQuietEntries();
+    // addQuietEntry for each pair of the select equality.
+    void addQuietEntries(PTRef eq);
+    bool isSelectEquality(PTRef eq) const { return eq.x < pairHead.size() && pairHead[eq.x] != 0; }
+    // Makes every entry of the quiet groups.
+    void completeEntries();
+    std::vector<LemmaConditions> collectLemmaConditions(Logic& l, bool quiet) const;
     // Marks eq as an index equality of the current group; notes a repeat.
     void markGroupEquality(PTRef eq) const;
     // New per-group marks of the index equalities.
