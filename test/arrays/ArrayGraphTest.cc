@@ -547,12 +547,12 @@ TEST_F(ArrayGraphTest, LemmaConditionsAreThoseOfEachPairsPath) {
 
 // Random graphs over arrays of indices, run in lockstep by two solvers on
 // one Egraph, one collecting every pair's conditions at the build and one
-// leaving pairs with an open select equality pending: assertions,
+// leaving pairs with an open select equality pending or out: assertions,
 // backtracks and checks must give the same conflicts, explanations, lemmas
 // and entries.
 TEST_F(ArrayGraphTest, PendingEntriesActAsCollectedOnes) {
     SRef const AI = logic.getArraySort(I, I);
-    int compared = 0, conflicts = 0, pendingSeen = 0;
+    int compared = 0, conflicts = 0, pendingSeen = 0, quietSeen = 0;
     for (unsigned seed = 0; seed < 60; seed++) {
         egraph = std::make_unique<Egraph>(config, logic);
         arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
@@ -647,23 +647,36 @@ TEST_F(ArrayGraphTest, PendingEntriesActAsCollectedOnes) {
             eager->getNewSplits(s2);
             ASSERT_EQ(s1.size(), s2.size()) << "seed " << seed << " step " << step;
             for (int k = 0; k < s1.size(); k++) EXPECT_EQ(s1[k], s2[k]) << "seed " << seed << " step " << step;
+            // The entries there are those of the full list, in its order;
+            // only entries of quiet groups whose select equality is open may
+            // be missing.
             std::vector<ArraySolver::LemmaConditions> const& raw = arrays->lemmaEntries();
             std::vector<ArraySolver::LemmaConditions> const& full = eager->getLemmaConditions();
-            ASSERT_EQ(raw.size(), full.size()) << "seed " << seed << " step " << step;
+            ASSERT_LE(raw.size(), full.size()) << "seed " << seed << " step " << step;
             std::vector<PTRef> lemmaAtoms;
-            for (std::size_t e = 0; e < raw.size(); e++) {
-                EXPECT_EQ(raw[e].selectEquality, full[e].selectEquality);
+            std::size_t r = 0;
+            for (std::size_t e = 0; e < full.size(); e++) {
                 EXPECT_FALSE(full[e].pending);
-                if (raw[e].pending) {
-                    pendingSeen++;
-                    EXPECT_NE(arrays->getPolarity(raw[e].selectEquality), l_False);
-                    EXPECT_GT(full[e].open, 0u);
-                } else {
-                    EXPECT_EQ(raw[e].openConditions(), full[e].openConditions()) << "seed " << seed << " step " << step;
-                }
                 lemmaAtoms.push_back(full[e].selectEquality);
                 for (PTRef c : full[e].conditions) lemmaAtoms.push_back(c);
+                bool const selectFalse = full[e].selectEquality == logic.getTerm_false() ||
+                                         arrays->getPolarity(full[e].selectEquality) == l_False;
+                if (r == raw.size() || raw[r].g != full[e].g || raw[r].h != full[e].h) {
+                    EXPECT_FALSE(selectFalse) << "seed " << seed << " step " << step;
+                    quietSeen++;
+                    continue;
+                }
+                EXPECT_EQ(raw[r].selectEquality, full[e].selectEquality);
+                if (raw[r].pending) {
+                    pendingSeen++;
+                    EXPECT_FALSE(selectFalse);
+                    EXPECT_GT(full[e].open, 0u);
+                } else {
+                    EXPECT_EQ(raw[r].openConditions(), full[e].openConditions()) << "seed " << seed << " step " << step;
+                }
+                r++;
             }
+            EXPECT_EQ(r, raw.size()) << "seed " << seed << " step " << step;
             // Now and then all collected, so that later steps start from
             // entries collected late.
             if (rng() % 4 == 0) {
@@ -677,7 +690,8 @@ TEST_F(ArrayGraphTest, PendingEntriesActAsCollectedOnes) {
     }
     EXPECT_GT(compared, 500);
     EXPECT_GT(conflicts, 20);
-    EXPECT_GT(pendingSeen, 500);
+    EXPECT_GT(pendingSeen, 150);
+    EXPECT_GT(quietSeen, 150);
 }
 
 } // namespace
