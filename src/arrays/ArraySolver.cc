@@ -133,7 +133,7 @@ void ArraySolver::clear() {
         }
         kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(lemmaConditions),
                                  std::move(selectsInfo), std::move(extCandidates), extCandidatesKnown,
-                                 std::move(quietGroup), std::move(readPlace), graphUndo});
+                                 std::move(quietGroup), std::move(readPlace), falsePairsPushed, graphUndo});
     }
     quietGroup.clear();
     readPlace.clear();
@@ -286,11 +286,12 @@ void ArraySolver::buildOrRevive() {
         builtKey.swap(g.key);
         quietGroup = std::move(g.quietGroup);
         readPlace = std::move(g.readPlace);
+        uint64_t const falseSeen = g.falseSeen;
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(hit));
         // What a build would leave out now; the graph is in place for the
         // entries to collect.
         for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
-        if (!quietGroup.empty()) addFalseQuietEntries();
+        if (!quietGroup.empty()) addFalseQuietEntries(falseSeen);
         graphBuilt = true;
         egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
         graphUndo = egraphUndoSeen;
@@ -324,13 +325,18 @@ bool ArraySolver::assertLit(PtAsgn p) {
     }
     if (p.sgn.isUndef()) return true;
     bool const selectEq = isSelectEquality(atom);
-    // Found by the builds of graphs with quiet groups.
+    bool const stale = graphBuilt && graphIsStale();
+    // Cleared first: the graph kept has no entry for the atom's pairs, so
+    // they must count as listed after it.
+    if (stale) clear();
+    // Found by the builds and revivals of graphs with quiet groups.
     if (selectEq) noteFalseSelect(atom);
-    if (graphBuilt && graphIsStale()) {
-        clear();
-        return true;
-    }
-    if (selectEq && !quietGroup.empty()) addQuietEntries(atom);
+    if (stale) return true;
+    if (selectEq && !quietGroup.empty())
+        for (uint32_t k = pairHead[atom.x]; k != 0; k = pairNodes[k - 1].next) {
+            PairNode const p = pairNodes[k - 1];
+            addQuietEntry(p.g, p.h);
+        }
     for (LemmaConditions& lc : lemmaConditions) {
         if (!lc.pending)
             lc.close(atom);
@@ -556,7 +562,7 @@ void ArraySolver::buildWeakEq() {
         if (q == 0) continue;
         quietGroup = quietOut;
         readPlace.swap(placeOut);
-        addFalseQuietEntries();
+        addFalseQuietEntries(0);
         break;
     }
     graphBuilt = true;
@@ -1052,8 +1058,10 @@ void ArraySolver::notePair(ERef g, ERef h, PTRef eq) const {
     if (pairHead.size() <= eq.x) pairHead.resize(eq.x + 1, 0);
     pairNodes.push_back(PairNode{g, h, pairHead[eq.x]});
     pairHead[eq.x] = static_cast<uint32_t>(pairNodes.size());
-    // Asserted false before any pair had it as its equality.
-    if (isAssertedFalse(eq)) noteFalseSelect(eq);
+    // Asserted false before this pair had it as its equality.
+    if (isAssertedFalse(eq))
+        falseSelects.push_back(FalsePair{eq, g, h, og, oh, static_cast<uint32_t>(pairNodes.size() - 1),
+                                         falsePairsPushed++});
 }
 
 bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n, uint32_t bucketCount) const {
@@ -1099,10 +1107,10 @@ bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n,
 }
 
 void ArraySolver::noteFalseSelect(PTRef eq) const {
-    if (inFalseSelects.size() <= eq.x) inFalseSelects.resize(eq.x + 1, 0);
-    if (inFalseSelects[eq.x]) return;
-    inFalseSelects[eq.x] = 1;
-    falseSelects.push_back(eq);
+    for (uint32_t k = eq.x < pairHead.size() ? pairHead[eq.x] : 0; k != 0; k = pairNodes[k - 1].next) {
+        PairNode const p = pairNodes[k - 1];
+        falseSelects.push_back(FalsePair{eq, p.g, p.h, selectOrd(p.g), selectOrd(p.h), k - 1, falsePairsPushed++});
+    }
 }
 
 void ArraySolver::addQuietEntry(ERef g, ERef h) {
@@ -1144,30 +1152,43 @@ void ArraySolver::addQuietEntry(ERef g, ERef h) {
     lemmaConditions.insert(at, std::move(entry));
 }
 
-void ArraySolver::addFalseQuietEntries() {
-    std::size_t live = 0;
-    for (std::size_t k = 0; k < falseSelects.size(); k++) {
-        PTRef const eq = falseSelects[k];
-        if (!isAssertedFalse(eq)) {
-            inFalseSelects[eq.x] = 0;
-            continue;
+void ArraySolver::addFalseQuietEntries(uint64_t from) {
+    std::size_t first = falseSelects.size();
+    if (from == 0) {
+        // Those no longer false go, and earlier listings of a pair: a
+        // kept graph may need the last one, made when its false spell began.
+        if (++pairListStamp == 0) {
+            std::fill(pairListMark.begin(), pairListMark.end(), 0);
+            pairListStamp = 1;
         }
-        falseSelects[live++] = eq;
+        if (pairListMark.size() < pairNodes.size()) pairListMark.resize(pairNodes.size(), 0);
+        std::size_t live = falseSelects.size();
+        for (std::size_t k = falseSelects.size(); k-- > 0;) {
+            FalsePair const p = falseSelects[k];
+            if (!isAssertedFalse(p.eq) || pairListMark[p.pair] == pairListStamp) continue;
+            pairListMark[p.pair] = pairListStamp;
+            falseSelects[--live] = p;
+        }
+        falseSelects.erase(falseSelects.begin(), falseSelects.begin() + static_cast<std::ptrdiff_t>(live));
+        first = 0;
+    } else {
+        // The list is in the order listed.
+        while (first > 0 && falseSelects[first - 1].seq >= from) first--;
     }
-    falseSelects.resize(live);
     // By position: an entry made here finds its equalities made, so
-    // nothing is added meanwhile, but the lists must not move.
-    for (std::size_t k = 0; k < falseSelects.size(); k++) addQuietEntries(falseSelects[k]);
+    // nothing is added meanwhile, but the list must not move.
+    for (std::size_t k = first; k < falseSelects.size(); k++) {
+        FalsePair const p = falseSelects[k];
+        if (!isAssertedFalse(p.eq)) continue;
+        ReadPlace const& pg = readPlace[p.ordG];
+        ReadPlace const& ph = readPlace[p.ordH];
+        if (pg.group == ph.group && pg.rep == ph.rep) addQuietEntry(p.g, p.h);
+    }
+    // Their equalities do not change, and a kept graph's are all known.
+    if (from != 0) return;
     for (std::size_t k = 0; k < constantFalsePairs.size(); k++) {
         std::pair<ERef, ERef> const gh = constantFalsePairs[k];
         addQuietEntry(gh.first, gh.second);
-    }
-}
-
-void ArraySolver::addQuietEntries(PTRef eq) {
-    for (uint32_t k = eq.x < pairHead.size() ? pairHead[eq.x] : 0; k != 0; k = pairNodes[k - 1].next) {
-        PairNode const p = pairNodes[k - 1];
-        addQuietEntry(p.g, p.h);
     }
 }
 

@@ -336,6 +336,9 @@ private:
         bool extCandidatesKnown;
         std::vector<char> quietGroup; // the graph's quietGroup and readPlace
         std::vector<ReadPlace> readPlace;
+        // falsePairsPushed when it was cleared: its entries were made for
+        // all pairs listed before.
+        uint64_t falseSeen;
         // Egraph undo stack size of the state it was made for; noUndo when
         // the stack was popped below it since (or the terms changed).
         std::size_t undoMark;
@@ -383,10 +386,20 @@ private:
     // The pairs (later read, earlier read) whose equality is the constant
     // false.
     mutable std::vector<std::pair<ERef, ERef>> constantFalsePairs;
-    // The select equalities asserted false, and some that were (dropped
-    // when next read); inFalseSelects marks the members.
-    mutable std::vector<PTRef> falseSelects;
-    mutable std::vector<char> inFalseSelects; // by term
+    // The pairs of the select equalities asserted false, listed each time
+    // one is asserted false, with the reads' ordinals; those no longer
+    // false, and all but the last listing of a pair, go at each build.
+    struct FalsePair {
+        PTRef eq;
+        ERef g, h;
+        uint32_t ordG, ordH;
+        uint32_t pair; // position in pairNodes
+        uint64_t seq;  // falsePairsPushed when it was listed
+    };
+    mutable uint64_t falsePairsPushed = 0;
+    mutable std::vector<FalsePair> falseSelects;
+    mutable std::vector<uint32_t> pairListMark; // by pair: stamp of the last build that kept it
+    mutable uint32_t pairListStamp = 0;
     // Per select (by ordinal), readPlace (below) of the current graph,
     // filled with the quiet groups.
     std::vector<ReadPlace> readPlace;
@@ -590,10 +603,9 @@ private:
     // The entry of the pair of reads of a quiet group, in order, unless the
     // pair makes none or has one.
     void addQuietEntry(ERef g, ERef h);
-    // The entries of quiet groups' pairs whose select equality is false.
-    void addFalseQuietEntries();
-    // addQuietEntry for each pair of the select equality.
-    void addQuietEntries(PTRef eq);
+    // The entries of quiet groups' pairs whose select equality is false,
+    // of the pairs listed from the given count on.
+    void addFalseQuietEntries(uint64_t from);
     bool isSelectEquality(PTRef eq) const { return eq.x < pairHead.size() && pairHead[eq.x] != 0; }
     // Makes every entry of the quiet groups.
     void completeEntries();
