@@ -1060,8 +1060,8 @@ void ArraySolver::notePair(ERef g, ERef h, PTRef eq) const {
     pairHead[eq.x] = static_cast<uint32_t>(pairNodes.size());
     // Asserted false before this pair had it as its equality.
     if (isAssertedFalse(eq))
-        falseSelects.push_back(FalsePair{eq, g, h, og, oh, static_cast<uint32_t>(pairNodes.size() - 1),
-                                         falsePairsPushed++});
+        falseSelects.push_back(
+            FalsePair{eq, g, h, og, oh, static_cast<uint32_t>(pairNodes.size() - 1), falsePairsPushed++});
 }
 
 bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n, uint32_t bucketCount) const {
