@@ -324,7 +324,7 @@ bool ArraySolver::assertLit(PtAsgn p) {
         return true;
     }
     if (p.sgn.isUndef()) return true;
-    bool const selectEq = isSelectEquality(atom);
+    bool const selectEq = listFalseSelects && isSelectEquality(atom);
     bool const stale = graphBuilt && graphIsStale();
     // Cleared first: the graph kept has no entry for the atom's pairs, so
     // they must count as listed after it.
@@ -560,6 +560,13 @@ void ArraySolver::buildWeakEq() {
     quietGroup.clear();
     for (char q : quietOut) {
         if (q == 0) continue;
+        if (!listFalseSelects) {
+            // The first quiet group: from now on the false select
+            // equalities are listed, starting with those on the trail.
+            listFalseSelects = true;
+            for (PtAsgn const& a : assertedEqualities)
+                if (a.sgn == l_False && isSelectEquality(a.tr)) noteFalseSelect(a.tr);
+        }
         quietGroup = quietOut;
         readPlace.swap(placeOut);
         addFalseQuietEntries(0);
@@ -960,6 +967,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
             repStamp = 1;
         }
         uint32_t bucketCount = 0;
+        std::size_t pairs = 0; // pairs of reads over one indexed representative
         for (std::size_t x = 0; x < n; x++) {
             readRoot[x] = root(group[x]);
             NodeRef const A = classToNode.at(root(partsOf(group[x]).array));
@@ -980,17 +988,21 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
                 bucketCount++;
             }
             repBucket[x] = repOf[rep.x];
+            pairs += buckets[repBucket[x]].size();
+            buckets[repBucket[x]].push_back(0); // counts until the pair loop
             if (quiet) placeOut[selectOrd(group[x])].rep = rep;
         }
         // Only reads over the same indexed representative pair up; walking
         // each one's bucket in order keeps the entries in the order of the
         // plain loop over all earlier reads.
+        for (uint32_t b = 0; b < bucketCount; b++) buckets[b].clear();
         auto startOf = [&traversal, I](WalkStart& w) {
             if (w.secondaryCount == ~0u) w = traversal.walkStart(w.node, I);
         };
         // Quiet when every pair the loop below would make an entry for has
         // its select equality already.
-        if (defer && quiet && groupPairsKnown(group, n, bucketCount)) {
+        // Few pairs cost less to walk than to keep track of.
+        if (defer && quiet && pairs >= minQuietPairs && groupPairsKnown(group, n, bucketCount)) {
             quietOut[gk] = 1;
             continue;
         }
@@ -1059,7 +1071,7 @@ void ArraySolver::notePair(ERef g, ERef h, PTRef eq) const {
     pairNodes.push_back(PairNode{g, h, pairHead[eq.x]});
     pairHead[eq.x] = static_cast<uint32_t>(pairNodes.size());
     // Asserted false before this pair had it as its equality.
-    if (isAssertedFalse(eq))
+    if (listFalseSelects && isAssertedFalse(eq))
         falseSelects.push_back(
             FalsePair{eq, g, h, og, oh, static_cast<uint32_t>(pairNodes.size() - 1), falsePairsPushed++});
 }

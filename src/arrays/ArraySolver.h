@@ -397,6 +397,8 @@ private:
         uint64_t seq;  // falsePairsPushed when it was listed
     };
     mutable uint64_t falsePairsPushed = 0;
+    bool listFalseSelects = false; // set with the first quiet group
+    std::size_t minQuietPairs = 32; // groups with fewer pairs are never quiet
     mutable std::vector<FalsePair> falseSelects;
     mutable std::vector<uint32_t> pairListMark; // by pair: stamp of the last build that kept it
     mutable uint32_t pairListStamp = 0;
@@ -573,6 +575,8 @@ public:
     // Whether entries may stay pending (for tests: off, every path is
     // walked at the build).
     void setDeferConditions(bool on) { deferConditions = on; }
+    // The fewest pairs of reads a group needs to be left quiet (for tests).
+    void setMinQuietPairs(std::size_t n) { minQuietPairs = n; }
     NodeRef nodeOfClass(ERef e) const;
     vec<PTRef> const& pendingSplits() const { return splitClauses; }
     vec<PtAsgn> const& getExplanation() const { return explanation; }

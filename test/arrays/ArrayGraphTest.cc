@@ -558,6 +558,8 @@ TEST_F(ArrayGraphTest, PendingEntriesActAsCollectedOnes) {
         arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
         auto eager = std::make_unique<ArraySolver>(logic, *egraph, config);
         eager->setDeferConditions(false);
+        // Quiet groups from the first build on, or only once groups grow.
+        arrays->setMinQuietPairs(seed % 3 == 0 ? 4 : 0);
         std::mt19937 rng(1300 + seed);
         auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
         std::string const tag = "q" + std::to_string(seed) + "_";
