@@ -26,7 +26,9 @@
 // end at a root, and lemmaConditions/selectsInfo describe the current
 // classes. Every true equality and every backtrack clears the graph; the
 // next check rebuilds it, walking the paths of the pairs whose select
-// equality is false only.
+// equality is false only. Groups of reads whose pairs would make no new
+// term get no entry for a pair with an open select equality until a
+// complete check needs them all; lemmaConditions is in pair-loop order.
 #pragma once
 
 #include "euf/Enode.h"
@@ -313,12 +315,6 @@ private:
     std::size_t egraphUndoSeen = 0;    // Egraph undo entries already checked for merges
     std::vector<uint64_t> falseAtoms;  // by term: one bit per atom whose recorded polarity is false
 
-    // The graph is a function of the classes of the declared terms: the
-    // roots of the array terms, of the stores' indices and of the selects
-    // and their indices (buildKey). A cleared graph is kept with its key;
-    // when the classes come back to it (a backtrack, a merge outside the
-    // arrays) the next check revives it instead of building it again.
-    // A few graphs are kept, the most recently cleared last.
     // Where the pair loop of a graph has a select: its group, its position
     // there, and the indexed representative of its array's node for the
     // group's index (none in a group of one).
@@ -326,6 +322,13 @@ private:
         uint32_t group, pos;
         NodeRef rep;
     };
+
+    // The graph is a function of the classes of the declared terms: the
+    // roots of the array terms, of the stores' indices and of the selects
+    // and their indices (buildKey). A cleared graph is kept with its key;
+    // when the classes come back to it (a backtrack, a merge outside the
+    // arrays) the next check revives it instead of building it again.
+    // A few graphs are kept, the most recently cleared last.
     struct KeptGraph {
         std::vector<uint32_t> key; // buildKey() when it was built
         uint64_t keyHash;          // its hash
@@ -370,9 +373,9 @@ private:
     // reader of the entries) asks. By group number of the current graph;
     // empty when every entry is there.
     std::vector<char> quietGroup;
-    // Per select (by its ordinal, given by first appearance), the ordinals
-    // of the selects its equality was made with: a bit row each. Only kept
-    // for up to maxQuietSelects selects.
+    // Selects are numbered by first appearance (ordinals). Per select, the
+    // ordinals of the selects its equality was made with, a bit row each;
+    // quiet groups only while there are at most maxQuietSelects selects.
     static constexpr uint32_t maxQuietSelects = 8192;
     std::vector<uint32_t> selectOrdOfCid; // by enode class identifier: ordinal + 1, 0 for none
     uint32_t selectOrdCount = 0;
@@ -397,7 +400,7 @@ private:
         uint64_t seq;  // falsePairsPushed when it was listed
     };
     mutable uint64_t falsePairsPushed = 0;
-    bool listFalseSelects = false; // set with the first quiet group
+    bool listFalseSelects = false;  // set with the first quiet group
     std::size_t minQuietPairs = 32; // groups with fewer pairs are never quiet
     mutable std::vector<FalsePair> falseSelects;
     mutable std::vector<uint32_t> pairListMark; // by pair: stamp of the last build that kept it
