@@ -288,6 +288,7 @@ void ArraySolver::buildOrRevive() {
         readPlace = std::move(g.readPlace);
         uint64_t const falseSeen = g.falseSeen;
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(hit));
+        graphRevivals++;
         // What a build would leave out now; the graph is in place for the
         // entries to collect.
         for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
@@ -296,6 +297,7 @@ void ArraySolver::buildOrRevive() {
         egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
         graphUndo = egraphUndoSeen;
     } else {
+        graphBuilds++;
         buildWeakEq();
         builtKey.swap(keyScratch);
     }
@@ -556,7 +558,17 @@ void ArraySolver::buildWeakEq() {
         if (classToNode.emplace(r, NodeRef{static_cast<uint32_t>(nodes.size())})) nodes.push(ArrayNode(r));
     }
     for (ERef s : storeList) merge(s);
-    lemmaConditions = collectLemmaConditions(logic, deferConditions);
+    // Quiet groups save walks at builds and cost a little at every
+    // revival and false select equality: worth it unless revivals are far
+    // more frequent than builds.
+    bool const quiet = deferConditions && graphRevivals <= revivalsPerBuild * graphBuilds;
+    if (!quiet && listFalseSelects &&
+        std::none_of(kept.begin(), kept.end(), [](KeptGraph const& g) { return !g.quietGroup.empty(); })) {
+        // No graph needs the list: it is made again from the trail.
+        listFalseSelects = false;
+        falseSelects.clear();
+    }
+    lemmaConditions = collectLemmaConditions(logic, quiet);
     quietGroup.clear();
     for (char q : quietOut) {
         if (q == 0) continue;
@@ -1118,7 +1130,28 @@ bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n,
     return true;
 }
 
+void ArraySolver::compactFalseSelects() const {
+    // Those no longer false go, and earlier listings of a pair: a kept
+    // graph may need the last one, made when its false spell began.
+    if (++pairListStamp == 0) {
+        std::fill(pairListMark.begin(), pairListMark.end(), 0);
+        pairListStamp = 1;
+    }
+    if (pairListMark.size() < pairNodes.size()) pairListMark.resize(pairNodes.size(), 0);
+    std::size_t live = falseSelects.size();
+    for (std::size_t k = falseSelects.size(); k-- > 0;) {
+        FalsePair const p = falseSelects[k];
+        if (!isAssertedFalse(p.eq) || pairListMark[p.pair] == pairListStamp) continue;
+        pairListMark[p.pair] = pairListStamp;
+        falseSelects[--live] = p;
+    }
+    falseSelects.erase(falseSelects.begin(), falseSelects.begin() + static_cast<std::ptrdiff_t>(live));
+    compactAt = 2 * falseSelects.size() + 1024;
+}
+
 void ArraySolver::noteFalseSelect(PTRef eq) const {
+    // Between builds the list would grow with every assertion.
+    if (falseSelects.size() >= compactAt) compactFalseSelects();
     for (uint32_t k = eq.x < pairHead.size() ? pairHead[eq.x] : 0; k != 0; k = pairNodes[k - 1].next) {
         PairNode const p = pairNodes[k - 1];
         falseSelects.push_back(FalsePair{eq, p.g, p.h, selectOrd(p.g), selectOrd(p.h), k - 1, falsePairsPushed++});
@@ -1167,21 +1200,7 @@ void ArraySolver::addQuietEntry(ERef g, ERef h) {
 void ArraySolver::addFalseQuietEntries(uint64_t from) {
     std::size_t first = falseSelects.size();
     if (from == 0) {
-        // Those no longer false go, and earlier listings of a pair: a
-        // kept graph may need the last one, made when its false spell began.
-        if (++pairListStamp == 0) {
-            std::fill(pairListMark.begin(), pairListMark.end(), 0);
-            pairListStamp = 1;
-        }
-        if (pairListMark.size() < pairNodes.size()) pairListMark.resize(pairNodes.size(), 0);
-        std::size_t live = falseSelects.size();
-        for (std::size_t k = falseSelects.size(); k-- > 0;) {
-            FalsePair const p = falseSelects[k];
-            if (!isAssertedFalse(p.eq) || pairListMark[p.pair] == pairListStamp) continue;
-            pairListMark[p.pair] = pairListStamp;
-            falseSelects[--live] = p;
-        }
-        falseSelects.erase(falseSelects.begin(), falseSelects.begin() + static_cast<std::ptrdiff_t>(live));
+        compactFalseSelects();
         first = 0;
     } else {
         // The list is in the order listed.

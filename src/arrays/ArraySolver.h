@@ -400,11 +400,15 @@ private:
         uint64_t seq;  // falsePairsPushed when it was listed
     };
     mutable uint64_t falsePairsPushed = 0;
-    bool listFalseSelects = false;  // set with the first quiet group
-    std::size_t minQuietPairs = 32; // groups with fewer pairs are never quiet
+    // Set with the first quiet group, unset when no graph is quiet.
+    bool listFalseSelects = false;
+    uint64_t graphBuilds = 0, graphRevivals = 0;
+    static constexpr uint64_t revivalsPerBuild = 8; // above it, no group is left quiet
+    std::size_t minQuietPairs = 32;                 // groups with fewer pairs are never quiet
     mutable std::vector<FalsePair> falseSelects;
     mutable std::vector<uint32_t> pairListMark; // by pair: stamp of the last build that kept it
     mutable uint32_t pairListStamp = 0;
+    mutable std::size_t compactAt = 1024; // list size at which assertions compact it
     // Per select (by ordinal), readPlace (below) of the current graph,
     // filled with the quiet groups.
     std::vector<ReadPlace> readPlace;
@@ -607,6 +611,9 @@ private:
         return selectOrdOfCid[cid] - 1;
     }
     void noteFalseSelect(PTRef eq) const;
+    // Drops the listed pairs not false now and all but the last listing of
+    // each pair.
+    void compactFalseSelects() const;
     // The entry of the pair of reads of a quiet group, in order, unless the
     // pair makes none or has one.
     void addQuietEntry(ERef g, ERef h);
