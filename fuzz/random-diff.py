@@ -1163,6 +1163,8 @@ class Checker:
                 for pair in resp:
                     if isinstance(pair, list) and len(pair) == 2 and \
                             pair[1] == "unknown" and pair[0] in named_now:
+                        if not_boolean(ev, named_now[pair[0]]):
+                            continue   # (a shrunk script may name 0.0)
                         # Not wrong, but a model decides every term; kept
                         # apart from wrong values.
                         unknown = unknown or Failure(
@@ -1219,6 +1221,15 @@ def plain_symbols(e):
     if len(e) > 2 and e[0] == "|" and SIMPLE_SYMBOL.fullmatch(e[1:-1]):
         return e[1:-1]
     return e
+
+
+def not_boolean(ev, term):
+    """Whether term has a value other than a Boolean under the model: a
+    named term get-assignment answers unknown for."""
+    try:
+        return not isinstance(ev.eval(term, []), bool)
+    except smt2check.NotEvaluable:
+        return False
 
 
 def compare(ev, term, value):
