@@ -981,7 +981,9 @@ private:
             gates.push_back(Gate{values.size() - 1, symOf(a), std::move(args)});
             if (gates.size() > maxConnectives) return l_Undef;
         }
-        if (open.empty()) return l_Undef;
+        // With no open atom the connectives are evaluated once: an existing
+        // one, which the search left without value, may have atoms whose
+        // value only their linear form gives.
         // Open comparisons over one sum, with the bounds that the search's
         // atoms over it give.
         struct Sum {
