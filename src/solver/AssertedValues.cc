@@ -1,5 +1,6 @@
 #include "solver/AssertedValues.h"
 
+#include "solver/ConnectiveValue.h"
 #include "terms/Logic.h"
 
 #include <utility>
@@ -111,7 +112,46 @@ lbool AssertedValues::valueOf(PTRef t) {
         flip = !flip;
     }
     auto const it = forced.find(t);
-    return it == forced.end() ? l_Undef : it->second != flip ? l_True : l_False;
+    if (it != forced.end()) return it->second != flip ? l_True : l_False;
+    lbool const v = fromArguments(t);
+    return flip ? v ^ true : v;
+}
+
+lbool AssertedValues::fromArguments(PTRef root) {
+    // A connective over Bool arguments takes its value from theirs: forced
+    // ones and those of the search.
+    Logic const& logic = solver.getLogic();
+    auto connective = [&](PTRef t) {
+        if (!logic.isBooleanOperator(t)) return false;
+        for (PTRef c : logic.getPterm(t))
+            if (logic.getSortRef(c) != logic.getSort_bool()) return false;
+        return logic.getPterm(t).size() > 0;
+    };
+    if (!connective(root)) return l_Undef;
+    std::vector<std::pair<PTRef, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto const [t, expanded] = stack.back();
+        stack.pop_back();
+        if (derived.count(t) != 0) continue;
+        auto const f = forced.find(t);
+        bool const leaf = f != forced.end() || !connective(t);
+        if (leaf || !expanded) {
+            if (leaf) {
+                derived.emplace(t, f != forced.end() ? (f->second ? l_True : l_False) : searchValue(t));
+                continue;
+            }
+            stack.emplace_back(t, true);
+            for (PTRef c : logic.getPterm(t))
+                if (derived.count(c) == 0) stack.emplace_back(c, false);
+            continue;
+        }
+        vec<lbool> args;
+        for (PTRef c : logic.getPterm(t)) args.push(derived.at(c));
+        lbool v = connectiveValue(logic, logic.getSymRef(t), args);
+        if (v == l_Undef) v = searchValue(t);
+        derived.emplace(t, v);
+    }
+    return derived.at(root);
 }
 
 } // namespace tallisk

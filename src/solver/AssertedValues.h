@@ -25,18 +25,21 @@ public:
     // solver must outlive this object.
     explicit AssertedValues(MainSolver const& solver) : solver(solver) {}
 
-    // The value forced on t, or on a term t negates; undefined when the
+    // The value forced on t, or on a term t negates, or that a connective
+    // takes from such values and the search's; undefined when the
     // assertions force none.
     lbool valueOf(PTRef t);
 
 private:
     void read();
     lbool searchValue(PTRef t);
+    lbool fromArguments(PTRef t);
 
     MainSolver const& solver;
     bool readDone = false;
     std::unordered_map<PTRef, bool, PTRefHash> forced; // term -> the value forced on it
     std::unordered_map<PTRef, lbool, PTRefHash> searchValues;
+    std::unordered_map<PTRef, lbool, PTRefHash> derived; // connectives valued from their arguments
     static constexpr int maxRewrittenLookups = 256;
     int rewrittenLookups = 0;
 };

@@ -6,9 +6,10 @@
 ; condition that is false once p1 is replaced by true forces its else
 ; branch. k8, k9: each xor's other side holds, once by a read of a write
 ; at its own index (p1), once since a remainder by 4 is never 5. k10: an
-; asserted read of a write at its own index is the written element.
+; asserted read of a write at its own index is the written element. k11:
+; a conjunction over the negation of an asserted read.
 ; EXPECT: sat
-; EXPECT: ((k1 true) (k2 false) (k3 true) (k4 true) (k5 true) (k6 true) (k7 true) (k8 false) (k9 false) (k10 true))
+; EXPECT: ((k1 true) (k2 false) (k3 true) (k4 true) (k5 true) (k6 true) (k7 true) (k8 false) (k9 false) (k10 true) (k11 false))
 (set-option :global-declarations true)
 (set-logic QF_ALIA)
 (declare-fun n4 () Int)
@@ -37,5 +38,7 @@
 (assert (xor (! (> n11 (select a 0)) :named k8) (select (store b n12 p1) n12)))
 (assert (xor (! (> n12 (select a 1)) :named k9) (distinct (mod n11 4) 5)))
 (assert (select (store b n11 (! (distinct n4 0 n5) :named k10)) n11))
+(assert (select b (+ n4 5)))
+(assert (ite (! (and (not (select b (+ n4 5))) p1) :named k11) p1 true))
 (check-sat)
 (get-assignment)
