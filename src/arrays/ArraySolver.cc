@@ -1051,10 +1051,6 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
     return result;
 }
 
-} // namespace tallisk
-
-namespace tallisk {
-
 PTRef ArraySolver::selectEqualityOf(Logic& l, ERef g, ERef h) const {
     PTRef const gt = termOf(g);
     PTRef const ht = termOf(h);
