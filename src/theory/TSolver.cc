@@ -29,17 +29,7 @@ void TSolver::pushBacktrackPoint() {
     deductionsLast.push(deductionsNext);
 }
 
-void TSolver::popBacktrackPoint() {
-    deductionsNext = deductionsLast.last();
-    deductionsLast.pop();
-    size_t const limit = deductionsLim.last();
-    deductionsLim.pop();
-    while (static_cast<size_t>(deductions.size()) > limit) {
-        // The entry stays, with an undefined value.
-        setPolarity(deductions.last().tr, l_Undef);
-        deductions.pop();
-    }
-}
+void TSolver::popBacktrackPoint() { popBaseBacktrackPoints(1); }
 
 void TSolver::popBacktrackPoints(unsigned int n) {
     for (unsigned int i = 0; i < n; i++) popBacktrackPoint();
@@ -54,6 +44,7 @@ void TSolver::popBaseBacktrackPoints(unsigned int n) {
     deductionsLast.shrink(static_cast<int>(n));
     deductionsLim.shrink(static_cast<int>(n));
     while (static_cast<size_t>(deductions.size()) > limit) {
+        // The entry stays, with an undefined value.
         setPolarity(deductions.last().tr, l_Undef);
         deductions.pop();
     }

@@ -210,9 +210,9 @@ public:
     int backtrackLevel() const { return deductionsLim.size(); }
 
 protected:
-    // What n calls of the base's popBacktrackPoint do, in one step: the
-    // cursor of the lowest point comes back and the deductions above it are
-    // dropped, last first.
+    // Pops n of the base's backtrack points in one step (the base's
+    // popBacktrackPoint is n = 1): the cursor of the lowest point comes back
+    // and the deductions above it are dropped, last first.
     void popBaseBacktrackPoints(unsigned int n);
 };
 

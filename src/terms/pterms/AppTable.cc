@@ -79,7 +79,7 @@ AppTable::AppTable(AppTable&& other) noexcept
 
 AppTable& AppTable::operator=(AppTable&& other) noexcept {
     if (this != &other) {
-        freeSlots(slots, slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1);
+        freeSlots(slots, slotCount());
         slots = other.slots;
         mask = other.mask;
         count = other.count;
@@ -94,10 +94,10 @@ AppTable& AppTable::operator=(AppTable&& other) noexcept {
     return *this;
 }
 
-AppTable::~AppTable() { freeSlots(slots, slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1); }
+AppTable::~AppTable() { freeSlots(slots, slotCount()); }
 
 void AppTable::clear() {
-    freeSlots(slots, slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1);
+    freeSlots(slots, slotCount());
     slots = nullptr;
     mask = 0;
     count = 0;
@@ -106,8 +106,7 @@ void AppTable::clear() {
 }
 
 uint64_t AppTable::bytes() const {
-    uint64_t const slotCount = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
-    return slotCount * sizeof(Slot) + static_cast<uint64_t>(side.capacity()) * sizeof(uint32_t);
+    return slotCount() * sizeof(Slot) + static_cast<uint64_t>(side.capacity()) * sizeof(uint32_t);
 }
 
 uint32_t AppTable::hashOf(SymRef sym, PTRef const* args, int n) {
@@ -187,8 +186,7 @@ uint32_t AppTable::copyKey(PTLKey const& key, PTRef value) {
 void AppTable::set(PtermAllocator const& pta, PTLKey const& key, PTRef value, bool ownRecord) {
     flush(); // the key may be pending
     uint32_t const h = hashOf(key.sym, key.args.begin(), key.args.size());
-    bool const full =
-        slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3;
+    bool const full = fullForOneMore();
     if (slots != nullptr) {
         Slot& s = slots[probe(pta, h, key)];
         if (s.ref != emptyRef) {
@@ -243,7 +241,7 @@ void AppTable::flush() {
 }
 
 void AppTable::place(Slot s) {
-    if (slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > (static_cast<uint64_t>(mask) + 1) * 3) grow();
+    if (fullForOneMore()) grow();
     uint32_t i = s.hash & mask;
     while (slots[i].ref != emptyRef) i = (i + 1) & mask;
     slots[i] = s;
@@ -251,7 +249,7 @@ void AppTable::place(Slot s) {
 }
 
 void AppTable::grow() {
-    uint64_t const oldSize = slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1;
+    uint64_t const oldSize = slotCount();
     uint64_t const newSize = oldSize == 0 ? 1024 : oldSize * 2;
     if (newSize > (uint64_t(1) << 31)) throw OutOfMemoryException();
     uint32_t const newMask = static_cast<uint32_t>(newSize - 1);

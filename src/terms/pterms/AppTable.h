@@ -97,6 +97,11 @@ private:
     Slot pending[maxPending]; // own-record keys not in the slots yet
     int npending = 0;
 
+    // The slot count (0 before the first key).
+    uint64_t slotCount() const { return slots == nullptr ? 0 : static_cast<uint64_t>(mask) + 1; }
+    // Whether one more key would pass three quarters of the slots.
+    bool fullForOneMore() const { return slots == nullptr || (static_cast<uint64_t>(count) + 1) * 4 > slotCount() * 3; }
+
     // Enters the pending keys into the slots.
     void flush();
     // Enters one own-record key into the slots, growing them first when full.
