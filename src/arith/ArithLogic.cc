@@ -4,6 +4,7 @@
 #include "arith/ArithLogic.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/HugePages.h"
 #include "foundation/Sort.h"
 #include "terms/Rewriter.h"
 
@@ -436,8 +437,11 @@ void ArithLogic::insertNumeralSlot(NumeralSlot const& slot) {
 
 void ArithLogic::rememberNumeral(PTRef t) {
     if (4 * (numeralCount + 1) > 3 * numeralSlots.size()) {
-        std::vector<NumeralSlot> old(numeralSlots.empty() ? 1024 : 2 * numeralSlots.size(),
-                                     NumeralSlot{0, PTRef::Undef, 0, 0});
+        std::size_t const n = numeralSlots.empty() ? 1024 : 2 * numeralSlots.size();
+        std::vector<NumeralSlot> old;
+        old.reserve(n);
+        adviseHugePages(old.data(), n * sizeof(NumeralSlot)); // probed at random: before the first touch
+        old.assign(n, NumeralSlot{0, PTRef::Undef, 0, 0});
         old.swap(numeralSlots);
         numeralCount = 0;
         for (NumeralSlot const& slot : old)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foundation/Exceptions.h"
+#include "foundation/HugePages.h"
 
 #include <cassert>
 #include <cstddef>
@@ -64,7 +65,9 @@ public:
         }
         // No object may exceed PTRDIFF_MAX bytes; refuse before the count wraps.
         if (newCap > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(T)) throw OutOfMemoryException();
-        memory = reallocOrThrow(memory, static_cast<std::size_t>(newCap) * sizeof(T));
+        std::size_t const bytes = static_cast<std::size_t>(newCap) * sizeof(T);
+        memory = reallocOrThrow(memory, bytes);
+        adviseHugePages(memory, bytes);
         cap = newCap;
         assert(cap > 0);
     }
