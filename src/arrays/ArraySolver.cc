@@ -233,7 +233,11 @@ uint64_t ArraySolver::buildKey(std::vector<uint32_t>& key) {
     refreshTermLists();
     key.resize(keyEnodes.size());
     uint64_t h = 0;
-    for (std::size_t k = 0; k < keyEnodes.size(); k++) {
+    std::size_t const n = keyEnodes.size();
+    for (std::size_t k = 0; k < n; k++) {
+        // The enodes lie apart in the store: each is a cache miss unless
+        // loaded ahead.
+        if (k + keyPrefetch < n) __builtin_prefetch(&enodes[keyEnodes[k + keyPrefetch]]);
         uint32_t const r = root(keyEnodes[k]).x;
         key[k] = r;
         h = (h ^ r) * 0x100000001b3ull;
@@ -278,7 +282,11 @@ void ArraySolver::buildOrRevive() {
         KeptGraph& g = kept[hit];
         nodes = std::move(g.nodes);
         classToNode.clear();
-        for (int n = 0; n < nodes.size(); n++) classToNode.emplace(nodes[n].eref, NodeRef{static_cast<uint32_t>(n)});
+        for (int n = 0; n < nodes.size(); n++) {
+            if (n + static_cast<int>(keyPrefetch) < nodes.size())
+                __builtin_prefetch(&enodes[nodes[n + static_cast<int>(keyPrefetch)].eref]);
+            classToNode.emplace(nodes[n].eref, NodeRef{static_cast<uint32_t>(n)});
+        }
         lemmaConditions = std::move(g.lemmaConditions);
         selectsInfo = std::move(g.selectsInfo);
         extCandidates = std::move(g.extCandidates);
@@ -591,8 +599,8 @@ void ArraySolver::buildWeakEq() {
 
 void ArraySolver::merge(ERef s) {
     TermParts const parts = partsOf(s);
-    NodeRef const d = classToNode.at(root(parts.array));
-    NodeRef const e = classToNode.at(root(s));
+    NodeRef const d = classToNode.atClassOf(parts.array);
+    NodeRef const e = classToNode.atClassOf(s);
     ERef const k = root(parts.index);
     if (d == e) return;
     makeWeakRepresentative(d);
@@ -751,15 +759,18 @@ bool ArraySolver::allIndexEqualitiesKnown(ERef I) const {
             known.unknown.push_back(known.scanned);
     // A path modulo I passes no store whose index is in I's class.
     std::vector<uint32_t>& u = known.unknown;
-    std::size_t kept = 0;
-    bool all = true;
-    for (std::size_t k = 0; k < u.size(); k++) {
-        if (knownEquality(indexEqualities, t, termOf(slotIndex[u[k]])) != PTRef::Undef) continue;
-        u[kept++] = u[k];
-        if (root(slotIndex[u[k]]) != I) all = false;
+    // Equalities are only added: with the table as it was at the last look,
+    // the unknown ones are still unknown.
+    if (known.tableSize != indexEqualities.size()) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < u.size(); k++)
+            if (knownEquality(indexEqualities, t, termOf(slotIndex[u[k]])) == PTRef::Undef) u[kept++] = u[k];
+        u.resize(kept);
+        known.tableSize = indexEqualities.size();
     }
-    u.resize(kept);
-    return all;
+    for (uint32_t k : u)
+        if (root(slotIndex[k]) != I) return false;
+    return true;
 }
 
 void ArraySolver::collectPending(LemmaConditions& lc) const {
@@ -770,8 +781,8 @@ void ArraySolver::collectPending(LemmaConditions& lc) const {
     newIndexEqStamp();
     Traversal const traversal(*this);
     IndexList S(*this);
-    NodeRef const A = classToNode.at(root(partsOf(lc.g).array));
-    NodeRef const B = classToNode.at(root(partsOf(lc.h).array));
+    NodeRef const A = classToNode.atClassOf(partsOf(lc.g).array);
+    NodeRef const B = classToNode.atClassOf(partsOf(lc.h).array);
     computePairLemma(logic, traversal, S, I, lc.g, lc.h, traversal.walkStart(A, I), traversal.walkStart(B, I), lc);
     lc.pending = false;
 }
@@ -781,8 +792,12 @@ std::unordered_set<PTRef, PTRefHash> ArraySolver::LemmaConditions::openCondition
 }
 
 void ArraySolver::computePrimaryDepths() const {
-    primaryIndexRoot.resize(static_cast<std::size_t>(nodes.size()));
-    primarySlot.resize(static_cast<std::size_t>(nodes.size()));
+    std::size_t const count = static_cast<std::size_t>(nodes.size());
+    primaryIndexRoot.resize(count);
+    primarySlot.resize(count);
+    // The primary forest as child lists, by the position of each node's
+    // children in childNodes.
+    childStart.assign(count + 1, 0);
     for (int n = 0; n < nodes.size(); n++) {
         if (!nodes[n].hasPrimary()) {
             primaryIndexRoot[static_cast<std::size_t>(n)] = ERef_Undef;
@@ -792,22 +807,75 @@ void ArraySolver::computePrimaryDepths() const {
         ERef const index = getIndexFromStore(nodes[n].primaryStore);
         primaryIndexRoot[static_cast<std::size_t>(n)] = root(index);
         primarySlot[static_cast<std::size_t>(n)] = indexSlot(index);
+        childStart[nodes[n].primaryTarget.x + 1]++;
     }
-    primaryDepth.assign(static_cast<std::size_t>(nodes.size()), 0);
-    std::vector<NodeRef> path;
-    std::vector<char> known(static_cast<std::size_t>(nodes.size()), 0);
-    for (int n = 0; n < nodes.size(); n++) {
-        NodeRef m{static_cast<uint32_t>(n)};
-        while (!known[m.x] && nodes[static_cast<int>(m.x)].hasPrimary()) {
-            path.push_back(m);
-            m = nodes[static_cast<int>(m.x)].primaryTarget;
+    for (std::size_t n = 0; n < count; n++) childStart[n + 1] += childStart[n];
+    childNodes.resize(count);
+    childFill.assign(childStart.begin(), childStart.end() - 1);
+    for (int n = 0; n < nodes.size(); n++)
+        if (nodes[n].hasPrimary())
+            childNodes[childFill[nodes[n].primaryTarget.x]++] = NodeRef{static_cast<uint32_t>(n)};
+    // Depths, tree roots and entry and exit times of a walk down each tree:
+    // m lies on n's primary path when tin[m] <= tin[n] < tout[m].
+    primaryDepth.assign(count, 0);
+    primaryTin.assign(count, ~uint32_t(0));
+    primaryTout.resize(count);
+    primaryTreeRoot.resize(count);
+    primaryOrder.resize(count);
+    uint32_t clock = 0;
+    std::vector<std::pair<NodeRef, uint32_t>>& stack = dfsScratch;
+    for (std::size_t r = 0; r < count; r++) {
+        if (nodes[static_cast<int>(r)].hasPrimary()) continue;
+        NodeRef const top{static_cast<uint32_t>(r)};
+        primaryOrder[clock] = top;
+        primaryTin[r] = clock++;
+        primaryTreeRoot[r] = top;
+        stack.assign(1, {top, childStart[r]});
+        while (!stack.empty()) {
+            NodeRef const v = stack.back().first;
+            uint32_t& next = stack.back().second;
+            if (next == childStart[v.x + 1]) {
+                primaryTout[v.x] = clock;
+                stack.pop_back();
+                continue;
+            }
+            NodeRef const c = childNodes[next++];
+            primaryDepth[c.x] = primaryDepth[v.x] + 1;
+            primaryOrder[clock] = c;
+            primaryTin[c.x] = clock++;
+            primaryTreeRoot[c.x] = top;
+            stack.emplace_back(c, childStart[c.x]);
         }
-        unsigned d = primaryDepth[m.x];
-        known[m.x] = 1;
-        while (!path.empty()) {
-            primaryDepth[path.back().x] = ++d;
-            known[path.back().x] = 1;
-            path.pop_back();
+    }
+    // Every node sits in one tree: the old walks would not end otherwise.
+    assert(clock == count);
+    // Per group of reads, the nodes whose primary index is the group's, in
+    // the order of entry, each with the nearest of them above it.
+    specialStart.assign(groupCount + 1, 0);
+    for (std::size_t n = 0; n < count; n++) {
+        if (primaryIndexRoot[n] == ERef_Undef) continue;
+        uint32_t const cid = enodes[primaryIndexRoot[n]].getCid();
+        if (cid < groupMark.size() && groupMark[cid] == groupStamp) specialStart[groupOf[cid] + 1]++;
+    }
+    for (uint32_t g = 0; g < groupCount; g++) specialStart[g + 1] += specialStart[g];
+    specialNodes.resize(specialStart[groupCount]);
+    specialParent.resize(specialStart[groupCount]);
+    childFill.assign(specialStart.begin(), specialStart.end() - 1);
+    for (std::size_t t = 0; t < count; t++) {
+        std::size_t const n = primaryOrder[t].x;
+        if (primaryIndexRoot[n] == ERef_Undef) continue;
+        uint32_t const cid = enodes[primaryIndexRoot[n]].getCid();
+        if (cid < groupMark.size() && groupMark[cid] == groupStamp)
+            specialNodes[childFill[groupOf[cid]]++] = NodeRef{static_cast<uint32_t>(n)};
+    }
+    std::vector<uint32_t>& open = specialStack;
+    for (uint32_t g = 0; g < groupCount; g++) {
+        open.clear();
+        for (uint32_t k = specialStart[g]; k < specialStart[g + 1]; k++) {
+            uint32_t const t = primaryTin[specialNodes[k].x];
+            while (!open.empty() && primaryTout[specialNodes[open.back()].x] <= t) open.pop_back();
+            specialParent[k] = open.empty() ? ~uint32_t(0) : open.back() - specialStart[g];
+            open.push_back(k);
         }
     }
 }
@@ -821,8 +889,9 @@ void ArraySolver::groupSelects() const {
     }
     groupCount = 0;
     for (ERef x : selectList) {
-        ERef const I = root(partsOf(x).index);
-        uint32_t const cid = enodes[I].getCid();
+        Enode const& index = enodes[partsOf(x).index];
+        ERef const I = index.getRoot();
+        uint32_t const cid = index.getRootCid();
         if (groupMark.size() <= cid) {
             groupMark.resize(cid + 1, 0);
             groupOf.resize(cid + 1, 0);
@@ -964,6 +1033,9 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         std::vector<ERef> const& group = groups[gk].reads;
         if (group.size() < 2) continue;
         walkMemo.reset(I, static_cast<std::size_t>(nodes.size()));
+        walkMemo.special = specialNodes.data() + specialStart[gk];
+        walkMemo.specialParent = specialParent.data() + specialStart[gk];
+        walkMemo.specialCount = specialStart[gk + 1] - specialStart[gk];
         newIndexEqStamp();
         // A pending entry makes its index equalities later than a build
         // would: only when none can be new, so that terms keep their numbers.
@@ -972,6 +1044,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         // indexed representative, so the pair loop below only compares.
         std::size_t const n = group.size();
         readRoot.resize(n);
+        readTerm.resize(n);
         readStart.resize(n);
         repBucket.resize(n);
         if (++repStamp == 0) {
@@ -981,8 +1054,10 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         uint32_t bucketCount = 0;
         std::size_t pairs = 0; // pairs of reads over one indexed representative
         for (std::size_t x = 0; x < n; x++) {
+            if (x + keyPrefetch < n) __builtin_prefetch(&enodes[group[x + keyPrefetch]]);
             readRoot[x] = root(group[x]);
-            NodeRef const A = classToNode.at(root(partsOf(group[x]).array));
+            readTerm[x] = termOf(group[x]);
+            NodeRef const A = classToNode.atClassOf(partsOf(group[x]).array);
             // getIndexedRepresentative over the indices read once.
             // The rest of the start only for reads that pair up.
             readStart[x] = WalkStart{A, ~0u, NodeRef_Undef};
@@ -1020,6 +1095,12 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         }
         for (std::size_t gi = 0; gi < n; gi++) {
             std::vector<uint32_t>& bucket = buckets[repBucket[gi]];
+            // The select equalities of a row are probes into a large table:
+            // their slots are loaded together first.
+            if (defer)
+                for (uint32_t hi : bucket)
+                    if (readRoot[gi] != readRoot[hi])
+                        selectEqualities.prefetch(equalityKey(readTerm[gi], readTerm[hi]));
             for (uint32_t hi : bucket) {
                 if (readRoot[gi] == readRoot[hi]) continue; // the two reads are equal already
                 if (count == result.size()) result.emplace_back();
@@ -1108,22 +1189,42 @@ bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n,
         }
         readClass[x] = classOf[cid];
     }
-    bucketBits.assign(bucketCount * words, 0);
-    classBits.assign(classCount * words, 0);
+    // The bit rows are all zero between calls: only the words set here are
+    // set back, and only the words a bucket has bits in are tested.
+    if (bucketBits.size() < std::size_t{bucketCount} * words) bucketBits.resize(std::size_t{bucketCount} * words, 0);
+    if (classBits.size() < std::size_t{classCount} * words) classBits.resize(std::size_t{classCount} * words, 0);
+    if (bucketWords.size() < bucketCount) bucketWords.resize(bucketCount);
+    for (uint32_t b = 0; b < bucketCount; b++) bucketWords[b].clear();
+    readOrd.resize(n);
     for (std::size_t x = 0; x < n; x++) {
         uint32_t const o = selectOrd(group[x]);
+        readOrd[x] = o;
         uint64_t const bit = uint64_t{1} << (o % 64);
-        bucketBits[repBucket[x] * words + o / 64] |= bit;
+        uint64_t& bw = bucketBits[repBucket[x] * words + o / 64];
+        if (bw == 0) bucketWords[repBucket[x]].push_back(o / 64);
+        bw |= bit;
         classBits[readClass[x] * words + o / 64] |= bit;
     }
-    for (std::size_t x = 0; x < n; x++) {
+    bool known = true;
+    for (std::size_t x = 0; x < n && known; x++) {
         uint64_t const* b = &bucketBits[repBucket[x] * words];
         uint64_t const* c = &classBits[readClass[x] * words];
-        uint64_t const* k = &pairKnown[selectOrd(group[x]) * std::size_t{knownStride}];
-        for (std::size_t w = 0; w < words; w++)
-            if ((b[w] & ~c[w] & ~k[w]) != 0) return false;
+        uint64_t const* k = &pairKnown[readOrd[x] * std::size_t{knownStride}];
+        for (uint32_t w : bucketWords[repBucket[x]]) {
+            // The row of known pairs is read only where the bucket has reads
+            // of other classes.
+            uint64_t const others = b[w] & ~c[w];
+            if (others != 0 && (others & ~k[w]) != 0) {
+                known = false;
+                break;
+            }
+        }
     }
-    return true;
+    for (std::size_t x = 0; x < n; x++) {
+        bucketBits[repBucket[x] * words + readOrd[x] / 64] = 0;
+        classBits[readClass[x] * words + readOrd[x] / 64] = 0;
+    }
+    return known;
 }
 
 void ArraySolver::compactFalseSelects() const {

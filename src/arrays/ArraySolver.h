@@ -141,6 +141,11 @@ public:
         std::vector<NodeRef> secondaryNode, representative;
         std::vector<unsigned> secondaryCount;
         std::vector<NodeRef> path;
+        // With the forest's times (computePrimaryDepths), the nodes whose
+        // primary index is I; none when the walks are to be taken.
+        NodeRef const* special = nullptr;        // in the order of entry times
+        uint32_t const* specialParent = nullptr; // the nearest above each, by position; all bits for none
+        std::size_t specialCount = 0;
         // Forgets every answer and takes answers for I from now on.
         void reset(ERef index, std::size_t nodeCount);
     };
@@ -175,6 +180,9 @@ public:
         }
         // getIndexedRepresentative(n, I), remembered when the memo is for I.
         NodeRef indexedRepresentative(NodeRef n, ERef I) const;
+        // With the memo's special nodes: the nearest node on n's primary
+        // path (n included) whose primary index is the memo's, else n's root.
+        NodeRef nearestOfIndex(NodeRef n) const;
         // Number of primary edges from n to its root.
         unsigned countPrimaryEdges(NodeRef n) const;
         // Number of secondary edges taken on the way from n to its indexed
@@ -293,6 +301,15 @@ private:
             if (n == NodeRef_Undef) missing();
             return n;
         }
+        // at(root of e), read off e alone: its record knows its root's
+        // class identifier, so the root's record is not loaded.
+        NodeRef atClassOf(ERef e) const {
+            uint32_t const cid = enodes[e].getRootCid();
+            assert(cid == enodes[enodes[e].getRoot()].getCid());
+            NodeRef const n = cid < mark.size() && mark[cid] == stamp ? node[cid] : NodeRef_Undef;
+            if (n == NodeRef_Undef) missing();
+            return n;
+        }
         [[noreturn]] static void missing();
         // Maps r to n unless r has a node; false when it had one.
         bool emplace(ERef r, NodeRef n);
@@ -383,7 +400,9 @@ private:
     mutable std::vector<uint64_t> pairKnown;                      // rows of knownStride words
     // Scratch of the quiet test: bit rows per bucket of one indexed
     // representative and per class of reads, and the reads' classes.
-    mutable std::vector<uint64_t> bucketBits, classBits;
+    mutable std::vector<uint64_t> bucketBits, classBits;    // all zero between tests
+    mutable std::vector<std::vector<uint32_t>> bucketWords; // per bucket: the words of its bits
+    mutable std::vector<uint32_t> readOrd;                  // per read of the group: its ordinal
     mutable std::vector<uint32_t> classMark, classOf, readClass;
     mutable uint32_t classStamp = 0;
     // The pairs (later read, earlier read) whose equality is the constant
@@ -440,10 +459,11 @@ private:
     std::vector<ERef> storeIndexList;  // index enode of each store of storeList
     std::vector<ERef> selectIndexList; // index enode of each select of selectList
     std::vector<TermParts> partsByCid;
-    std::vector<ERef> keyEnodes;          // the enodes buildKey takes the roots of, in order
-    std::vector<NodeRef> pathScratch;     // makeWeakRepresentative's path
-    std::vector<NodeRef> reversedScratch; // makeIndexedWeakRepresentative's chain
-    bool termListsStale = true;           // the lists lag behind the term sets
+    std::vector<ERef> keyEnodes;                  // the enodes buildKey takes the roots of, in order
+    static constexpr std::size_t keyPrefetch = 8; // enodes loaded ahead by the walks over them
+    std::vector<NodeRef> pathScratch;             // makeWeakRepresentative's path
+    std::vector<NodeRef> reversedScratch;         // makeIndexedWeakRepresentative's chain
+    bool termListsStale = true;                   // the lists lag behind the term sets
     // The index enodes of the stores, numbered densely by first appearance
     // in storeList ("index slots"): path walks mark and look up slots in
     // small arrays instead of by class identifier.
@@ -456,6 +476,17 @@ private:
     mutable WalkMemo walkMemo;
     mutable std::vector<ERef> primaryIndexRoot; // by node: root of its primary index, none for a root
     mutable std::vector<uint32_t> primarySlot;  // by node: slot of its primary index, none for a root
+    // The primary forest of the graph computePrimaryDepths was called for:
+    // child lists, entry and exit times of a walk down it, tree roots, and
+    // per group of reads the nodes whose primary index is the group's.
+    mutable std::vector<uint32_t> childStart, childFill;
+    mutable std::vector<NodeRef> childNodes;
+    mutable std::vector<uint32_t> primaryTin, primaryTout;
+    mutable std::vector<NodeRef> primaryTreeRoot;
+    mutable std::vector<uint32_t> specialStart;
+    mutable std::vector<NodeRef> specialNodes, primaryOrder; // primaryOrder: nodes by entry time
+    mutable std::vector<uint32_t> specialParent, specialStack;
+    mutable std::vector<std::pair<NodeRef, uint32_t>> dfsScratch;
     // mkBinaryEq(a, b) by a's handle above b's: the lemma conditions of
     // every build ask for the same equalities again. Nothing is removed.
     // Index equalities apart from select equalities: they are few and
@@ -478,6 +509,7 @@ private:
     mutable std::vector<uint32_t> groupMark, groupOf;
     mutable uint32_t groupStamp = 0;
     mutable std::vector<ERef> readRoot;
+    mutable std::vector<PTRef> readTerm;
     mutable std::vector<WalkStart> readStart;
     mutable std::vector<uint32_t> repBucket;
     mutable std::vector<std::vector<uint32_t>> buckets;
@@ -501,6 +533,7 @@ private:
     struct IndexEqsKnown {
         uint32_t scanned = 0;
         std::vector<uint32_t> unknown;
+        std::size_t tableSize = 0; // indexEqualities.size() when unknown was last sorted out
     };
     mutable std::vector<IndexEqsKnown> indexEqsKnown;
     bool deferConditions = true;

@@ -39,6 +39,9 @@ unsigned ArraySolver::Traversal::countPrimaryEdges(NodeRef n) const {
 
 void ArraySolver::WalkMemo::reset(ERef index, std::size_t nodeCount) {
     I = index;
+    special = nullptr;
+    specialParent = nullptr;
+    specialCount = 0;
     if (secondaryNodeMark.size() < nodeCount) {
         secondaryNodeMark.resize(nodeCount, 0);
         secondaryCountMark.resize(nodeCount, 0);
@@ -56,8 +59,36 @@ void ArraySolver::WalkMemo::reset(ERef index, std::size_t nodeCount) {
     }
 }
 
+NodeRef ArraySolver::Traversal::nearestOfIndex(NodeRef n) const {
+    // The last of them entered before n, then up their own chain until one
+    // holds n below it: the nodes between lie beside n's path.
+    uint32_t const t = solver.primaryTin[n.x];
+    NodeRef const* const first = memo->special;
+    NodeRef const* const end = first + memo->specialCount;
+    NodeRef const* const after =
+        std::upper_bound(first, end, t, [this](uint32_t x, NodeRef s) { return x < solver.primaryTin[s.x]; });
+    uint32_t k = after == first ? ~uint32_t(0) : static_cast<uint32_t>(after - first - 1);
+    while (k != ~uint32_t(0) && solver.primaryTout[first[k].x] <= t) k = memo->specialParent[k];
+    return k == ~uint32_t(0) ? solver.primaryTreeRoot[n.x] : first[k];
+}
+
 NodeRef ArraySolver::Traversal::indexedRepresentative(NodeRef n, ERef I) const {
     if (memo == nullptr || memo->I != I) return solver.getIndexedRepresentative(n, I);
+    if (memo->special != nullptr) {
+        // Up to the nearest node with the index, across its secondary edge,
+        // and again.
+        std::size_t const limit = 2 * static_cast<std::size_t>(solver.nodes.size()) + 2;
+        NodeRef rep = n;
+        for (std::size_t steps = 0;; steps++) {
+            if (steps > limit) throw std::logic_error("Unreachable!");
+            rep = nearestOfIndex(rep);
+            ArrayNode const& node = solver.nodes[static_cast<int>(rep.x)];
+            if (!node.hasPrimary() || !node.hasSecondary()) break;
+            rep = node.secondaryTarget;
+        }
+        assert(rep == solver.getIndexedRepresentative(n, I));
+        return rep;
+    }
     // Every node on the way has the same representative.
     std::vector<NodeRef>& path = memo->path;
     path.clear();
@@ -140,6 +171,11 @@ unsigned ArraySolver::Traversal::countSecondaryEdges(NodeRef n, ERef I) const {
 }
 
 NodeRef ArraySolver::Traversal::findSecondaryNode(NodeRef n, ERef I) const {
+    if (memo != nullptr && memo->I == I && memo->special != nullptr) {
+        NodeRef const m = nearestOfIndex(n);
+        assert(m == Traversal(solver).findSecondaryNode(n, I));
+        return m;
+    }
     if (memo != nullptr && memo->I == I) {
         // Every node on the way up has the same answer.
         std::vector<NodeRef>& path = memo->path;

@@ -696,5 +696,50 @@ TEST_F(ArrayGraphTest, PendingEntriesActAsCollectedOnes) {
     EXPECT_GT(quietSeen, 150);
 }
 
+// A group is left quiet only when every pair of its reads over one indexed
+// representative has its equality already, so filling in its entries makes
+// no term. Here with more reads than one word of the rows of known pairs
+// holds, numbered by index (so that a group's reads lie in a few words) or
+// mixed, and index classes that merge and split.
+TEST_F(ArrayGraphTest, FillingInQuietGroupsMakesNoTerm) {
+    int quietChecks = 0, checks = 0;
+    for (unsigned seed = 0; seed < 16; seed++) {
+        egraph = std::make_unique<Egraph>(config, logic);
+        arrays = std::make_unique<ArraySolver>(logic, *egraph, config);
+        arrays->setMinQuietPairs(0);
+        std::mt19937 rng(2600 + seed);
+        std::string const tag = "w" + std::to_string(seed) + "_";
+        std::vector<PTRef> indices;
+        for (int k = 0; k < 8; k++) indices.push_back(var(I, tag + "i" + std::to_string(k)));
+        std::vector<PTRef> arrs{var(A, tag + "a")};
+        for (int k = 0; k < 23; k++)
+            arrs.push_back(
+                sto(arrs[rng() % arrs.size()], indices[rng() % indices.size()], var(E, tag + "v" + std::to_string(k))));
+        std::vector<PTRef> reads;
+        for (PTRef i : indices)
+            for (PTRef a : arrs) reads.push_back(sel(a, i));
+        if (seed % 2 == 1) std::shuffle(reads.begin(), reads.end(), rng);
+        // Declared in this order, which numbers the reads.
+        std::vector<PTRef> atoms;
+        for (std::size_t k = 0; k + 1 < reads.size(); k += 2) atoms.push_back(eq(reads[k], reads[k + 1]));
+        std::vector<PTRef> indexAtoms;
+        for (int k = 0; k < 10; k++) indexAtoms.push_back(eq(indices[rng() % 8], indices[rng() % 8]));
+        declareLive(atoms);
+        std::vector<PTRef> const live = declareLive(indexAtoms);
+        int depth = 0;
+        for (int step = 0; step < 40; step++) {
+            randomStep(rng, live, depth, 4, 2);
+            if (arrays->check(false) == TheoryCheckResult::Conflict) continue;
+            std::size_t const raw = arrays->lemmaEntries().size();
+            int const terms = logic.getNumberOfTerms();
+            std::size_t const full = arrays->getLemmaConditions().size();
+            EXPECT_EQ(logic.getNumberOfTerms(), terms) << "seed " << seed << " step " << step;
+            if (raw < full) quietChecks++;
+            checks++;
+        }
+    }
+    EXPECT_GT(quietChecks, checks / 8);
+}
+
 } // namespace
 } // namespace tallisk
