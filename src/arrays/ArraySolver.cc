@@ -1147,8 +1147,7 @@ void ArraySolver::notePair(ERef g, ERef h, PTRef eq) const {
     uint32_t const og = selectOrd(g);
     uint32_t const oh = selectOrd(h);
     if (std::max(og, oh) < maxQuietSelects) {
-        std::size_t const rows = std::max(og, oh) + std::size_t{1};
-        if (pairKnown.size() < rows * knownStride) pairKnown.resize(rows * knownStride, 0);
+        fitPairKnown(std::max(og, oh) + std::size_t{1});
         pairKnown[og * std::size_t{knownStride} + oh / 64] |= uint64_t{1} << (oh % 64);
         pairKnown[oh * std::size_t{knownStride} + og / 64] |= uint64_t{1} << (og % 64);
     }
@@ -1165,12 +1164,26 @@ void ArraySolver::notePair(ERef g, ERef h, PTRef eq) const {
             FalsePair{eq, g, h, og, oh, static_cast<uint32_t>(pairNodes.size() - 1), falsePairsPushed++});
 }
 
+void ArraySolver::fitPairKnown(std::size_t ords) const {
+    std::size_t const need = (ords + 63) / 64;
+    if (need > knownStride) {
+        std::size_t const stride = std::max(need, std::size_t{2} * knownStride);
+        std::size_t const rows = knownStride == 0 ? 0 : pairKnown.size() / knownStride;
+        std::vector<uint64_t> wider(std::max(rows, ords) * stride, 0);
+        for (std::size_t r = 0; r < rows; r++)
+            std::copy_n(pairKnown.begin() + static_cast<std::ptrdiff_t>(r * knownStride), knownStride,
+                        wider.begin() + static_cast<std::ptrdiff_t>(r * stride));
+        pairKnown.swap(wider);
+        knownStride = static_cast<uint32_t>(stride);
+    }
+    if (pairKnown.size() < ords * knownStride) pairKnown.resize(ords * knownStride, 0);
+}
+
 bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n, uint32_t bucketCount) const {
     // Read x needs the equalities with the reads of its bucket outside its
     // own class: one word-wise test per read over bit rows by ordinal.
     std::size_t const words = (selectOrdCount + 63) / 64;
-    if (pairKnown.size() < std::size_t{selectOrdCount} * knownStride)
-        pairKnown.resize(std::size_t{selectOrdCount} * knownStride, 0);
+    fitPairKnown(selectOrdCount);
     if (++classStamp == 0) {
         std::fill(classMark.begin(), classMark.end(), 0);
         classStamp = 1;

@@ -396,8 +396,12 @@ private:
     static constexpr uint32_t maxQuietSelects = 8192;
     std::vector<uint32_t> selectOrdOfCid; // by enode class identifier: ordinal + 1, 0 for none
     uint32_t selectOrdCount = 0;
-    static constexpr uint32_t knownStride = maxQuietSelects / 64; // words per row
-    mutable std::vector<uint64_t> pairKnown;                      // rows of knownStride words
+    // Rows as wide as the ordinals given out need, so that the rows a quiet
+    // test reads stay in cache; a wider stride lays them out again.
+    mutable uint32_t knownStride = 0;        // words per row
+    mutable std::vector<uint64_t> pairKnown; // rows of knownStride words
+    // Room in pairKnown for the rows and columns of ordinals below ords.
+    void fitPairKnown(std::size_t ords) const;
     // Scratch of the quiet test: bit rows per bucket of one indexed
     // representative and per class of reads, and the reads' classes.
     mutable std::vector<uint64_t> bucketBits, classBits;    // all zero between tests
