@@ -10,6 +10,8 @@ namespace {
 // Literal tests on the raw codes of the literal value table.
 inline bool litTrue(lbool const* vals, Lit p) { return vals[toInt(p)].code() == l_True.code(); }
 inline bool litFalse(lbool const* vals, Lit p) { return vals[toInt(p)].code() == l_False.code(); }
+// How many watchers ahead of the one visited its clause is prefetched.
+constexpr long prefetchAhead = 16;
 } // namespace
 
 ClauseRef CoreSMTSolver::propagate() {
@@ -27,23 +29,28 @@ ClauseRef CoreSMTSolver::propagate() {
         Watcher* i = ws.begin();
         Watcher* j = i;
         Watcher* const end = ws.end();
+        // Each clause is requested prefetchAhead watchers before its visit,
+        // true blocker or not: a visit is mostly a wait for its clause
+        // otherwise, and a test of the blocker there costs a branch that
+        // fails half the time.
         while (i != end) {
+            if (end - i > prefetchAhead) __builtin_prefetch(clauseArena.lea(i[prefetchAhead].cref));
             Lit const blocker = i->blocker;
             if (litTrue(vals, blocker)) {
                 *j++ = *i++;
                 continue;
             }
             ClauseRef const cr = i->cref;
-            // The next watched clause is likely needed too: start loading it.
-            if (i + 1 != end) __builtin_prefetch(clauseArena.lea((i + 1)->cref));
             Clause& c = clauseArena[cr];
             Lit* const lits = c.begin();
-            if (lits[0] == falseLit) {
-                lits[0] = lits[1];
-                lits[1] = falseLit;
-            }
+            // ~p is one of the two watched literals and goes to position 1;
+            // both are stored unconditionally, which spares a branch that
+            // the hardware cannot predict.
+            Lit const l0 = lits[0];
+            Lit const first = l0 == falseLit ? lits[1] : l0;
+            lits[0] = first;
+            lits[1] = falseLit;
             i++;
-            Lit const first = lits[0];
             Watcher const w(cr, first);
             if (first != blocker && litTrue(vals, first)) {
                 *j++ = w;
