@@ -11,7 +11,9 @@ and values leave 64 bits and must stay exact. tallisk answers unknown only
 when a constant of the normal form leaves 64 bits (one folded from two of
 them, say); where a model is asked for, that shows as bad-model: answered
 unknown. With functions (QF_UFIDL, QF_UFRDL) the variables of atoms are
-sometimes applications, and Bool atoms sometimes predicates over them.
+sometimes applications, and Bool atoms sometimes predicates over them;
+some functions and predicates take Bool arguments too, given compound Bool
+terms (atoms, n-ary distinct, connectives, applications).
 Some assertions carry :named names (on the whole or on a first Boolean
 argument), asked for by get-assignment; Bool definitions name atoms that
 later assertions and checks use. Checks are check-sat, or
@@ -42,8 +44,8 @@ class DiffGen:
         self.fresh = 0
         self.nums = []
         self.bools = []
-        self.funs = []    # (name, arity) with numeric arguments and result
-        self.preds = []   # (name, arity) with numeric arguments
+        self.funs = []    # (name, argument kinds) with a numeric result
+        self.preds = []   # (name, argument kinds) with a Bool result
         self.frames = 0
         self.names = []   # :named names given so far
         self.defs = [[]]  # per frame: Bool definitions without parameters
@@ -88,9 +90,26 @@ class DiffGen:
         return self.r.choice(self.nums)
 
     def app(self, f, depth):
-        name, arity = f
-        return "(%s %s)" % (name, " ".join(self.var(depth - 1)
-                                           for _ in range(arity)))
+        """An application; argument kinds are "n" (numeric) and "b"
+        (Bool)."""
+        name, kinds = f
+        return "(%s %s)" % (name, " ".join(
+            self.bool_arg(depth - 1) if k == "b" else self.var(depth - 1)
+            for k in kinds))
+
+    def bool_arg(self, depth):
+        """A Bool term in argument position: often compound."""
+        r = self.r
+        k = r.randint(0, 4)
+        if k == 0 and len(self.nums) > 2:
+            # N-ary distinct, expanded into pairwise disequalities.
+            return "(distinct %s)" % " ".join(
+                self.var(depth - 1) for _ in range(r.randint(3, 4)))
+        if k == 1:
+            return "(not %s)" % self.atom(depth - 1)
+        if k == 2:
+            return self.atom(depth - 1)
+        return self.boolean(depth)
 
     def atom(self, depth):
         r = self.r
@@ -130,6 +149,8 @@ class DiffGen:
                                                  self.constant())
         if shape == 4 and op in ("=", "distinct") and len(self.nums) > 2:
             vs = r.sample(self.nums, r.randint(3, len(self.nums)))
+            if self.funs and self.coin(0.3):
+                vs[0] = self.var(depth)   # an application, an ite among them
             return "(%s %s)" % (op, " ".join(vs))
         return "(%s (- %s %s) %s)" % (op, x, y, self.constant())
 
@@ -224,13 +245,24 @@ class DiffGen:
         if self.uf:
             for _ in range(self.r.randint(1, 2)):
                 n, k = self.name("f"), self.r.randint(1, 2)
-                self.funs.append((n, k))
+                self.funs.append((n, "n" * k))
                 out.append("(declare-fun %s (%s) %s)" %
                            (n, " ".join([sort] * k), sort))
             if self.coin(0.5):
                 n = self.name("q")
-                self.preds.append((n, 1))
+                self.preds.append((n, "n"))
                 out.append("(declare-fun %s (%s) Bool)" % (n, sort))
+            if self.coin(0.4):
+                # Bool arguments: a function, or a predicate over both kinds.
+                n = self.name("g")
+                kinds = self.r.choice(["b", "nb", "bn"])
+                args = " ".join("Bool" if k == "b" else sort for k in kinds)
+                if self.coin(0.5):
+                    self.funs.append((n, kinds))
+                    out.append("(declare-fun %s (%s) %s)" % (n, args, sort))
+                else:
+                    self.preds.append((n, kinds))
+                    out.append("(declare-fun %s (%s) Bool)" % (n, args))
         depth = 1 + self.size // 3
         for _ in range(self.size + self.r.randint(0, 2 * self.size)):
             k = self.r.random()
