@@ -27,6 +27,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -761,6 +762,7 @@ private:
                 if (isAtom(a)) {
                     lbool v = exists(a) ? termValue(term(a)) : l_Undef;
                     if (v == l_Undef) v = linearValue(a);
+                    if (v == l_Undef) v = purifiedValue(a);
                     if (v != l_Undef) {
                         done.emplace(a, boolImg(v == l_True));
                         continue;
@@ -793,6 +795,114 @@ private:
             done.emplace(a, r);
         }
         return done.at(root);
+    }
+
+    // The value in the search of the form that purification gives an
+    // existing atom (a read at a sum, say, is a read at the sum's variable).
+    lbool purifiedValue(Img a) {
+        if (arith == nullptr || !exists(a)) return l_Undef;
+        LogicProperty const& row = QFLogicToProperties.at(logic.getLogic());
+        if (!row.hasUF && !row.hasArrays) return l_Undef;
+        Img const p = purified(a);
+        return p == fail || p == a || !exists(p) ? l_Undef : termValue(term(p));
+    }
+
+    // The existing term that purification makes of an existing one, found
+    // without building: the arguments that it names (sums and products of
+    // functions, reads and writes, and sides of an equality with one;
+    // functions and reads in sums, products and inequalities; connectives
+    // and equalities over numbers as arguments of functions, reads and
+    // writes) become the variables named after them. A variable stands for
+    // its term only where the search holds the two equal; fail otherwise, or
+    // when a rebuilt term does not exist.
+    Img purified(Img root) {
+        bool const arrays = QFLogicToProperties.at(logic.getLogic()).hasArrays;
+        auto isOperator = [this](Img c) {
+            SymRef const g = symOf(c);
+            return arith->isPlus(g) || arith->isTimes(g) || arith->isLeq(g);
+        };
+        auto isUFOrSelect = [this](Img c) {
+            SymRef const g = symOf(c);
+            return logic.isUF(g) || logic.isArraySelect(g);
+        };
+        auto needsDefinition = [&](Img c) {
+            if (!isBool(c)) return false;
+            PTRef b = term(c);
+            while (logic.isNot(b)) b = logic.getPterm(b)[0];
+            return logic.isBooleanOperator(b) || (logic.isEquality(b) && arith->isNumTerm(logic.getPterm(b)[0]));
+        };
+        // The arguments of r that pred holds for, replaced by their variables.
+        auto replaced = [&](Img r, auto pred) -> Img {
+            std::vector<Img> args = argsOf(r);
+            bool changed = false;
+            for (Img& c : args) {
+                if (!pred(c)) continue;
+                c = purifyVariable(c);
+                if (c == fail) return fail;
+                changed = true;
+            }
+            if (!changed) return r;
+            Img const q = isOperator(r) || logic.isEquality(symOf(r)) ? build(symOf(r), std::move(args))
+                                                                      : application(symOf(r), std::move(args), false);
+            return exists(q) ? q : fail;
+        };
+        std::unordered_map<Img, Img> done;
+        std::vector<std::pair<Img, bool>> stack{{root, false}};
+        while (!stack.empty()) {
+            auto const [a, expanded] = stack.back();
+            stack.pop_back();
+            if (done.count(a) != 0) continue;
+            std::vector<Img> args = argsOf(a);
+            if (!expanded) {
+                if (args.empty()) {
+                    done.emplace(a, a);
+                    continue;
+                }
+                stack.emplace_back(a, true);
+                for (Img c : args)
+                    if (done.count(c) == 0) stack.emplace_back(c, false);
+                continue;
+            }
+            bool changed = false;
+            for (Img& c : args) {
+                Img const r = done.at(c);
+                if (r == fail) return fail;
+                changed = changed || r != c;
+                c = r;
+            }
+            SymRef const f = symOf(a);
+            bool const plain = logic.isUF(f) || logic.isArraySelect(f) || logic.isArrayStore(f);
+            Img r = a;
+            if (changed) r = plain ? application(f, std::move(args), false) : build(f, std::move(args));
+            if (r == fail || !exists(r)) return fail;
+            if (isOperator(r)) {
+                r = replaced(r,
+                             [&](Img c) { return logic.isUF(symOf(c)) || (arrays && logic.isArraySelect(symOf(c))); });
+            } else if (plain) {
+                r = replaced(r, isOperator);
+                if (r != fail) r = replaced(r, needsDefinition);
+            } else if (logic.isEquality(f) && arith->isNumTerm(term(argsOf(r)[0]))) {
+                std::vector<Img> const sides = argsOf(r);
+                if (isUFOrSelect(sides[0]) || isUFOrSelect(sides[1])) r = replaced(r, isOperator);
+            }
+            if (r == fail) return fail;
+            done.emplace(a, r);
+        }
+        return done.at(root);
+    }
+
+    // The variable that purification names after the existing term a, where
+    // the search holds the two equal; fail otherwise.
+    Img purifyVariable(Img a) {
+        std::string const name = ".purify_" + std::to_string(term(a).x);
+        vec<SymRef> const* syms = logic.getSymStore().findName(name.c_str());
+        if (syms == nullptr) return fail;
+        for (SymRef s : *syms) {
+            if (logic.getSym(s).nargs() != 0 || logic.getSym(s).rsort() != sortOf(a)) continue;
+            PTRef const v = logic.getTermStore().findCterm(s);
+            if (v != PTRef::Undef) return equalValue(a, of(v)) == l_True ? of(v) : fail;
+        }
+        return fail;
     }
 
     // A constant's value; an existing term's value in the search; a virtual
