@@ -16,7 +16,6 @@
 #pragma once
 
 #include "foundation/Exceptions.h"
-#include "foundation/HugePages.h"
 #include "foundation/Span.h"
 
 #include <cstddef>
@@ -134,7 +133,6 @@ public:
         void* p = std::realloc(static_cast<void*>(data), static_cast<std::size_t>(newCap) * sizeof(T));
         if (p == nullptr) throw OutOfMemoryException(); // the old block is still ours and intact
         data = static_cast<T*>(p);
-        adviseHugePages(p, static_cast<std::size_t>(newCap) * sizeof(T));
         cap = static_cast<int>(newCap);
     }
 

@@ -1,5 +1,5 @@
 #include "foundation/HugePages.h"
-#include "foundation/Vec.h"
+#include "foundation/RegionAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +55,16 @@ TEST(HugePages, AdviceKeepsALargeBlockOneMappingThatGrowsInPlace) {
     std::free(q);
 }
 
-// Small blocks, null and empty ranges are left alone; growing containers
-// keep their contents across advised reallocations.
-TEST(HugePages, GrowingVectorsKeepTheirElements) {
+// Small blocks, null and empty ranges are left alone; a growing region
+// keeps its cells across advised reallocations.
+TEST(HugePages, GrowingRegionsKeepTheirCells) {
     adviseHugePages(nullptr, std::size_t(64) << 20);
     char small[64];
     adviseHugePages(small, sizeof small);
-    vec<uint32_t> v;
-    for (uint32_t i = 0; i < (uint32_t(6) << 20); i++) v.push(i * 2654435761u);
-    for (uint32_t i = 0; i < (uint32_t(6) << 20); i++) ASSERT_EQ(v[static_cast<int>(i)], i * 2654435761u) << i;
+    RegionAllocator<uint32_t> region(16);
+    uint32_t const n = uint32_t(6) << 20;
+    for (uint32_t i = 0; i < n; i++) region[region.alloc(1)] = i * 2654435761u;
+    for (uint32_t i = 0; i < n; i++) ASSERT_EQ(region[i], i * 2654435761u) << i;
 }
 
 } // namespace tallisk

@@ -1,11 +1,25 @@
 #include "terms/pterms/PtStore.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/HugePages.h"
 
 #include <stdexcept>
 #include <string>
 
 namespace tallisk {
+
+namespace {
+
+// vec::capacity that also asks for huge pages once the block is large: these
+// lists are as long as the store has terms (or symbols), and are read at
+// random. (Vec itself stays without the call: it is inlined everywhere.)
+template <class T> void reserveAdvised(vec<T>& v, int n) {
+    if (v.capacity() >= n) return;
+    v.capacity(n);
+    adviseHugePages(v.begin(), static_cast<std::size_t>(v.capacity()) * sizeof(T));
+}
+
+} // namespace
 
 PtStore::PtStore(SymStore& symstore) : pta(1048576), symstore(symstore) {}
 
@@ -22,7 +36,7 @@ PtStore::~PtStore() = default;
 
 PTRef PtStore::newTerm(SymRef sym, vec<PTRef> const& args) {
     if (static_cast<uint32_t>(args.size()) > Pterm::maxArgs) throw ApiException("Term has too many arguments");
-    idToPTRef.capacity(idToPTRef.size() + 1); // so that a failure below leaves the list as it was
+    reserveAdvised(idToPTRef, idToPTRef.size() + 1); // so that a failure below leaves the list as it was
     PTRef const r{pta.alloc(args.size() + 3)};
     Pterm& t = pta[r];
     t.header = static_cast<uint32_t>(args.size()) << 6;
@@ -35,7 +49,7 @@ PTRef PtStore::newTerm(SymRef sym, vec<PTRef> const& args) {
 
 PTRef PtStore::newTerm(SymRef sym, PTRef const* args, int n) {
     if (static_cast<uint32_t>(n) > Pterm::maxArgs) throw ApiException("Term has too many arguments");
-    idToPTRef.capacity(idToPTRef.size() + 1); // so that a failure below leaves the list as it was
+    reserveAdvised(idToPTRef, idToPTRef.size() + 1); // so that a failure below leaves the list as it was
     PTRef const r{pta.alloc(static_cast<uint32_t>(n) + 3)};
     Pterm& t = pta[r];
     t.header = static_cast<uint32_t>(n) << 6;
@@ -49,7 +63,7 @@ PTRef PtStore::newTerm(SymRef sym, PTRef const* args, int n) {
 void PtStore::addToCtermMap(SymRef const& s, PTRef t) {
     int const id = static_cast<int>(symstore[s].getId());
     if (id >= cterm_map.size()) {
-        cterm_map.capacity(id + 1);
+        reserveAdvised(cterm_map, id + 1);
         while (cterm_map.size() <= id) cterm_map.push(PTRef::Undef);
     }
     cterm_map[id] = t;
@@ -72,7 +86,7 @@ bool PtStore::enterUnary(SymRef sym, PTRef arg, PTRef value) {
     int const id = static_cast<int>(pta[arg].getId());
     if (id >= unaryBool.size()) {
         // Grown ahead, as the ids of new arguments keep rising.
-        unaryBool.capacity(id + 1);
+        reserveAdvised(unaryBool, id + 1);
         while (unaryBool.size() <= id) unaryBool.push(PTRef::Undef);
     }
     unaryBool[id] = value;
