@@ -804,17 +804,20 @@ private:
         LogicProperty const& row = QFLogicToProperties.at(logic.getLogic());
         if (!row.hasUF && !row.hasArrays) return l_Undef;
         Img const p = purified(a);
-        return p == fail || p == a || !exists(p) ? l_Undef : termValue(term(p));
+        if (p == fail || p == a) return l_Undef;
+        lbool const v = exists(p) ? termValue(term(p)) : l_Undef;
+        return v != l_Undef ? v : linearValue(p);
     }
 
-    // The existing term that purification makes of an existing one, found
-    // without building: the arguments that it names (sums and products of
+    // The image that purification makes of an existing term, found without
+    // building: the arguments that it names (sums and products of
     // functions, reads and writes, and sides of an equality with one;
     // functions and reads in sums, products and inequalities; connectives
     // and equalities over numbers as arguments of functions, reads and
     // writes) become the variables named after them. A variable stands for
     // its term only where the search holds the two equal; fail otherwise, or
-    // when a rebuilt term does not exist.
+    // when a rebuilt function, read or write does not exist (a rebuilt sum
+    // or comparison may be a virtual node, matched by its normal form).
     Img purified(Img root) {
         bool const arrays = QFLogicToProperties.at(logic.getLogic()).hasArrays;
         auto isOperator = [this](Img c) {
@@ -826,7 +829,7 @@ private:
             return logic.isUF(g) || logic.isArraySelect(g);
         };
         auto needsDefinition = [&](Img c) {
-            if (!isBool(c)) return false;
+            if (!exists(c) || !isBool(c)) return false;
             PTRef b = term(c);
             while (logic.isNot(b)) b = logic.getPterm(b)[0];
             return logic.isBooleanOperator(b) || (logic.isEquality(b) && arith->isNumTerm(logic.getPterm(b)[0]));
@@ -837,13 +840,13 @@ private:
             bool changed = false;
             for (Img& c : args) {
                 if (!pred(c)) continue;
-                c = purifyVariable(c);
+                c = exists(c) ? purifyVariable(c) : fail;
                 if (c == fail) return fail;
                 changed = true;
             }
             if (!changed) return r;
-            Img const q = isOperator(r) || logic.isEquality(symOf(r)) ? build(symOf(r), std::move(args))
-                                                                      : application(symOf(r), std::move(args), false);
+            if (isOperator(r) || logic.isEquality(symOf(r))) return build(symOf(r), std::move(args));
+            Img const q = application(symOf(r), std::move(args), false);
             return exists(q) ? q : fail;
         };
         std::unordered_map<Img, Img> done;
@@ -874,14 +877,14 @@ private:
             bool const plain = logic.isUF(f) || logic.isArraySelect(f) || logic.isArrayStore(f);
             Img r = a;
             if (changed) r = plain ? application(f, std::move(args), false) : build(f, std::move(args));
-            if (r == fail || !exists(r)) return fail;
+            if (r == fail || (plain && !exists(r))) return fail;
             if (isOperator(r)) {
                 r = replaced(r,
                              [&](Img c) { return logic.isUF(symOf(c)) || (arrays && logic.isArraySelect(symOf(c))); });
             } else if (plain) {
                 r = replaced(r, isOperator);
                 if (r != fail) r = replaced(r, needsDefinition);
-            } else if (logic.isEquality(f) && arith->isNumTerm(term(argsOf(r)[0]))) {
+            } else if (logic.isEquality(symOf(r)) && arith->isSortNum(sortOf(argsOf(r)[0]))) {
                 std::vector<Img> const sides = argsOf(r);
                 if (isUFOrSelect(sides[0]) || isUFOrSelect(sides[1])) r = replaced(r, isOperator);
             }
