@@ -348,9 +348,9 @@ bool ArraySolver::assertLit(PtAsgn p) {
             addQuietEntry(p.g, p.h);
         }
     for (LemmaConditions& lc : lemmaConditions) {
-        if (!lc.pending)
-            lc.close(atom);
-        else if (lc.selectEquality == atom)
+        if (!lc.pending) {
+            if (lc.mayBeOpen(atom)) lc.close(atom);
+        } else if (lc.selectEquality == atom)
             collectPending(lc);
         else
             continue;
@@ -715,10 +715,18 @@ bool ArraySolver::LemmaConditions::isOpen(PTRef c) const {
     return false;
 }
 
+void ArraySolver::LemmaConditions::setOpen(uint32_t k) {
+    open = k;
+    openBits = 0;
+    for (uint32_t j = 0; j < k; j++) openBits |= bitOf(conditions[j]);
+}
+
 void ArraySolver::LemmaConditions::close(PTRef c) {
+    if (!mayBeOpen(c)) return;
     for (uint32_t k = 0; k < open; k++) {
         if (conditions[k] == c) {
-            std::swap(conditions[k], conditions[--open]);
+            std::swap(conditions[k], conditions[open - 1]);
+            setOpen(open - 1);
             return;
         }
     }
@@ -733,7 +741,7 @@ void ArraySolver::refreshEntry(LemmaConditions& lc) const {
     uint32_t open = 0;
     for (std::size_t k = 0; k < cs.size(); k++)
         if (!isAssertedFalse(cs[k])) std::swap(cs[k], cs[open++]);
-    lc.open = open;
+    lc.setOpen(open);
 }
 
 void ArraySolver::newIndexEqStamp() const {
@@ -902,9 +910,11 @@ void ArraySolver::groupSelects() const {
             if (groups.size() <= groupCount) groups.emplace_back();
             groups[groupCount].index = I;
             groups[groupCount].reads.clear();
+            groups[groupCount].ords.clear();
             groupCount++;
         }
         groups[groupOf[cid]].reads.push_back(x);
+        groups[groupOf[cid]].ords.push_back(selectOrd(x));
     }
 }
 
@@ -1002,8 +1012,8 @@ void ArraySolver::computePairLemma(Logic& l, Traversal const& traversal, IndexLi
         for (std::size_t k = 0; k < cs.size(); k++) assert(isAssertedFalse(cs[k]) == (k >= open));
     }
 #endif
-    entry.open = open;
     entry.conditions.assign(cs.begin(), cs.end());
+    entry.setOpen(open);
 }
 
 std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Logic& l) const {
@@ -1018,7 +1028,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
     if (quiet)
         for (uint32_t gk = 0; gk < groupCount; gk++)
             for (std::size_t x = 0; x < groups[gk].reads.size(); x++)
-                placeOut[selectOrd(groups[gk].reads[x])] = ReadPlace{gk, static_cast<uint32_t>(x), NodeRef_Undef};
+                placeOut[groups[gk].ords[x]] = ReadPlace{gk, static_cast<uint32_t>(x), NodeRef_Undef};
     computePrimaryDepths();
     Traversal const traversal(*this, primaryDepth, primaryIndexRoot, primarySlot, walkMemo);
     IndexList S(*this);
@@ -1077,7 +1087,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
             repBucket[x] = repOf[rep.x];
             pairs += buckets[repBucket[x]].size();
             buckets[repBucket[x]].push_back(0); // counts until the pair loop
-            if (quiet) placeOut[selectOrd(group[x])].rep = rep;
+            if (quiet) placeOut[groups[gk].ords[x]].rep = rep;
         }
         // Only reads over the same indexed representative pair up; walking
         // each one's bucket in order keeps the entries in the order of the
@@ -1089,7 +1099,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         // Quiet when every pair the loop below would make an entry for has
         // its select equality already.
         // Few pairs cost less to walk than to keep track of.
-        if (defer && quiet && pairs >= minQuietPairs && groupPairsKnown(group, n, bucketCount)) {
+        if (defer && quiet && pairs >= minQuietPairs && groupPairsKnown(groups[gk], n, bucketCount)) {
             quietOut[gk] = 1;
             continue;
         }
@@ -1117,6 +1127,7 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
                         entry.selectEquality = eq;
                         entry.conditions.clear();
                         entry.open = 1;
+                        entry.openBits = 0;
                         entry.pending = true;
                         continue;
                     }
@@ -1179,7 +1190,7 @@ void ArraySolver::fitPairKnown(std::size_t ords) const {
     if (pairKnown.size() < ords * knownStride) pairKnown.resize(ords * knownStride, 0);
 }
 
-bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n, uint32_t bucketCount) const {
+bool ArraySolver::groupPairsKnown(SelectGroup const& group, std::size_t n, uint32_t bucketCount) const {
     // Read x needs the equalities with the reads of its bucket outside its
     // own class: one word-wise test per read over bit rows by ordinal.
     std::size_t const words = (selectOrdCount + 63) / 64;
@@ -1191,7 +1202,9 @@ bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n,
     readClass.resize(n);
     uint32_t classCount = 0;
     for (std::size_t x = 0; x < n; x++) {
-        uint32_t const cid = enodes[readRoot[x]].getCid();
+        // The read's record knows its root's class: the root's is not loaded.
+        uint32_t const cid = enodes[group.reads[x]].getRootCid();
+        assert(cid == enodes[readRoot[x]].getCid());
         if (classMark.size() <= cid) {
             classMark.resize(cid + 1, 0);
             classOf.resize(cid + 1, 0);
@@ -1208,10 +1221,8 @@ bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n,
     if (classBits.size() < std::size_t{classCount} * words) classBits.resize(std::size_t{classCount} * words, 0);
     if (bucketWords.size() < bucketCount) bucketWords.resize(bucketCount);
     for (uint32_t b = 0; b < bucketCount; b++) bucketWords[b].clear();
-    readOrd.resize(n);
     for (std::size_t x = 0; x < n; x++) {
-        uint32_t const o = selectOrd(group[x]);
-        readOrd[x] = o;
+        uint32_t const o = group.ords[x];
         uint64_t const bit = uint64_t{1} << (o % 64);
         uint64_t& bw = bucketBits[repBucket[x] * words + o / 64];
         if (bw == 0) bucketWords[repBucket[x]].push_back(o / 64);
@@ -1222,7 +1233,7 @@ bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n,
     for (std::size_t x = 0; x < n && known; x++) {
         uint64_t const* b = &bucketBits[repBucket[x] * words];
         uint64_t const* c = &classBits[readClass[x] * words];
-        uint64_t const* k = &pairKnown[readOrd[x] * std::size_t{knownStride}];
+        uint64_t const* k = &pairKnown[group.ords[x] * std::size_t{knownStride}];
         for (uint32_t w : bucketWords[repBucket[x]]) {
             // The row of known pairs is read only where the bucket has reads
             // of other classes.
@@ -1234,8 +1245,8 @@ bool ArraySolver::groupPairsKnown(std::vector<ERef> const& group, std::size_t n,
         }
     }
     for (std::size_t x = 0; x < n; x++) {
-        bucketBits[repBucket[x] * words + readOrd[x] / 64] = 0;
-        classBits[readClass[x] * words + readOrd[x] / 64] = 0;
+        bucketBits[repBucket[x] * words + group.ords[x] / 64] = 0;
+        classBits[readClass[x] * words + group.ords[x] / 64] = 0;
     }
     return known;
 }

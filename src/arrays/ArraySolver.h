@@ -112,7 +112,15 @@ public:
         // Place in the pair loop: the group, then g's and h's positions in
         // it. Entries are kept in this order.
         uint32_t group = 0, gpos = 0, hpos = 0;
+        // One bit (bitOf) per open condition, so that an assertion reads the
+        // conditions only of the entries that may have it open. Kept by
+        // every change of the open conditions: setOpen, close.
+        uint64_t openBits = 0;
 
+        static uint64_t bitOf(PTRef c) { return uint64_t{1} << (c.x % 64); }
+        bool mayBeOpen(PTRef c) const { return (openBits & bitOf(c)) != 0; }
+        // The first k conditions are the open ones.
+        void setOpen(uint32_t k);
         bool isOpen(PTRef c) const;
         // Moves c behind the open conditions when it is one of them.
         void close(PTRef c);
@@ -406,7 +414,6 @@ private:
     // representative and per class of reads, and the reads' classes.
     mutable std::vector<uint64_t> bucketBits, classBits;    // all zero between tests
     mutable std::vector<std::vector<uint32_t>> bucketWords; // per bucket: the words of its bits
-    mutable std::vector<uint32_t> readOrd;                  // per read of the group: its ordinal
     mutable std::vector<uint32_t> classMark, classOf, readClass;
     mutable uint32_t classStamp = 0;
     // The pairs (later read, earlier read) whose equality is the constant
@@ -505,8 +512,9 @@ private:
     // and per group the reads' classes, nodes and buckets of one indexed
     // representative. Marks are stamps, by class identifier or node.
     struct SelectGroup {
-        ERef index;              // root of the index class
-        std::vector<ERef> reads; // selects with that index class, in list order
+        ERef index;                 // root of the index class
+        std::vector<ERef> reads;    // selects with that index class, in list order
+        std::vector<uint32_t> ords; // their ordinals
     };
     mutable std::vector<SelectGroup> groups;
     mutable uint32_t groupCount = 0;
@@ -641,7 +649,7 @@ private:
     // Whether every pair of reads of the group (n reads, in bucketCount
     // buckets of repBucket) over one indexed representative and not equal
     // already has its select equality.
-    bool groupPairsKnown(std::vector<ERef> const& group, std::size_t n, uint32_t bucketCount) const;
+    bool groupPairsKnown(SelectGroup const& group, std::size_t n, uint32_t bucketCount) const;
     uint32_t selectOrd(ERef x) const {
         uint32_t const cid = enodes[x].getCid();
         assert(cid < selectOrdOfCid.size() && selectOrdOfCid[cid] != 0);
