@@ -103,13 +103,31 @@ private:
     // Substitutes the basic and quasi-basic variables out of v's row, whose
     // quasi-basic variables are already normalised.
     void substituteRow(LVRef v);
+    // The position of x's term in row, which must contain it. The halving
+    // step is a conditional move, not a branch: the terms a pivot looks up
+    // are in rows all over memory, and a mispredicted branch per step would
+    // wait on each load.
+    static std::size_t positionOf(Polynomial const& row, LVRef x) {
+        assert(!row.empty());
+        Polynomial::Term const* const first = &row[0];
+        Polynomial::Term const* base = first;
+        std::size_t len = row.size();
+        while (len > 1) {
+            std::size_t const half = len / 2;
+            // Both places the next step may look at are fetched ahead.
+            std::size_t const next = (len - half) / 2;
+            __builtin_prefetch(base + next);
+            __builtin_prefetch(base + half + next);
+            base = base[half].var.x <= x.x ? base + half : base;
+            len -= half;
+        }
+        assert(base->var == x);
+        return static_cast<std::size_t>(base - first);
+    }
     // The term of x in v's row, which must contain it.
     Polynomial::Term& termOf(LVRef v, LVRef x) {
         Polynomial& row = *rows[v.x];
-        auto it = std::lower_bound(row.begin(), row.end(), x,
-                                   [](Polynomial::Term const& t, LVRef y) { return t.var.x < y.x; });
-        assert(it != row.end() && it->var == x);
-        return *it;
+        return row[positionOf(row, x)];
     }
     // Column x lost the entry at p, and moved (when defined) took its place:
     // moved's term of x learns its new position.
@@ -135,11 +153,7 @@ public:
     // The coefficient of x in v's row; x must occur in it.
     FastRational const& getCoeff(LVRef v, LVRef x) const {
         Polynomial const& row = *rows[v.x];
-        // Rows are sorted by variable number.
-        auto it = std::lower_bound(row.begin(), row.end(), x,
-                                   [](Polynomial::Term const& t, LVRef y) { return t.var.x < y.x; });
-        assert(it != row.end() && it->var == x);
-        return it->coeff;
+        return row[positionOf(row, x)].coeff;
     }
     // v's column (v must be non-basic).
     Column const& getColumn(LVRef v) const { return *cols[v.x]; }
