@@ -52,10 +52,20 @@ PTRef instantiateReadOverStore(Logic& logic, PTRef formula) {
     vec<PTRef> conjuncts;
     conjuncts.capacity(stores.size() + 1);
     for (PTRef s : stores) {
+        PTRef const array = logic.getPterm(s)[0];
         PTRef const index = logic.getPterm(s)[1];
         PTRef const element = logic.getPterm(s)[2];
         PTRef const read = logic.mkSelect(vec<PTRef>{s, index});
         conjuncts.push(logic.mkBinaryEq(read, element));
+        if (logic.hasSortBool(element)) {
+            // The weak-equivalence graph takes it that an array and a store into it
+            // can always differ at the index. With two element values they cannot
+            // when the array already holds the element there, and then the store
+            // is the array itself; the read of the array lets the search decide it.
+            PTRef const oldRead = logic.mkSelect(vec<PTRef>{array, index});
+            PTRef const unchanged = logic.mkBinaryEq(array, s);
+            conjuncts.push(logic.mkOr(vec<PTRef>{logic.mkNot(logic.mkBinaryEq(oldRead, element)), unchanged}));
+        }
     }
     conjuncts.push(formula);
     return logic.mkAnd(std::move(conjuncts));
