@@ -737,6 +737,35 @@ private:
         return done.at(root);
     }
 
+    // How enter() in walkArgumentsFirst goes on with an image.
+    enum class Step { Done, Descend, Stop };
+
+    // Visits the images below root without recursion, each image's arguments
+    // before the image. seen(a): a is finished. enter(a), at a's first
+    // visit: Done when a is finished without its arguments, Descend to visit
+    // them first, Stop to end the walk. leave(a), after a's arguments: false
+    // ends the walk. Returns false when the walk was ended.
+    template <class Seen, class Enter, class Leave>
+    bool walkArgumentsFirst(Img root, Seen seen, Enter enter, Leave leave) const {
+        std::vector<std::pair<Img, bool>> stack{{root, false}};
+        while (!stack.empty()) {
+            auto const [a, expanded] = stack.back();
+            stack.pop_back();
+            if (seen(a)) continue;
+            if (expanded) {
+                if (!leave(a)) return false;
+                continue;
+            }
+            Step const step = enter(a);
+            if (step == Step::Stop) return false;
+            if (step == Step::Done) continue;
+            stack.emplace_back(a, true);
+            for (Img c : argsOf(a))
+                if (!seen(c)) stack.emplace_back(c, false);
+        }
+        return true;
+    }
+
     // Bool terms that are not connectives over Bool arguments: a Bool-valued
     // application, select or equality over other sorts, and variables.
     bool isAtom(Img i) const {
@@ -753,36 +782,27 @@ private:
     // arguments are replaced), then rebuilt.
     Img valued(Img root) {
         std::unordered_map<Img, Img> done;
-        std::vector<std::pair<Img, bool>> stack{{root, false}};
-        while (!stack.empty()) {
-            auto const [a, expanded] = stack.back();
-            stack.pop_back();
-            if (done.count(a) != 0) continue;
-            if (!expanded) {
-                if (isAtom(a)) {
-                    lbool v = exists(a) ? termValue(term(a)) : l_Undef;
-                    if (v == l_Undef) v = linearValue(a);
-                    if (v == l_Undef) v = purifiedValue(a);
-                    if (v != l_Undef) {
-                        done.emplace(a, boolImg(v == l_True));
-                        continue;
-                    }
+        auto seen = [&](Img a) { return done.count(a) != 0; };
+        auto enter = [&](Img a) {
+            if (isAtom(a)) {
+                lbool v = exists(a) ? termValue(term(a)) : l_Undef;
+                if (v == l_Undef) v = linearValue(a);
+                if (v == l_Undef) v = purifiedValue(a);
+                if (v != l_Undef) {
+                    done.emplace(a, boolImg(v == l_True));
+                    return Step::Done;
                 }
-                std::vector<Img> const args = argsOf(a);
-                if (args.empty()) {
-                    done.emplace(a, a);
-                    continue;
-                }
-                stack.emplace_back(a, true);
-                for (Img c : args)
-                    if (done.count(c) == 0) stack.emplace_back(c, false);
-                continue;
             }
+            if (!argsOf(a).empty()) return Step::Descend;
+            done.emplace(a, a);
+            return Step::Done;
+        };
+        auto leave = [&](Img a) {
             std::vector<Img> args;
             bool changed = false;
             for (Img c : argsOf(a)) {
                 Img const r = done.at(c);
-                if (r == fail) return fail;
+                if (r == fail) return false;
                 args.push_back(r);
                 changed = changed || r != c;
             }
@@ -793,8 +813,9 @@ private:
             else if (exists(a))
                 r = unfolded(a);
             done.emplace(a, r);
-        }
-        return done.at(root);
+            return true;
+        };
+        return walkArgumentsFirst(root, seen, enter, leave) ? done.at(root) : fail;
     }
 
     // The value in the search of the form that purification gives an
@@ -850,26 +871,18 @@ private:
             return exists(q) ? q : fail;
         };
         std::unordered_map<Img, Img> done;
-        std::vector<std::pair<Img, bool>> stack{{root, false}};
-        while (!stack.empty()) {
-            auto const [a, expanded] = stack.back();
-            stack.pop_back();
-            if (done.count(a) != 0) continue;
+        auto seen = [&](Img a) { return done.count(a) != 0; };
+        auto enter = [&](Img a) {
+            if (!argsOf(a).empty()) return Step::Descend;
+            done.emplace(a, a);
+            return Step::Done;
+        };
+        auto leave = [&](Img a) {
             std::vector<Img> args = argsOf(a);
-            if (!expanded) {
-                if (args.empty()) {
-                    done.emplace(a, a);
-                    continue;
-                }
-                stack.emplace_back(a, true);
-                for (Img c : args)
-                    if (done.count(c) == 0) stack.emplace_back(c, false);
-                continue;
-            }
             bool changed = false;
             for (Img& c : args) {
                 Img const r = done.at(c);
-                if (r == fail) return fail;
+                if (r == fail) return false;
                 changed = changed || r != c;
                 c = r;
             }
@@ -877,7 +890,7 @@ private:
             bool const plain = logic.isUF(f) || logic.isArraySelect(f) || logic.isArrayStore(f);
             Img r = a;
             if (changed) r = plain ? application(f, std::move(args), false) : build(f, std::move(args));
-            if (r == fail || (plain && !exists(r))) return fail;
+            if (r == fail || (plain && !exists(r))) return false;
             if (isOperator(r)) {
                 r = replaced(r,
                              [&](Img c) { return logic.isUF(symOf(c)) || (arrays && logic.isArraySelect(symOf(c))); });
@@ -888,10 +901,11 @@ private:
                 std::vector<Img> const sides = argsOf(r);
                 if (isUFOrSelect(sides[0]) || isUFOrSelect(sides[1])) r = replaced(r, isOperator);
             }
-            if (r == fail) return fail;
+            if (r == fail) return false;
             done.emplace(a, r);
-        }
-        return done.at(root);
+            return true;
+        };
+        return walkArgumentsFirst(root, seen, enter, leave) ? done.at(root) : fail;
     }
 
     // The variable that purification names after the existing term a, where
@@ -912,33 +926,27 @@ private:
     // connective's from its arguments.
     lbool finalValue(Img root) {
         std::unordered_map<Img, lbool> done;
-        std::vector<std::pair<Img, bool>> stack{{root, false}};
         auto connective = [this](Img a) {
             if (exists(a) || !isBool(a) || !logic.isBooleanOperator(symOf(a))) return false;
             for (Img c : argsOf(a))
                 if (!isBool(c)) return false;
             return true;
         };
-        while (!stack.empty()) {
-            auto const [a, expanded] = stack.back();
-            stack.pop_back();
-            if (done.count(a) != 0) continue;
-            if (!connective(a)) {
-                lbool v = isTrue(a) ? l_True : isFalse(a) ? l_False : exists(a) ? termValue(term(a)) : l_Undef;
-                if (v == l_Undef && !isTrue(a) && !isFalse(a)) v = linearValue(a);
-                done.emplace(a, v);
-                continue;
-            }
-            if (!expanded) {
-                stack.emplace_back(a, true);
-                for (Img c : argsOf(a))
-                    if (done.count(c) == 0) stack.emplace_back(c, false);
-                continue;
-            }
+        auto seen = [&](Img a) { return done.count(a) != 0; };
+        auto enter = [&](Img a) {
+            if (connective(a)) return Step::Descend;
+            lbool v = isTrue(a) ? l_True : isFalse(a) ? l_False : exists(a) ? termValue(term(a)) : l_Undef;
+            if (v == l_Undef && !isTrue(a) && !isFalse(a)) v = linearValue(a);
+            done.emplace(a, v);
+            return Step::Done;
+        };
+        auto leave = [&](Img a) {
             vec<lbool> args;
             for (Img c : argsOf(a)) args.push(done.at(c));
             done.emplace(a, connectiveValue(logic, symOf(a), args));
-        }
+            return true;
+        };
+        walkArgumentsFirst(root, seen, enter, leave);
         lbool const v = done.at(root);
         return v != l_Undef ? v : everyCase(root);
     }
@@ -1066,34 +1074,26 @@ private:
             std::vector<std::size_t> args; // their entries
         };
         std::vector<Gate> gates; // arguments first
-        std::vector<std::pair<Img, bool>> stack{{root, false}};
-        while (!stack.empty()) {
-            auto const [a, expanded] = stack.back();
-            stack.pop_back();
-            if (slot.count(a) != 0) continue;
-            if (!connective(a)) {
-                slot.emplace(a, values.size());
-                values.push_back(leafValue(a));
-                if (values.back() == l_Undef) {
-                    open.push_back(values.size() - 1);
-                    openImages.push_back(a);
-                }
-                if (open.size() > maxOpen) return l_Undef;
-                continue;
+        auto seen = [&](Img a) { return slot.count(a) != 0; };
+        auto enter = [&](Img a) {
+            if (connective(a)) return Step::Descend;
+            slot.emplace(a, values.size());
+            values.push_back(leafValue(a));
+            if (values.back() == l_Undef) {
+                open.push_back(values.size() - 1);
+                openImages.push_back(a);
             }
-            if (!expanded) {
-                stack.emplace_back(a, true);
-                for (Img c : argsOf(a))
-                    if (slot.count(c) == 0) stack.emplace_back(c, false);
-                continue;
-            }
+            return open.size() > maxOpen ? Step::Stop : Step::Done;
+        };
+        auto leave = [&](Img a) {
             std::vector<std::size_t> args;
             for (Img c : argsOf(a)) args.push_back(slot.at(c));
             slot.emplace(a, values.size());
             values.push_back(l_Undef);
             gates.push_back(Gate{values.size() - 1, symOf(a), std::move(args)});
-            if (gates.size() > maxConnectives) return l_Undef;
-        }
+            return gates.size() <= maxConnectives;
+        };
+        if (!walkArgumentsFirst(root, seen, enter, leave)) return l_Undef;
         // With no open atom the connectives are evaluated once: an existing
         // one, which the search left without value, may have atoms whose
         // value only their linear form gives.
