@@ -186,6 +186,9 @@ void ArraySolver::refreshTermLists() {
             partsByCid[cid] = TermParts{enodeOf(t[0]), enodeOf(t[1])};
         }
     }
+    boolIndexList.clear();
+    for (ERef e : arrayList)
+        if (logic.getSortStore()[logic.getSortRef(termOf(e))][0] == logic.getSort_bool()) boolIndexList.push_back(e);
     storeIndexList.clear();
     for (ERef st : storeList) storeIndexList.push_back(partsOf(st).index);
     // Terms are only added, so the slots given out stay.
@@ -410,6 +413,7 @@ TheoryCheckResult ArraySolver::check(bool complete) {
             tsolverStats.unsatCalls++;
             return TheoryCheckResult::Conflict;
         }
+        if (complete) boolIndexLemmas();
         tsolverStats.satCalls++;
         return TheoryCheckResult::Consistent;
     }
@@ -428,6 +432,9 @@ TheoryCheckResult ArraySolver::check(bool complete) {
     vec<PTRef> equalities;
     for (LemmaConditions const& lc : lemmaConditions) equalities.push(lc.selectEquality);
     for (PTRef k : equalities) emitLemma(readOverWeakEquivalenceConflict(k), ArrayLemma_t::ReadOverWeakEq);
+    // The lemmas above may all hold already, and then the search takes the
+    // assignment as a model.
+    boolIndexLemmas();
     return TheoryCheckResult::Consistent;
 }
 

@@ -469,6 +469,7 @@ private:
     std::vector<ERef> selectList;
     std::vector<ERef> storeIndexList;  // index enode of each store of storeList
     std::vector<ERef> selectIndexList; // index enode of each select of selectList
+    std::vector<ERef> boolIndexList;   // the arrays of arrayList whose index sort is Bool
     std::vector<TermParts> partsByCid;
     std::vector<ERef> keyEnodes;                  // the enodes buildKey takes the roots of, in order
     static constexpr std::size_t keyPrefetch = 8; // enodes loaded ahead by the walks over them
@@ -610,6 +611,12 @@ public:
     // The candidate pairs of nodes with equal signatures, into extCandidates.
     void findExtensionalityCandidates();
     PTRef computeExtensionalityClause(NodeRef p, NodeRef q) const;
+    // At a complete check: two arrays over Bool indices are equal when they
+    // are at true and at false. The lemma of each pair of classes whose
+    // reads there are in the same classes, and of each class without both
+    // reads with a neighbour of its sort (which makes the reads), go to the
+    // pending split clauses.
+    void boolIndexLemmas();
 
     // ---- read access for tests ----
     vec<ArrayNode> const& getNodes() const { return nodes; }

@@ -9,6 +9,8 @@
 #include "terms/Logic.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -193,6 +195,68 @@ PTRef ArraySolver::computeExtensionalityClause(NodeRef p, NodeRef q) const {
     for (PtAsgn const& l : elements) lits.push(l.sgn == l_True ? logic.mkNot(l.tr) : l.tr);
     lits.push(logic.mkBinaryEq(termOf(pe), termOf(qe)));
     return logic.mkOr(std::move(lits));
+}
+
+void ArraySolver::boolIndexLemmas() {
+    refreshTermLists();
+    if (boolIndexList.empty()) return;
+    // Nodes that are not weakly equivalent are taken to differ at an index
+    // read by neither, and with Bool indices there may be none: (distinct
+    // (g a) (g b) (g c) (g d) (g e)) over (Array Bool Bool) is unsat.
+    PTRef const tt = logic.getTerm_true();
+    PTRef const ff = logic.getTerm_false();
+    ERef const T = root(enodeOf(tt));
+    ERef const F = root(enodeOf(ff));
+    // By array class: the roots of its reads at true and at false.
+    std::unordered_map<ERef, std::pair<ERef, ERef>, ERefHash> readsOf;
+    for (ERef x : selectList) {
+        TermParts const parts = partsOf(x);
+        ERef const I = root(parts.index);
+        if (I != T && I != F) continue;
+        auto const it = readsOf.try_emplace(root(parts.array), ERef_Undef, ERef_Undef).first;
+        (I == T ? it->second.first : it->second.second) = root(x);
+    }
+    // The classes of each sort, each by its first term, in list order.
+    std::vector<std::pair<SRef, std::vector<ERef>>> bySort;
+    std::unordered_set<ERef, ERefHash> classSeen;
+    for (ERef e : boolIndexList) {
+        if (!classSeen.insert(root(e)).second) continue;
+        SRef const s = logic.getSortRef(termOf(e));
+        auto it = std::find_if(bySort.begin(), bySort.end(), [s](auto const& g) { return g.first == s; });
+        if (it == bySort.end()) it = bySort.insert(bySort.end(), {s, {}});
+        it->second.push_back(e);
+    }
+    std::set<std::pair<ERef, ERef>> made;
+    auto lemma = [&](ERef a, ERef b) {
+        if (b < a) std::swap(a, b);
+        if (!made.emplace(a, b).second) return;
+        PTRef const x = termOf(a);
+        PTRef const y = termOf(b);
+        vec<PTRef> lits;
+        for (PTRef k : {tt, ff}) {
+            PTRef const eq = logic.mkBinaryEq(logic.mkSelect(vec<PTRef>{x, k}), logic.mkSelect(vec<PTRef>{y, k}));
+            if (isBoolEquality(eq)) defineBoolEquality(eq);
+            lits.push(logic.mkNot(eq));
+        }
+        lits.push(logic.mkBinaryEq(x, y));
+        splitClauses.push(logic.mkOr(std::move(lits)));
+        lemmasSent[static_cast<int>(ArrayLemma_t::Extensionality)]++;
+    };
+    for (auto const& [s, classes] : bySort) {
+        // A class alone can be any array.
+        if (classes.size() < 2) continue;
+        std::map<std::pair<ERef, ERef>, ERef> bySignature;
+        for (std::size_t i = 0; i < classes.size(); i++) {
+            auto const it = readsOf.find(root(classes[i]));
+            if (it == readsOf.end() || it->second.first == ERef_Undef || it->second.second == ERef_Undef) {
+                // The lemma with a neighbour makes the reads.
+                lemma(classes[i], classes[i > 0 ? i - 1 : 1]);
+                continue;
+            }
+            auto const [at, fresh] = bySignature.emplace(it->second, classes[i]);
+            if (!fresh) lemma(classes[i], at->second);
+        }
+    }
 }
 
 } // namespace tallisk
