@@ -161,6 +161,10 @@ class Gen:
         self.declared = set()  # every declared or defined name
         self.recent = []      # closed Bool atoms, met again later
         self.naming = False   # names may go on closed Bool subterms
+        # Arrays over Bool indices, several of one sort, and a function over
+        # them: (sort, names, function or None). They have few values, so
+        # arrays told apart only through functions can be too many.
+        self.family = None
 
     def name(self, prefix):
         self.fresh += 1
@@ -213,7 +217,92 @@ class Gen:
                 self.funs.append((f, args, res))
                 out.append("(declare-fun %s (%s) %s)" %
                            (f, " ".join(args), res))
+        if self.arrays and self.coin(0.6):
+            out += self.bool_index_family()
         return out
+
+    def bool_index_family(self):
+        """Two to six arrays of one sort over Bool indices, with a
+        function from them when the logic has functions."""
+        out = []
+        plain = [s for s in self.sorts if not is_array(s)]
+        elem = self.r.choice(plain + ["Bool"] * len(plain))
+        if self.coin(0.15):
+            # Arrays of arrays over Bool indices.
+            e = self.r.choice(plain)
+            inner = "(Array Bool %s)" % e
+            if inner not in self.array_sorts:
+                self.array_sorts[inner] = ("Bool", e)
+                self.sorts.append(inner)
+                c = self.name("c")
+                self.consts[inner] = [c]
+                out.append("(declare-fun %s () %s)" % (c, inner))
+            elem = inner
+        srt = "(Array Bool %s)" % elem
+        if srt not in self.array_sorts:
+            self.array_sorts[srt] = ("Bool", elem)
+            self.sorts.append(srt)
+        names = self.consts.setdefault(srt, [])
+        # (Array Bool Bool) has four values: five arrays are too many.
+        for _ in range(self.r.randint(4, 6) if elem == "Bool" else
+                       self.r.randint(2, 4)):
+            c = self.name("b")
+            names.append(c)
+            out.append("(declare-fun %s () %s)" % (c, srt))
+        fun = None
+        if self.uf:
+            fun = self.name("g")
+            res = self.r.choice(plain)
+            self.funs.append((fun, [srt], res))
+            out.append("(declare-fun %s (%s) %s)" % (fun, srt, res))
+        self.family = (srt, names, fun)
+        return out
+
+    def family_assertion(self, depth):
+        """Arrays of the family told apart through their function, equal
+        at some indices, or counted by distinct."""
+        srt, names, fun = self.family
+        elem = self.array_sorts[srt][1]
+        d = max(1, depth - 2)
+
+        def array():
+            if self.coin(0.75):
+                return self.r.choice(names)
+            return self.array(srt, [], d)
+
+        def index():
+            if self.coin(0.6):
+                return self.r.choice(["true", "false"])
+            return self.arg("Bool", [], d)
+        def arrays():
+            # Mostly different names: a repeated one makes distinct false.
+            n = self.r.randint(2, len(names))
+            out = self.r.sample(names, n)
+            if self.coin(0.3):
+                out.append(array())
+            return out
+        k = self.r.randint(0, 5)
+        if k == 0 and fun:
+            apps = ["(%s %s)" % (fun, a) for a in arrays()]
+            return "(assert (distinct %s))" % " ".join(apps)
+        if k == 1 and fun:
+            a, b = array(), array()
+            op = "distinct" if self.coin(0.8) else "="
+            return "(assert (%s (%s %s) (%s %s)))" % (op, fun, a, fun, b)
+        if k in (1, 2, 3):
+            a, b = array(), array()
+            reads = []
+            for i in (["true", "false"] if self.coin(0.5) else [index()]):
+                reads.append("(= (select %s %s) (select %s %s))" %
+                             (a, i, b, i))
+            return "(assert %s)" % (reads[0] if len(reads) == 1 else
+                                    "(and %s)" % " ".join(reads))
+        if k == 4:
+            a = array()
+            return "(assert (= (select %s %s) %s))" % (
+                a, index(), self.term(elem, [], d))
+        op = "distinct" if self.coin(0.7) else "="
+        return "(assert (%s %s))" % (op, " ".join(arrays()))
 
     def array_declarations(self):
         """Index and element sorts, and array sorts over them: Bool
@@ -761,6 +850,9 @@ class Gen:
         depth = 2 + self.size // 4
         n = self.size + self.r.randint(0, self.size)
         for _ in range(n):
+            if self.family and self.coin(0.3):
+                out.append(self.family_assertion(depth))
+                continue
             k = self.r.random()
             if k < 0.49:
                 out.append(self.assertion(depth))
