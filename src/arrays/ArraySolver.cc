@@ -186,9 +186,9 @@ void ArraySolver::refreshTermLists() {
             partsByCid[cid] = TermParts{enodeOf(t[0]), enodeOf(t[1])};
         }
     }
-    boolIndexList.clear();
+    finiteIndexList.clear();
     for (ERef e : arrayList)
-        if (logic.getSortStore()[logic.getSortRef(termOf(e))][0] == logic.getSort_bool()) boolIndexList.push_back(e);
+        if (isFiniteSort(logic.getSortStore()[logic.getSortRef(termOf(e))][0])) finiteIndexList.push_back(e);
     storeIndexList.clear();
     for (ERef st : storeList) storeIndexList.push_back(partsOf(st).index);
     // Terms are only added, so the slots given out stay.
@@ -413,7 +413,7 @@ TheoryCheckResult ArraySolver::check(bool complete) {
             tsolverStats.unsatCalls++;
             return TheoryCheckResult::Conflict;
         }
-        if (complete) boolIndexLemmas();
+        if (complete) finiteIndexLemmas();
         tsolverStats.satCalls++;
         return TheoryCheckResult::Consistent;
     }
@@ -434,7 +434,7 @@ TheoryCheckResult ArraySolver::check(bool complete) {
     for (PTRef k : equalities) emitLemma(readOverWeakEquivalenceConflict(k), ArrayLemma_t::ReadOverWeakEq);
     // The lemmas above may all hold already, and then the search takes the
     // assignment as a model.
-    boolIndexLemmas();
+    finiteIndexLemmas();
     return TheoryCheckResult::Consistent;
 }
 

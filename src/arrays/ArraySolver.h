@@ -469,7 +469,7 @@ private:
     std::vector<ERef> selectList;
     std::vector<ERef> storeIndexList;  // index enode of each store of storeList
     std::vector<ERef> selectIndexList; // index enode of each select of selectList
-    std::vector<ERef> boolIndexList;   // the arrays of arrayList whose index sort is Bool
+    std::vector<ERef> finiteIndexList; // the arrays of arrayList whose index sort is finite
     std::vector<TermParts> partsByCid;
     std::vector<ERef> keyEnodes;                  // the enodes buildKey takes the roots of, in order
     static constexpr std::size_t keyPrefetch = 8; // enodes loaded ahead by the walks over them
@@ -611,12 +611,19 @@ public:
     // The candidate pairs of nodes with equal signatures, into extCandidates.
     void findExtensionalityCandidates();
     PTRef computeExtensionalityClause(NodeRef p, NodeRef q) const;
-    // At a complete check: two arrays over Bool indices are equal when they
-    // are at true and at false. The lemma of each pair of classes whose
-    // reads there are in the same classes, and of each class without both
-    // reads with a neighbour of its sort (which makes the reads), go to the
-    // pending split clauses.
-    void boolIndexLemmas();
+    // At a complete check, the extensionality lemmas of arrays over finite
+    // index sorts that nothing tells apart yet go to the pending split
+    // clauses. Over Bool indices, two arrays are equal when they are at true
+    // and at false: the lemma goes to each pair of classes whose reads there
+    // are in the same classes, and to each class without both reads with a
+    // neighbour of its sort (which makes the reads). Over other finite
+    // index sorts, each pair of classes with no index class where both
+    // have reads of different classes gets a = b or a[k] != b[k], k fresh.
+    void finiteIndexLemmas();
+    // The Bool index part of finiteIndexLemmas, for the classes of one
+    // sort (each by a term), with the reads' roots by array class.
+    void boolIndexLemmas(std::vector<ERef> const& classes,
+                         std::unordered_map<ERef, std::vector<std::pair<ERef, ERef>>, ERefHash> const& readsOf);
 
     // ---- read access for tests ----
     vec<ArrayNode> const& getNodes() const { return nodes; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -197,35 +198,82 @@ PTRef ArraySolver::computeExtensionalityClause(NodeRef p, NodeRef q) const {
     return logic.mkOr(std::move(lits));
 }
 
-void ArraySolver::boolIndexLemmas() {
+void ArraySolver::finiteIndexLemmas() {
     refreshTermLists();
-    if (boolIndexList.empty()) return;
+    if (finiteIndexList.empty()) return;
     // Nodes that are not weakly equivalent are taken to differ at an index
-    // read by neither, and with Bool indices there may be none: (distinct
-    // (g a) (g b) (g c) (g d) (g e)) over (Array Bool Bool) is unsat.
-    PTRef const tt = logic.getTerm_true();
-    PTRef const ff = logic.getTerm_false();
-    ERef const T = root(enodeOf(tt));
-    ERef const F = root(enodeOf(ff));
-    // By array class: the roots of its reads at true and at false.
-    std::unordered_map<ERef, std::pair<ERef, ERef>, ERefHash> readsOf;
-    for (ERef x : selectList) {
-        TermParts const parts = partsOf(x);
-        ERef const I = root(parts.index);
-        if (I != T && I != F) continue;
-        auto const it = readsOf.try_emplace(root(parts.array), ERef_Undef, ERef_Undef).first;
-        (I == T ? it->second.first : it->second.second) = root(x);
-    }
+    // read by neither, and a finite index sort may have none left:
+    // (distinct (g a) (g b) (g c) (g d) (g e)) over (Array Bool Bool) is
+    // unsat.
+    std::unordered_set<ERef, ERefHash> classSeen;
     // The classes of each sort, each by its first term, in list order.
     std::vector<std::pair<SRef, std::vector<ERef>>> bySort;
-    std::unordered_set<ERef, ERefHash> classSeen;
-    for (ERef e : boolIndexList) {
+    for (ERef e : finiteIndexList) {
         if (!classSeen.insert(root(e)).second) continue;
         SRef const s = logic.getSortRef(termOf(e));
         auto it = std::find_if(bySort.begin(), bySort.end(), [s](auto const& g) { return g.first == s; });
         if (it == bySort.end()) it = bySort.insert(bySort.end(), {s, {}});
         it->second.push_back(e);
     }
+    // By array class: its reads as (index root, read root), by index root.
+    std::unordered_map<ERef, std::vector<std::pair<ERef, ERef>>, ERefHash> readsOf;
+    for (ERef x : selectList) {
+        TermParts const parts = partsOf(x);
+        ERef const a = root(parts.array);
+        if (classSeen.count(a) != 0) readsOf[a].emplace_back(root(parts.index), root(x));
+    }
+    for (auto& [a, reads] : readsOf) std::sort(reads.begin(), reads.end());
+    for (auto const& [s, classes] : bySort) {
+        // A class alone can be any array.
+        if (classes.size() < 2) continue;
+        if (logic.getSortStore()[s][0] == logic.getSort_bool()) {
+            boolIndexLemmas(classes, readsOf);
+            continue;
+        }
+        static std::vector<std::pair<ERef, ERef>> const none;
+        auto readsOfClass = [&](ERef e) -> std::vector<std::pair<ERef, ERef>> const& {
+            auto const it = readsOf.find(root(e));
+            return it == readsOf.end() ? none : it->second;
+        };
+        for (std::size_t i = 0; i < classes.size(); i++) {
+            auto const& ri = readsOfClass(classes[i]);
+            for (std::size_t j = 0; j < i; j++) {
+                auto const& rj = readsOfClass(classes[j]);
+                // Told apart by reads at one index class in different classes?
+                bool apart = false;
+                for (std::size_t p = 0, q = 0; p < ri.size() && q < rj.size() && !apart;) {
+                    if (ri[p].first < rj[q].first)
+                        p++;
+                    else if (rj[q].first < ri[p].first)
+                        q++;
+                    else
+                        apart = ri[p++].second != rj[q++].second;
+                }
+                if (apart) continue;
+                // As the witness of the disequality atom: the same atom
+                // gets the same index.
+                PTRef const eq = logic.mkBinaryEq(termOf(classes[i]), termOf(classes[j]));
+                PTRef const x = logic.getPterm(eq)[0];
+                PTRef const y = logic.getPterm(eq)[1];
+                std::string const name = ".ext_" + std::to_string(eq.x);
+                PTRef const k = logic.mkVar(logic.getSortStore()[s][0], name.c_str());
+                PTRef const reads =
+                    logic.mkBinaryEq(logic.mkSelect(vec<PTRef>{x, k}), logic.mkSelect(vec<PTRef>{y, k}));
+                if (isBoolEquality(reads)) defineBoolEquality(reads);
+                splitClauses.push(logic.mkOr(vec<PTRef>{eq, logic.mkNot(reads)}));
+                lemmasSent[static_cast<int>(ArrayLemma_t::Extensionality)]++;
+            }
+        }
+    }
+}
+
+void ArraySolver::boolIndexLemmas(
+    std::vector<ERef> const& classes,
+    std::unordered_map<ERef, std::vector<std::pair<ERef, ERef>>, ERefHash> const& readsOf) {
+    PTRef const tt = logic.getTerm_true();
+    PTRef const ff = logic.getTerm_false();
+    ERef const T = root(enodeOf(tt));
+    ERef const F = root(enodeOf(ff));
     std::set<std::pair<ERef, ERef>> made;
     auto lemma = [&](ERef a, ERef b) {
         if (b < a) std::swap(a, b);
@@ -242,20 +290,23 @@ void ArraySolver::boolIndexLemmas() {
         splitClauses.push(logic.mkOr(std::move(lits)));
         lemmasSent[static_cast<int>(ArrayLemma_t::Extensionality)]++;
     };
-    for (auto const& [s, classes] : bySort) {
-        // A class alone can be any array.
-        if (classes.size() < 2) continue;
-        std::map<std::pair<ERef, ERef>, ERef> bySignature;
-        for (std::size_t i = 0; i < classes.size(); i++) {
-            auto const it = readsOf.find(root(classes[i]));
-            if (it == readsOf.end() || it->second.first == ERef_Undef || it->second.second == ERef_Undef) {
-                // The lemma with a neighbour makes the reads.
-                lemma(classes[i], classes[i > 0 ? i - 1 : 1]);
-                continue;
+    std::map<std::pair<ERef, ERef>, ERef> bySignature;
+    for (std::size_t i = 0; i < classes.size(); i++) {
+        // The roots of the class's reads at true and at false.
+        std::pair<ERef, ERef> signature{ERef_Undef, ERef_Undef};
+        auto const it = readsOf.find(root(classes[i]));
+        if (it != readsOf.end())
+            for (auto const& [I, r] : it->second) {
+                if (I == T) signature.first = r;
+                if (I == F) signature.second = r;
             }
-            auto const [at, fresh] = bySignature.emplace(it->second, classes[i]);
-            if (!fresh) lemma(classes[i], at->second);
+        if (signature.first == ERef_Undef || signature.second == ERef_Undef) {
+            // The lemma with a neighbour makes the reads.
+            lemma(classes[i], classes[i > 0 ? i - 1 : 1]);
+            continue;
         }
+        auto const [at, fresh] = bySignature.emplace(signature, classes[i]);
+        if (!fresh) lemma(classes[i], at->second);
     }
 }
 
