@@ -222,8 +222,9 @@ class Gen:
         return out
 
     def bool_index_family(self):
-        """Two to six arrays of one sort over Bool indices, with a
-        function from them when the logic has functions."""
+        """Two to six arrays of one sort over Bool indices (rarely over
+        arrays from Bool to Bool), with a function from them when the logic
+        has functions."""
         out = []
         plain = [s for s in self.sorts if not is_array(s)]
         elem = self.r.choice(plain + ["Bool"] * len(plain))
@@ -238,9 +239,21 @@ class Gen:
                 self.consts[inner] = [c]
                 out.append("(declare-fun %s () %s)" % (c, inner))
             elem = inner
-        srt = "(Array Bool %s)" % elem
+        idx = "Bool"
+        if self.coin(0.1):
+            # Indices that are arrays over Bool indices: four of them.
+            idx = "(Array Bool Bool)"
+            if idx not in self.array_sorts:
+                self.array_sorts[idx] = ("Bool", "Bool")
+                self.sorts.append(idx)
+                self.consts[idx] = []
+                for _ in range(self.r.randint(2, 4)):
+                    c = self.name("c")
+                    self.consts[idx].append(c)
+                    out.append("(declare-fun %s () %s)" % (c, idx))
+        srt = "(Array %s %s)" % (idx, elem)
         if srt not in self.array_sorts:
-            self.array_sorts[srt] = ("Bool", elem)
+            self.array_sorts[srt] = (idx, elem)
             self.sorts.append(srt)
         names = self.consts.setdefault(srt, [])
         # (Array Bool Bool) has four values: five arrays are too many.
@@ -262,7 +275,7 @@ class Gen:
         """Arrays of the family told apart through their function, equal
         at some indices, or counted by distinct."""
         srt, names, fun = self.family
-        elem = self.array_sorts[srt][1]
+        idx, elem = self.array_sorts[srt]
         d = max(1, depth - 2)
 
         def array():
@@ -271,6 +284,8 @@ class Gen:
             return self.array(srt, [], d)
 
         def index():
+            if idx != "Bool":
+                return self.term(idx, [], d)
             if self.coin(0.6):
                 return self.r.choice(["true", "false"])
             return self.arg("Bool", [], d)
@@ -292,7 +307,8 @@ class Gen:
         if k in (1, 2, 3):
             a, b = array(), array()
             reads = []
-            for i in (["true", "false"] if self.coin(0.5) else [index()]):
+            both = idx == "Bool" and self.coin(0.5)
+            for i in (["true", "false"] if both else [index()]):
                 reads.append("(= (select %s %s) (select %s %s))" %
                              (a, i, b, i))
             return "(assert %s)" % (reads[0] if len(reads) == 1 else
