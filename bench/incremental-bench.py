@@ -13,8 +13,8 @@ scripts run in parallel (--jobs). A run that reaches the limit counts as
 the limit. The report gives per solver the total wall and CPU time, the
 time-outs, the ratios tallisk / z3 (CPU time says more on a loaded
 machine), the scripts where the answers differ (sat against unsat), and the
-slowest scripts with their seeds, so a slow one can be written out again
-with --write DIR.
+slowest scripts and those with the worst ratio, with their seeds, so one
+can be written out again with --write DIR.
 
 Usage: incremental-bench.py --tallisk BIN [--logic QF_UFLRA] [--count N]
            [--seed N] [--size N] [--timeout S] [--jobs N] [--top N]
@@ -143,9 +143,17 @@ def main():
     print("slowest for tallisk (seed: tallisk s / z3 s, wall):")
     for s in slow:
         print("  %d: %.2f / %.2f" % (s, results[s][0][0], results[s][1][0]))
+    # Ratios of very short runs say little; scripts where both take under
+    # 50 ms are left out.
+    by_ratio = sorted((s for s in seeds if max(results[s][0][0], results[s][1][0]) >= 0.05),
+                      key=lambda s: -results[s][0][0] / max(results[s][1][0], 1e-3))[:a.top]
+    print("worst for tallisk by ratio (seed: tallisk s / z3 s, wall):")
+    for s in by_ratio:
+        print("  %d: %.2f / %.2f (%.1fx)" % (s, results[s][0][0], results[s][1][0],
+                                           results[s][0][0] / max(results[s][1][0], 1e-3)))
     if a.write:
         os.makedirs(a.write, exist_ok=True)
-        for s in slow:
+        for s in sorted(set(slow) | set(by_ratio)):
             with open(os.path.join(a.write, "%s-%d.smt2" % (a.logic, s)),
                       "w") as f:
                 f.write(texts[s])
