@@ -238,7 +238,7 @@ struct Parts {
 // limbs, so the paths allocate only when a result outgrows them. i holds the
 // results of the integer functions (FastRational::temp).
 struct Scratch {
-    mpz_class g, h, pn, pd, rn, rd, t, i;
+    mpz_class g, h, pn, pd, rn, rd, t, i, r;
 };
 
 // The calling thread's scratch. The plain pointer is read without the guard
@@ -276,11 +276,15 @@ Scratch& scratchOfThread() {
     return s != nullptr ? *s : makeThreadScratch();
 }
 
+// Defined with the two-word path below.
+bool divExactTwoLimbs(mpz_ptr r, mpz_srcptr x, mpz_srcptr g);
+void gcdOfIntegers(mpz_ptr g, mpz_srcptr x, mpz_srcptr y, Scratch& s);
+
 // r = x / g for a g known to divide x.
 void divExact(mpz_ptr r, mpz_srcptr x, mpz_srcptr g) {
     if (mp_limb_t const l = limbOf(g))
         mpz_divexact_ui(r, x, l);
-    else
+    else if (!divExactTwoLimbs(r, x, g))
         mpz_divexact(r, x, g);
 }
 
@@ -318,8 +322,8 @@ void multiplyFractions(mpz_srcptr bn, mpz_srcptr bd, mpz_srcptr cn, mpz_srcptr c
         return;
     }
     mpz_ptr const g1 = s.g.get_mpz_t(), g2 = s.h.get_mpz_t(), t = s.t.get_mpz_t();
-    mpz_gcd(g1, bn, cd);
-    mpz_gcd(g2, cn, bd);
+    gcdOfIntegers(g1, bn, cd, s);
+    gcdOfIntegers(g2, cn, bd, s);
     divExact(n, bn, g1);
     divExact(t, cn, g2);
     mpz_mul(n, n, t);
@@ -390,7 +394,7 @@ void addFractions(mpz_srcptr an, mpz_srcptr ad, mpz_srcptr pn, mpz_srcptr pd, bo
         return;
     }
     mpz_ptr const g = s.g.get_mpz_t(), h = s.h.get_mpz_t(), t = s.t.get_mpz_t();
-    mpz_gcd(g, ad, pd);
+    gcdOfIntegers(g, ad, pd, s);
     divExact(h, pd, g);
     mpz_mul(rn, an, h);
     divExact(t, ad, g);
@@ -408,7 +412,7 @@ void addFractions(mpz_srcptr an, mpz_srcptr ad, mpz_srcptr pn, mpz_srcptr pd, bo
     else if (mp_limb_t const gl = limbOf(g))
         mpz_set_ui(h, mpz_gcd_ui(nullptr, rn, gl));
     else
-        mpz_gcd(h, rn, g);
+        gcdOfIntegers(h, rn, g, s);
     if (!isOneZ(h)) {
         divExact(rn, rn, h);
         divExact(g, pd, h);
@@ -548,6 +552,42 @@ void writeMagnitude(mpz_ptr z, u128 m, bool negative) {
     limbs[0] = low(m);
     limbs[1] = high(m);
     z->_mp_size = negative ? -n : n;
+}
+
+// Integers of the GMP paths mostly have two or three limbs, where GMP's own
+// gcd and exact division cost several times their arithmetic. Operands of at
+// most two limbs are computed here; one longer operand is first brought
+// below a shorter one of at most two limbs by one GMP remainder.
+
+bool divExactTwoLimbs(mpz_ptr r, mpz_srcptr x, mpz_srcptr g) {
+    u128 a, b;
+    if (!readMagnitude(x, a) || !readMagnitude(g, b)) return false;
+    writeMagnitude(r, divide(a, b), (x->_mp_size < 0) != (g->_mp_size < 0));
+    return true;
+}
+
+// g = gcd(x, y), non-negative, for non-zero x and y.
+void gcdOfIntegers(mpz_ptr g, mpz_srcptr x, mpz_srcptr y, Scratch& s) {
+    u128 a, b;
+    bool const shortX = readMagnitude(x, a), shortY = readMagnitude(y, b);
+    if (shortX && shortY) {
+        writeMagnitude(g, gcdTwoLimbs(a, b), false);
+        return;
+    }
+    if (!shortX && !shortY) {
+        mpz_gcd(g, x, y);
+        return;
+    }
+    // gcd(long, short) = gcd(short, long mod short); the remainder is below
+    // the short operand, so it has at most two limbs.
+    mpz_srcptr const longer = shortX ? y : x;
+    mpz_srcptr const shorter = shortX ? x : y;
+    u128 const m = shortX ? a : b;
+    mpz_ptr const r = s.r.get_mpz_t();
+    mpz_tdiv_r(r, longer, shorter);
+    u128 rem = 0;
+    readMagnitude(r, rem);
+    writeMagnitude(g, gcdTwoLimbs(m, rem), false);
 }
 
 // p = b·c for non-zero canonical b and c, canonical; false when a part would
