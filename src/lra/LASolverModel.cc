@@ -281,7 +281,8 @@ lbool LASolver::getPolaritySuggestion(PTRef a) const {
     LABoundRefPair const pair = getBoundRefPair(a);
     if (pair == LABoundRefPair_Undef) return l_Undef; // declared, solver not initialised yet
     LVRef const v = getVarForLeq(a);
-    Delta const x = simplex.getValuation(v);
+    // Read in place: a wide value would take a pooled rational to copy.
+    Delta const& x = simplex.getValuation(v);
     auto satisfies = [this, &x](LABoundRef b) {
         LABound const& bound = boundStore[b];
         return bound.isLower() ? bound.getValue() <= x : x <= bound.getValue();

@@ -129,7 +129,7 @@ void Simplex::quasiToBasic(LVRef v) {
     model->writeConsistent(v, rowValue(v));
 }
 
-Delta Simplex::getValuation(LVRef v) {
+Delta const& Simplex::getValuation(LVRef v) {
     if (tableau.isQuasiBasic(v)) quasiToBasic(v);
     return value(v);
 }

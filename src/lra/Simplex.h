@@ -207,9 +207,9 @@ public:
     // repaired (its Farkas explanation, values rolled back). Throws
     // InternalException when the candidates are out of step with the values.
     Explanation checkSimplex();
-    // The current value of v; a quasi-basic v is made basic first so that
-    // the value is up to date.
-    Delta getValuation(LVRef v);
+    // The current value of v, valid until the values change; a quasi-basic v
+    // is made basic first so that the value is up to date.
+    Delta const& getValuation(LVRef v);
     // Makes the quasi-basic v basic and sets its current and last consistent
     // values to its row's value (v is not recorded as changed).
     void quasiToBasic(LVRef v);
