@@ -110,6 +110,17 @@ void Egraph::processParentsBeforeMerge(ERef m) {
     // compare and the use vectors alike.
     Enode& n = enodeStore[p];
     uint32_t const k = n.getArgCount();
+    if (k == 2) {
+        Enode const& a0 = enodeStore[n[0]];
+        Enode const& a1 = enodeStore[n[1]];
+        uint32_t const c0 = a0.getRootCid();
+        uint32_t const c1 = a1.getRootCid();
+        ERef const q = enodeStore.lookupOrInsertSigWithRoots2(p, n.getSymbol(), a0.getRoot().x, a1.getRoot().x);
+        if (q != ERef_Undef) return q;
+        n.setUseVectorIndex(0, useVectors[c0].addParent(p));
+        n.setUseVectorIndex(1, c1 == c0 ? UseVectorIndex::NotValidIndex : useVectors[c1].addParent(p));
+        return ERef_Undef;
+    }
     uint32_t small[16];
     if (k > 8) rootScratch.resize(2 * static_cast<std::size_t>(k));
     uint32_t* roots = k > 8 ? rootScratch.data() : small;
@@ -121,11 +132,6 @@ void Egraph::processParentsBeforeMerge(ERef m) {
     }
     ERef const q = enodeStore.lookupOrInsertSigWithRoots(p, roots);
     if (q != ERef_Undef) return q;
-    if (k == 2) {
-        n.setUseVectorIndex(0, useVectors[cids[0]].addParent(p));
-        n.setUseVectorIndex(1, cids[1] == cids[0] ? UseVectorIndex::NotValidIndex : useVectors[cids[1]].addParent(p));
-        return ERef_Undef;
-    }
     for (uint32_t i = 0; i < k; i++) {
         uint32_t const rc = cids[i];
         bool dup = false;

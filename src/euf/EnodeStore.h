@@ -133,6 +133,24 @@ public:
             place(i, e, h32);
             return ERef_Undef;
         }
+        // findOrInsertRoots for e of two arguments, whose roots are r0 and
+        // r1: the same hash and probe, with both steps written out.
+        ERef findOrInsertRoots2(ERef e, SymRef sym, uint32_t r0, uint32_t r1) {
+            reserveOne();
+            uint32_t const h = hashFinish(hashStep(hashStep(hashStart(sym), r0), r1));
+            for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+                Slot const& s = slots[i];
+                if (s.ref == empty) {
+                    place(i, e, h);
+                    return ERef_Undef;
+                }
+                if (s.hash != h) continue;
+                Enode const& x = ea[ERef{s.ref}];
+                if (x.getArgCount() == 2 && x.getSymbol() == sym && ea[x[0]].getRoot().x == r0 &&
+                    ea[x[1]].getRoot().x == r1)
+                    return ERef{s.ref};
+            }
+        }
         // The signature hash: a multiply for the symbol and one per argument
         // root (only the table's layout depends on it), then the high half,
         // where the multiplies have mixed in every input bit.
@@ -277,10 +295,14 @@ public:
     // none (ERef_Undef then); removing e, which is an entry, answering its
     // hash; entering e, absent, under that hash (its signature must be the
     // one it had when the hash was taken). lookupOrInsertSigWithRoots takes
-    // the roots of e's arguments as the caller read them.
+    // the roots of e's arguments as the caller read them (the one with 2 for
+    // e of two arguments, with its symbol).
     bool hasSigEntry(ERef e) const { return sigTab.contains(e); }
     ERef lookupOrInsertSig(ERef e) { return sigTab.findOrInsert(e); }
     ERef lookupOrInsertSigWithRoots(ERef e, uint32_t const* roots) { return sigTab.findOrInsertRoots(e, roots); }
+    ERef lookupOrInsertSigWithRoots2(ERef e, SymRef sym, uint32_t r0, uint32_t r1) {
+        return sigTab.findOrInsertRoots2(e, sym, r0, r1);
+    }
     uint32_t removeSigEntry(ERef e) { return sigTab.eraseEntry(e); }
     void insertSigWithHash(ERef e, uint32_t h) { sigTab.insertNew(e, h); }
     std::size_t sigTabSize() const { return sigTab.size(); }
