@@ -77,6 +77,19 @@ void Egraph::mergeDistinctionClasses(Enode& r, Enode const& m) {
 inline void Egraph::removeFromUseVectorsExcept(ERef e, uint32_t cgid) {
     Enode const& n = enodeStore[e];
     uint32_t const k = n.getArgCount();
+    if (k == 2) {
+        int const s0 = n.getUseVectorIndex(0);
+        int const s1 = n.getUseVectorIndex(1);
+        if (s0 != UseVectorIndex::NotValidIndex) {
+            uint32_t const c0 = enodeStore[n[0]].getRootCid();
+            if (c0 != cgid) useVectors[c0].clearEntryAt(s0);
+        }
+        if (s1 != UseVectorIndex::NotValidIndex) {
+            uint32_t const c1 = enodeStore[n[1]].getRootCid();
+            if (c1 != cgid) useVectors[c1].clearEntryAt(s1);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < k; i++) {
         int const slot = n.getUseVectorIndex(i);
         if (slot == UseVectorIndex::NotValidIndex) continue;

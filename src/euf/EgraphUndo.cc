@@ -32,6 +32,13 @@ void Egraph::popBacktrackPoints(unsigned int n) {
 inline void Egraph::removeFromUseVectors(ERef e) {
     Enode const& n = enodeStore[e];
     uint32_t const k = n.getArgCount();
+    if (k == 2) {
+        int const s0 = n.getUseVectorIndex(0);
+        int const s1 = n.getUseVectorIndex(1);
+        if (s0 != UseVectorIndex::NotValidIndex) useVectors[enodeStore[n[0]].getRootCid()].clearEntryAt(s0);
+        if (s1 != UseVectorIndex::NotValidIndex) useVectors[enodeStore[n[1]].getRootCid()].clearEntryAt(s1);
+        return;
+    }
     for (uint32_t i = 0; i < k; i++) {
         int const slot = n.getUseVectorIndex(i);
         if (slot == UseVectorIndex::NotValidIndex) continue;
