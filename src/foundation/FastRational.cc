@@ -609,6 +609,18 @@ bool multiplyWide(Wide const& b, Wide const& c, Wide& p) {
     return true;
 }
 
+// gcd(x, y) for denominators x and y. Denominators met in one sum are
+// mostly equal or one a multiple of the other (powers of ten, one wide
+// coefficient's factor), so a remainder of the larger by the smaller comes
+// first; it is also Euclid's first step when neither divides the other.
+u128 commonFactorOfDenominators(u128 x, u128 y) {
+    if (x == 1 || y == 1) return 1;
+    if (x == y) return x;
+    if (x > y) std::swap(x, y);
+    u128 const r = (high(x) | high(y)) == 0 ? u128(low(y) % low(x)) : y % x;
+    return r == 0 ? x : gcdTwoLimbs(x, r);
+}
+
 // r = a + p for canonical a and p, canonical; false when an intermediate
 // would pass 128 bits. Only a common factor g of the denominators can divide
 // the sum's numerator and denominator.
@@ -617,7 +629,7 @@ bool addWideFractions(Wide const& a, Wide const& p, Wide& r) {
         r = a.n == 0 ? p : a;
         return true;
     }
-    u128 const g = (a.d == 1 || p.d == 1) ? 1 : gcdTwoLimbs(a.d, p.d);
+    u128 const g = commonFactorOfDenominators(a.d, p.d);
     u128 const adg = g == 1 ? a.d : divide(a.d, g);
     u128 pd = g == 1 ? p.d : divide(p.d, g);
     // Each product below 2^127, so that their sum fits.
