@@ -76,23 +76,23 @@ void ArraySolver::ClassNodeMap::missing() { throw std::out_of_range("No array no
 
 bool ArraySolver::ClassNodeMap::emplace(ERef r, NodeRef n) {
     uint32_t const cid = enodes[r].getCid();
-    if (mark.size() <= cid) {
-        mark.resize(cid + 1, 0);
-        node.resize(cid + 1, NodeRef_Undef);
+    if (m.mark.size() <= cid) {
+        m.mark.resize(cid + 1, 0);
+        m.node.resize(cid + 1, NodeRef_Undef);
     }
-    if (mark[cid] == stamp) return false;
-    mark[cid] = stamp;
-    node[cid] = n;
-    count++;
+    if (m.mark[cid] == m.stamp) return false;
+    m.mark[cid] = m.stamp;
+    m.node[cid] = n;
+    m.count++;
     return true;
 }
 
 void ArraySolver::ClassNodeMap::clear() {
-    count = 0;
-    if (++stamp == 0) {
+    m.count = 0;
+    if (++m.stamp == 0) {
         // The stamps wrapped round: old marks could look current.
-        std::fill(mark.begin(), mark.end(), 0);
-        stamp = 1;
+        std::fill(m.mark.begin(), m.mark.end(), 0);
+        m.stamp = 1;
     }
 }
 
@@ -129,11 +129,17 @@ void ArraySolver::clear() {
             KeptGraph& oldest = kept.front();
             spareLemmas.swap(oldest.lemmaConditions);
             spareNodes = std::move(oldest.nodes);
+            std::swap(spareClasses, oldest.classes);
             kept.erase(kept.begin());
         }
-        kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), std::move(lemmaConditions),
-                                 std::move(selectsInfo), std::move(extCandidates), extCandidatesKnown,
-                                 std::move(quietGroup), std::move(readPlace), falsePairsPushed, graphUndo});
+        kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), ClassNodeMap::Entries(),
+                                 std::move(lemmaConditions), std::move(selectsInfo), std::move(extCandidates),
+                                 extCandidatesKnown, std::move(quietGroup), std::move(readPlace), falsePairsPushed,
+                                 graphUndo});
+        // The graph takes its map along; the next one fills the spare, made
+        // empty below.
+        classToNode.swapEntries(kept.back().classes);
+        classToNode.swapEntries(spareClasses);
     }
     quietGroup.clear();
     readPlace.clear();
@@ -205,6 +211,21 @@ void ArraySolver::refreshTermLists() {
         uint32_t const cid = enodes[x].getCid();
         if (selectOrdOfCid.size() <= cid) selectOrdOfCid.resize(cid + 1, 0);
         if (selectOrdOfCid[cid] == 0) selectOrdOfCid[cid] = ++selectOrdCount;
+    }
+    // The index enodes numbered by first appearance, and per select its
+    // index enode's number and its ordinal.
+    {
+        std::unordered_map<uint32_t, uint32_t> number; // index enode's class identifier -> number
+        readIndices.clear();
+        readIndexNumber.resize(selectList.size());
+        readOrd.resize(selectList.size());
+        for (std::size_t k = 0; k < selectList.size(); k++) {
+            ERef const i = selectIndexList[k];
+            auto const at = number.emplace(enodes[i].getCid(), static_cast<uint32_t>(readIndices.size()));
+            if (at.second) readIndices.push_back(i);
+            readIndexNumber[k] = at.first->second;
+            readOrd[k] = selectOrd(selectList[k]);
+        }
     }
     // The enodes whose roots make the key, in its order.
     // Each enode once: the same index is read and stored many times.
@@ -284,12 +305,11 @@ void ArraySolver::buildOrRevive() {
     if (hit != kept.size()) {
         KeptGraph& g = kept[hit];
         nodes = std::move(g.nodes);
+        // The key has the roots the map was filled with. The map given up
+        // is empty; it serves the next build unless a spare is there.
         classToNode.clear();
-        for (int n = 0; n < nodes.size(); n++) {
-            if (n + static_cast<int>(keyPrefetch) < nodes.size())
-                __builtin_prefetch(&enodes[nodes[n + static_cast<int>(keyPrefetch)].eref]);
-            classToNode.emplace(nodes[n].eref, NodeRef{static_cast<uint32_t>(n)});
-        }
+        classToNode.swapEntries(g.classes);
+        if (spareClasses.mark.empty()) std::swap(spareClasses, g.classes);
         lemmaConditions = std::move(g.lemmaConditions);
         selectsInfo = std::move(g.selectsInfo);
         extCandidates = std::move(g.extCandidates);
@@ -883,12 +903,18 @@ void ArraySolver::computePrimaryDepths() const {
         if (cid < groupMark.size() && groupMark[cid] == groupStamp)
             specialNodes[childFill[groupOf[cid]]++] = NodeRef{static_cast<uint32_t>(n)};
     }
+    specialTin.resize(specialNodes.size());
+    specialTout.resize(specialNodes.size());
+    for (std::size_t k = 0; k < specialNodes.size(); k++) {
+        specialTin[k] = primaryTin[specialNodes[k].x];
+        specialTout[k] = primaryTout[specialNodes[k].x];
+    }
     std::vector<uint32_t>& open = specialStack;
     for (uint32_t g = 0; g < groupCount; g++) {
         open.clear();
         for (uint32_t k = specialStart[g]; k < specialStart[g + 1]; k++) {
-            uint32_t const t = primaryTin[specialNodes[k].x];
-            while (!open.empty() && primaryTout[specialNodes[open.back()].x] <= t) open.pop_back();
+            uint32_t const t = specialTin[k];
+            while (!open.empty() && specialTout[open.back()] <= t) open.pop_back();
             specialParent[k] = open.empty() ? ~uint32_t(0) : open.back() - specialStart[g];
             open.push_back(k);
         }
@@ -902,10 +928,13 @@ void ArraySolver::groupSelects() const {
         std::fill(groupMark.begin(), groupMark.end(), 0);
         groupStamp = 1;
     }
+    assert(!termListsStale);
     groupCount = 0;
-    for (ERef x : selectList) {
-        Enode const& index = enodes[partsOf(x).index];
-        ERef const I = index.getRoot();
+    // The index enodes are in the order of their first selects, so a group
+    // begins at the first select of its class.
+    groupOfIndex.resize(readIndices.size());
+    for (std::size_t v = 0; v < readIndices.size(); v++) {
+        Enode const& index = enodes[readIndices[v]];
         uint32_t const cid = index.getRootCid();
         if (groupMark.size() <= cid) {
             groupMark.resize(cid + 1, 0);
@@ -915,14 +944,25 @@ void ArraySolver::groupSelects() const {
             groupMark[cid] = groupStamp;
             groupOf[cid] = groupCount;
             if (groups.size() <= groupCount) groups.emplace_back();
-            groups[groupCount].index = I;
-            groups[groupCount].reads.clear();
-            groups[groupCount].ords.clear();
-            groupCount++;
+            SelectGroup& g = groups[groupCount++];
+            g.index = index.getRoot();
+            g.reads.clear();
+            g.ords.clear();
         }
-        groups[groupOf[cid]].reads.push_back(x);
-        groups[groupOf[cid]].ords.push_back(selectOrd(x));
+        groupOfIndex[v] = groupOf[cid];
     }
+    for (std::size_t k = 0; k < selectList.size(); k++) {
+        SelectGroup& g = groups[groupOfIndex[readIndexNumber[k]]];
+        g.reads.push_back(selectList[k]);
+        g.ords.push_back(readOrd[k]);
+    }
+#ifndef NDEBUG
+    for (uint32_t gk = 0; gk < groupCount; gk++)
+        for (std::size_t k = 0; k < groups[gk].reads.size(); k++) {
+            assert(root(partsOf(groups[gk].reads[k]).index) == groups[gk].index);
+            assert(groups[gk].ords[k] == selectOrd(groups[gk].reads[k]));
+        }
+#endif
 }
 
 void ArraySolver::markGroupEquality(PTRef eq) const {
@@ -1052,6 +1092,8 @@ std::vector<ArraySolver::LemmaConditions> ArraySolver::collectLemmaConditions(Lo
         walkMemo.reset(I, static_cast<std::size_t>(nodes.size()));
         walkMemo.special = specialNodes.data() + specialStart[gk];
         walkMemo.specialParent = specialParent.data() + specialStart[gk];
+        walkMemo.specialTin = specialTin.data() + specialStart[gk];
+        walkMemo.specialTout = specialTout.data() + specialStart[gk];
         walkMemo.specialCount = specialStart[gk + 1] - specialStart[gk];
         newIndexEqStamp();
         // A pending entry makes its index equalities later than a build

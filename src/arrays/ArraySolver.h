@@ -153,6 +153,8 @@ public:
         // primary index is I; none when the walks are to be taken.
         NodeRef const* special = nullptr;        // in the order of entry times
         uint32_t const* specialParent = nullptr; // the nearest above each, by position; all bits for none
+        uint32_t const* specialTin = nullptr;    // their entry and exit times, read without their nodes
+        uint32_t const* specialTout = nullptr;
         std::size_t specialCount = 0;
         // Forgets every answer and takes answers for I from now on.
         void reset(ERef index, std::size_t nodeCount);
@@ -290,18 +292,28 @@ private:
     // filled at every build and read on every walk, so it allocates nothing
     // and its clearing is a new stamp.
     class ClassNodeMap {
+    public:
+        // The entries, apart from the store they are read with: a kept graph
+        // keeps its map, so that a revival need not fill one again.
+        struct Entries {
+            std::vector<uint32_t> mark; // by class identifier: stamp of the entry
+            std::vector<NodeRef> node;  // by class identifier
+            uint32_t stamp = 1;
+            uint32_t count = 0;
+        };
+
+    private:
         EnodeStore const& enodes;
-        std::vector<uint32_t> mark; // by class identifier: stamp of the entry
-        std::vector<NodeRef> node;  // by class identifier
-        uint32_t stamp = 1;
-        uint32_t count = 0;
+        Entries m;
 
     public:
         explicit ClassNodeMap(EnodeStore const& e) : enodes(e) {}
+        // Exchanges the entries with e.
+        void swapEntries(Entries& e) { std::swap(m, e); }
         // The node of root r, NodeRef_Undef when it has none.
         NodeRef find(ERef r) const {
             uint32_t const cid = enodes[r].getCid();
-            return cid < mark.size() && mark[cid] == stamp ? node[cid] : NodeRef_Undef;
+            return cid < m.mark.size() && m.mark[cid] == m.stamp ? m.node[cid] : NodeRef_Undef;
         }
         // The node of root r; throws std::out_of_range when it has none.
         NodeRef at(ERef r) const {
@@ -314,7 +326,7 @@ private:
         NodeRef atClassOf(ERef e) const {
             uint32_t const cid = enodes[e].getRootCid();
             assert(cid == enodes[enodes[e].getRoot()].getCid());
-            NodeRef const n = cid < mark.size() && mark[cid] == stamp ? node[cid] : NodeRef_Undef;
+            NodeRef const n = cid < m.mark.size() && m.mark[cid] == m.stamp ? m.node[cid] : NodeRef_Undef;
             if (n == NodeRef_Undef) missing();
             return n;
         }
@@ -322,7 +334,7 @@ private:
         // Maps r to n unless r has a node; false when it had one.
         bool emplace(ERef r, NodeRef n);
         void clear();
-        std::size_t size() const { return count; }
+        std::size_t size() const { return m.count; }
     };
     ClassNodeMap classToNode;
     bool graphBuilt = false;        // the graph describes the current classes
@@ -357,7 +369,8 @@ private:
     struct KeptGraph {
         std::vector<uint32_t> key; // buildKey() when it was built
         uint64_t keyHash;          // its hash
-        vec<ArrayNode> nodes;      // the class map is read off the nodes' roots again
+        vec<ArrayNode> nodes;
+        ClassNodeMap::Entries classes; // classToNode: the key has the nodes' roots
         std::vector<LemmaConditions> lemmaConditions;
         std::unordered_map<NodeRef, std::unordered_map<ERef, ERef, ERefHash>, NodeRefHash> selectsInfo;
         std::vector<std::pair<NodeRef, NodeRef>> extCandidates;
@@ -457,6 +470,7 @@ private:
     // Storage of the last graph dropped from kept, reused by the next build.
     mutable std::vector<LemmaConditions> spareLemmas;
     vec<ArrayNode> spareNodes;
+    ClassNodeMap::Entries spareClasses;
 
     // The term sets as lists, and the array and index enodes of every store
     // and select by its class identifier, so that walks read no term.
@@ -470,6 +484,12 @@ private:
     std::vector<ERef> storeIndexList;  // index enode of each store of storeList
     std::vector<ERef> selectIndexList; // index enode of each select of selectList
     std::vector<ERef> finiteIndexList; // the arrays of arrayList whose index sort is finite
+    // So that grouping the selects by index class looks up the root of each
+    // index enode once: the index enodes of selectList in order of first
+    // appearance, and per select the number of its index enode there and
+    // its ordinal.
+    std::vector<ERef> readIndices;
+    std::vector<uint32_t> readIndexNumber, readOrd;
     std::vector<TermParts> partsByCid;
     std::vector<ERef> keyEnodes;                  // the enodes buildKey takes the roots of, in order
     static constexpr std::size_t keyPrefetch = 8; // enodes loaded ahead by the walks over them
@@ -497,7 +517,7 @@ private:
     mutable std::vector<NodeRef> primaryTreeRoot;
     mutable std::vector<uint32_t> specialStart;
     mutable std::vector<NodeRef> specialNodes, primaryOrder; // primaryOrder: nodes by entry time
-    mutable std::vector<uint32_t> specialParent, specialStack;
+    mutable std::vector<uint32_t> specialParent, specialStack, specialTin, specialTout;
     mutable std::vector<std::pair<NodeRef, uint32_t>> dfsScratch;
     // mkBinaryEq(a, b) by a's handle above b's: the lemma conditions of
     // every build ask for the same equalities again. Nothing is removed.
@@ -519,6 +539,7 @@ private:
     };
     mutable std::vector<SelectGroup> groups;
     mutable uint32_t groupCount = 0;
+    mutable std::vector<uint32_t> groupOfIndex; // by number of index enode
     mutable std::vector<uint32_t> groupMark, groupOf;
     mutable uint32_t groupStamp = 0;
     mutable std::vector<ERef> readRoot;

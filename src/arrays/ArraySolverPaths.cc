@@ -41,6 +41,8 @@ void ArraySolver::WalkMemo::reset(ERef index, std::size_t nodeCount) {
     I = index;
     special = nullptr;
     specialParent = nullptr;
+    specialTin = nullptr;
+    specialTout = nullptr;
     specialCount = 0;
     if (secondaryNodeMark.size() < nodeCount) {
         secondaryNodeMark.resize(nodeCount, 0);
@@ -63,13 +65,11 @@ NodeRef ArraySolver::Traversal::nearestOfIndex(NodeRef n) const {
     // The last of them entered before n, then up their own chain until one
     // holds n below it: the nodes between lie beside n's path.
     uint32_t const t = solver.primaryTin[n.x];
-    NodeRef const* const first = memo->special;
-    NodeRef const* const end = first + memo->specialCount;
-    NodeRef const* const after =
-        std::upper_bound(first, end, t, [this](uint32_t x, NodeRef s) { return x < solver.primaryTin[s.x]; });
-    uint32_t k = after == first ? ~uint32_t(0) : static_cast<uint32_t>(after - first - 1);
-    while (k != ~uint32_t(0) && solver.primaryTout[first[k].x] <= t) k = memo->specialParent[k];
-    return k == ~uint32_t(0) ? solver.primaryTreeRoot[n.x] : first[k];
+    uint32_t const* const tin = memo->specialTin;
+    uint32_t const* const after = std::upper_bound(tin, tin + memo->specialCount, t);
+    uint32_t k = after == tin ? ~uint32_t(0) : static_cast<uint32_t>(after - tin - 1);
+    while (k != ~uint32_t(0) && memo->specialTout[k] <= t) k = memo->specialParent[k];
+    return k == ~uint32_t(0) ? solver.primaryTreeRoot[n.x] : memo->special[k];
 }
 
 NodeRef ArraySolver::Traversal::indexedRepresentative(NodeRef n, ERef I) const {
