@@ -174,6 +174,19 @@ lbool SimpSMTSolver::solve_(bool doSimp, bool turnOffSimp) {
         if (!restoreEliminated(assumps.begin(), assumps.size())) return l_False;
     }
 
+    // A variable eliminated before its term became a theory atom (a Boolean
+    // constant that a later assertion passes to a function) is read by the
+    // theory: the search must assign it.
+    if (eliminationRecord.size() > 0) {
+        vec<Lit> late;
+        for (SatVar v = 0; v < eliminatedVars.size(); v++)
+            if (eliminatedVars[v] != 0 && isProtected(v)) late.push(mkLit(v));
+        if (late.size() > 0) {
+            cancelUntil(0);
+            if (!restoreEliminated(late.begin(), late.size())) return l_False;
+        }
+    }
+
     vec<SatVar> extraFrozen;
     doSimp = doSimp && simplificationOn;
     lbool result = l_True;
