@@ -557,6 +557,7 @@ private:
         PTRef term;
     };
     std::vector<ExtendEdit> extendEdits;
+    std::vector<PTRef> extendAdded; // the terms the edits put in
     // mkDistinct of the interpreter's applications: the pairs of an expanded
     // distinct over numbers negate their first element once, not once per
     // pair.

@@ -309,7 +309,12 @@ PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, vec<PTRef> const& piec
     }
     if (out.size() == 0) return getZeroForSort(sort); // everything cancelled
     if (out.size() == 1) return out[0];
-    PTRef const r = mkSmallFun(plus, out.begin(), out.size());
+    // The other summands are those of s, a sum made before.
+    std::vector<PTRef>& added = extendAdded;
+    added.clear();
+    for (ExtendEdit const& ed : edits)
+        if (ed.term != PTRef::Undef) added.push_back(ed.term);
+    PTRef const r = mkSmallFunAdding(plus, out.begin(), out.size(), added.data(), static_cast<int>(added.size()));
     // Made of s's summands and linear factors: r needs no check.
     if (out.size() >= knownSumMinSize) knownSlot(r) = KnownSum{r, outNumeral};
     return r;

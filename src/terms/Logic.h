@@ -323,6 +323,11 @@ public:
     // mkFun of the n arguments at args, already in the order mkFun gives
     // them (n at least 1).
     PTRef mkSmallFun(SymRef f, PTRef const* args, int n);
+    // mkSmallFun for a symbol that is neither nullary nor a Boolean operator,
+    // when every argument outside added[0 .. m) is an argument of some
+    // application made already (the arguments of one, in practice): only the
+    // added ones are read to tell whether the key can be present.
+    PTRef mkSmallFunAdding(SymRef f, PTRef const* args, int n, PTRef const* added, int m);
     // mkFun for a symbol that is neither nullary nor a Boolean operator, with
     // args already in termSort order when f commutes (the caller's promise;
     // the sort is skipped). Throws ApiException "incorrect number of

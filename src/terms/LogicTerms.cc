@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Sort.h"
 
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -74,6 +75,24 @@ PTRef Logic::mkSmallFun(SymRef f, PTRef const* args, int n) {
     if (sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
     PTRef const t = termStore.newTerm(f, args, n);
     termStore.addNewToCplxMap(t, h, fresh);
+    return t;
+}
+
+PTRef Logic::mkSmallFunAdding(SymRef f, PTRef const* args, int n, PTRef const* added, int m) {
+    for (int i = 0; i < n; i++) checkTerm(args[i], "mkFun");
+    assert(!isBooleanOperator(f) && n > 0);
+    // A long argument list is mostly old arguments: reading each one's
+    // record for its flag would be a cache miss per argument.
+    uint32_t const h = PtStore::keyHash(f, args, n);
+    termStore.prefetchCplx(h);
+    bool const fresh = termStore.hasFresh(added, m);
+    assert(fresh || !termStore.hasFresh(args, n));
+    PTRef found;
+    if (termStore.findCplxGiven(h, f, args, n, fresh, found)) return found;
+    Symbol const& sym = getSym(f);
+    if (sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
+    PTRef const t = termStore.newTerm(f, args, n);
+    termStore.addNewToCplxMapMarking(t, h, added, m);
     return t;
 }
 

@@ -175,6 +175,14 @@ public:
         fresh = hasFreshArg(args, n);
         return !fresh && cplx_map.find(pta, h, sym, args, n, out);
     }
+    // Whether some of the n terms at args is an argument of no key in the
+    // tables.
+    bool hasFresh(PTRef const* args, int n) const { return hasFreshArg(args, n); }
+    // findCplx of a key of hash h when the caller knows whether an argument
+    // is fresh (hasFresh).
+    bool findCplxGiven(uint32_t h, SymRef sym, PTRef const* args, int n, bool fresh, PTRef& out) const {
+        return !fresh && cplx_map.find(pta, h, sym, args, n, out);
+    }
     // The hash of the key (sym, args[0 .. n)) in either table.
     static uint32_t keyHash(SymRef sym, PTRef const* args, int n) { return AppTable::hashOf(sym, args, n); }
     // Loads the slot where the application table starts looking for a key
@@ -200,6 +208,12 @@ public:
     void addNewToCplxMap(PTRef t, uint32_t h, bool fresh) {
         cplx_map.insertOwn(t, h);
         if (fresh) markKeyArgsOf(t);
+    }
+
+    // The same when every argument of t outside added[0 .. m) is flagged.
+    void addNewToCplxMapMarking(PTRef t, uint32_t h, PTRef const* added, int m) {
+        cplx_map.insertOwn(t, h);
+        markKeyArgs(added, m);
     }
 
     // Boolean table, used the same way for the Boolean operators.
