@@ -247,7 +247,8 @@ PTRef ArithLogic::sumWithoutNumeral(PTRef sum, FastRational& k) {
     }
     if (factors.size() == 1) return factors[0];
     if (!numeral) return sum;
-    return mkSmallFun(getSymRef(sum), factors.begin(), factors.size());
+    // Summands of a sum made before: none is fresh.
+    return mkSmallFunAdding(getSymRef(sum), factors.begin(), factors.size(), nullptr, 0);
 }
 
 std::pair<FastRational, PTRef> ArithLogic::sumToNormalizedRealPair(PTRef sum) {
