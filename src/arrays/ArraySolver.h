@@ -635,16 +635,17 @@ public:
     // At a complete check, the extensionality lemmas of arrays over finite
     // index sorts that nothing tells apart yet go to the pending split
     // clauses. Over Bool indices, two arrays are equal when they are at true
-    // and at false: the lemma goes to each pair of classes whose reads there
-    // are in the same classes, and to each class without both reads with a
-    // neighbour of its sort (which makes the reads). Over other finite
-    // index sorts, each pair of classes with no index class where both
-    // have reads of different classes gets a = b or a[k] != b[k], k fresh.
+    // and at false: the lemma goes to each pair of classes whose values
+    // there (read by them or by arrays weakly equivalent modulo the index)
+    // are in the same classes, and, over finite element sorts, to each
+    // class without both values with a neighbour of its sort (which makes
+    // the reads). Over other finite index sorts, each pair of classes with
+    // no index class where both have reads of different classes gets
+    // a = b or a[k] != b[k], k fresh.
     void finiteIndexLemmas();
     // The Bool index part of finiteIndexLemmas, for the classes of one
-    // sort (each by a term), with the reads' roots by array class.
-    void boolIndexLemmas(std::vector<ERef> const& classes,
-                         std::unordered_map<ERef, std::vector<std::pair<ERef, ERef>>, ERefHash> const& readsOf);
+    // sort (each by a term).
+    void boolIndexLemmas(std::vector<ERef> const& classes);
 
     // ---- read access for tests ----
     vec<ArrayNode> const& getNodes() const { return nodes; }

@@ -227,7 +227,7 @@ void ArraySolver::finiteIndexLemmas() {
         // A class alone can be any array.
         if (classes.size() < 2) continue;
         if (logic.getSortStore()[s][0] == logic.getSort_bool()) {
-            boolIndexLemmas(classes, readsOf);
+            boolIndexLemmas(classes);
             continue;
         }
         static std::vector<std::pair<ERef, ERef>> const none;
@@ -267,13 +267,20 @@ void ArraySolver::finiteIndexLemmas() {
     }
 }
 
-void ArraySolver::boolIndexLemmas(
-    std::vector<ERef> const& classes,
-    std::unordered_map<ERef, std::vector<std::pair<ERef, ERef>>, ERefHash> const& readsOf) {
+void ArraySolver::boolIndexLemmas(std::vector<ERef> const& classes) {
     PTRef const tt = logic.getTerm_true();
     PTRef const ff = logic.getTerm_false();
     ERef const T = root(enodeOf(tt));
     ERef const F = root(enodeOf(ff));
+    if (selectsInfo.empty()) computeSelectsInfo();
+    // The root of a read of the class at index class I, the read-over-weak-
+    // equivalence lemmas holding; none when nothing reads its value there.
+    auto valueAt = [&](ERef e, ERef I) {
+        auto const it = selectsInfo.find(getIndexedRepresentative(classToNode.at(root(e)), I));
+        if (it == selectsInfo.end()) return ERef_Undef;
+        auto const jt = it->second.find(I);
+        return jt == it->second.end() ? ERef_Undef : root(jt->second);
+    };
     std::set<std::pair<ERef, ERef>> made;
     auto lemma = [&](ERef a, ERef b) {
         if (b < a) std::swap(a, b);
@@ -290,19 +297,17 @@ void ArraySolver::boolIndexLemmas(
         splitClauses.push(logic.mkOr(std::move(lits)));
         lemmasSent[static_cast<int>(ArrayLemma_t::Extensionality)]++;
     };
+    // Over an element sort with values to spare, a value nothing reads can
+    // be one no other array has there; over a finite one it cannot, and
+    // then every class needs its reads (the lemma with a neighbour makes
+    // them).
+    SRef const elements = logic.getSortStore()[logic.getSortRef(termOf(classes[0]))][1];
+    bool const counted = isFiniteSort(elements);
     std::map<std::pair<ERef, ERef>, ERef> bySignature;
     for (std::size_t i = 0; i < classes.size(); i++) {
-        // The roots of the class's reads at true and at false.
-        std::pair<ERef, ERef> signature{ERef_Undef, ERef_Undef};
-        auto const it = readsOf.find(root(classes[i]));
-        if (it != readsOf.end())
-            for (auto const& [I, r] : it->second) {
-                if (I == T) signature.first = r;
-                if (I == F) signature.second = r;
-            }
+        std::pair<ERef, ERef> const signature{valueAt(classes[i], T), valueAt(classes[i], F)};
         if (signature.first == ERef_Undef || signature.second == ERef_Undef) {
-            // The lemma with a neighbour makes the reads.
-            lemma(classes[i], classes[i > 0 ? i - 1 : 1]);
+            if (counted) lemma(classes[i], classes[i > 0 ? i - 1 : 1]);
             continue;
         }
         auto const [at, fresh] = bySignature.emplace(signature, classes[i]);

@@ -6,7 +6,10 @@
 ; under s, (< x y) and the ite read both places, under (not s) one place
 ; twice. A store at p keeps the arrays' agreement at (not p). Unsat
 ; answers by hand proof, z3 and cvc5 agreeing; the sat ones have no model
-; in this logic.
+; in this logic. Last, arrays known at an index only through arrays
+; weakly equivalent to them: stores at p into arrays that agree at (not
+; p) are equal, and a store at false into c that agrees with d at true
+; and at false is d's store at false.
 ; EXPECT: sat
 ; EXPECT: unsat
 ; EXPECT: sat
@@ -16,6 +19,9 @@
 ; EXPECT: sat
 ; EXPECT: sat
 ; EXPECT: unsat
+; EXPECT: unsat
+; EXPECT: unsat
+; EXPECT: sat
 ; EXPECT: unsat
 (set-logic QF_AUFLIA)
 (declare-sort E 0)
@@ -35,6 +41,8 @@
 (declare-fun y () Int)
 (declare-fun p () Bool)
 (declare-fun s () Bool)
+(declare-fun c () (Array Bool Int))
+(declare-fun k () (Array Bool Int))
 (push 1)
 (assert (distinct (g a) (g b) (g d) (g e)))
 (check-sat)
@@ -72,7 +80,23 @@
 (assert s)
 (check-sat)
 (pop 1)
+(push 1)
 (assert (= (fm m) (not (fm n))))
 (assert (= (fm (store m p 1)) (not (fm (store n p 1)))))
 (assert (= (select m (not p)) (select n (not p))))
+(check-sat)
+(pop 1)
+(push 1)
+(assert (= (select c (not p)) (select k (not p))))
+(assert (not (= (fm (store c p x)) (fm (store k p x)))))
+(check-sat)
+(pop 1)
+(push 1)
+(assert (= (select c p) (select k (not p))))
+(assert (not (= (fm (store c p x)) (fm (store k p x)))))
+(check-sat)
+(pop 1)
+(assert (= (select c false) (select k false)))
+(assert (= (select (store c false 3) true) (select k true)))
+(assert (not (= (fm (store c false 3)) (fm (store k false 3)))))
 (check-sat)
