@@ -35,8 +35,9 @@ BIG_INTS = (4611686018427387904, 3074457345618258602, 9223372036854771711,
 class DiffGen:
     """One random difference-logic script; names are unique."""
 
-    def __init__(self, rng, logic, size):
+    def __init__(self, rng, logic, size, frames=True):
         self.r = rng
+        self.with_frames = frames   # push and pop (not with :incremental 0)
         self.logic = logic
         self.ints = logic in ("QF_IDL", "QF_UFIDL")
         self.uf = logic in ("QF_UFIDL", "QF_UFRDL")
@@ -270,6 +271,8 @@ class DiffGen:
                 out.append(self.assertion(depth))
             elif k < 0.55:
                 out.append(self.definition(depth))
+            elif k < 0.65 and not self.with_frames:
+                out.append(self.assertion(depth))
             elif k < 0.65:
                 n = 2 if self.coin(0.15) else 0 if self.coin(0.05) else 1
                 # Push and pop of no frame change nothing.

@@ -36,7 +36,9 @@ value holding the same application of y; lets that bind a let variable,
 a parameter or a declared constant again for their body; define-funs whose names come again, with new bodies, after
 pop removed them; :named names on closed Bool subterms (which
 preprocessing may take away), given again to other terms after pop; chains (= p q r) of Bool terms; and declarations, after a model was printed, of the names
-that models give to the parameters of function tables.
+that models give to the parameters of function tables; in the logics
+with functions, now and then sorts with parameters, (L0 U0), (L0 Bool),
+(L0 (L0 U0)), (P0 U0 Bool).
 
 A bare (simplify) now and then preprocesses the pending assertions before
 the next check (the reference does not see it).
@@ -58,13 +60,16 @@ Usage: random-diff.py --tallisk BIN [--seed N] [--count N]
                       [--logic L[,L...]|all] [--size N] [--timeout S] [--keep DIR]
                       [--shrink-max N] [--no-shrink] [--minutes M]
                       [--tallisk-option OPT]... [--assignments-without-models]
-                      [FILE...]
+                      [--no-frames] [FILE...]
 With FILEs, those scripts are checked (and shrunk) instead of random ones.
 With --minutes, no new script is started after M minutes (--count still
 bounds the run); the summary counts the scripts and answers compared.
 Each --tallisk-option OPT puts (set-option OPT) before every script that
 tallisk reads (not the reference): other searches (":ghost-vars 1",
 ":pure-lookahead 1"), no substitutions, proof recording.
+With --no-frames (set by the option ":incremental 0", which refuses push
+and pop), scripts have no push and pop; negated tautologies are assumed by
+check-sat-assuming instead of asserted in a frame of their own.
 With --assignments-without-models, get-assignment in the logics with models
 is also checked with :produce-models false, as in the logics without: the
 answers then come from the search and the assertions alone.
@@ -137,10 +142,16 @@ class Gen:
     scopes (define-fun, push/pop) never shadow; a let binds a name again
     on purpose now and then."""
 
-    def __init__(self, rng, logic, size):
+    def __init__(self, rng, logic, size, frames=True):
         self.r = rng
+        # Draws that decide whether a newer shape comes at all: scripts
+        # without it stay as they were before the shape was added.
+        # (The state's numbers only: the hash of None differs between runs.)
+        self.side = random.Random(hash(rng.getstate()[1]))
         self.logic = logic
         self.size = size
+        # Without frames (for :incremental 0): no push and pop.
+        self.frames = frames
         traits = LOGIC_TRAITS[logic]
         self.uf = traits.get("uf", False)
         self.real = traits.get("real", False)
@@ -191,6 +202,8 @@ class Gen:
             self.sorts.append("Real")
         if self.int:
             self.sorts.append("Int")
+        if self.uf and self.side.random() < 0.25:
+            out += self.parametric_sorts()
         if self.arrays:
             out += self.array_declarations()
         for s in self.sorts:
@@ -219,6 +232,24 @@ class Gen:
                            (f, " ".join(args), res))
         if self.arrays and self.coin(0.6):
             out += self.bool_index_family()
+        return out
+
+    def parametric_sorts(self):
+        """Sorts with parameters, instantiated over the sorts so far (Bool
+        among them) and over themselves: (L0 U0), (L0 Bool), (L0 (L0 U0)),
+        (P0 U0 Bool)."""
+        out = ["(declare-sort L0 1)"]
+        base = list(self.sorts)
+        inst = ["(L0 %s)" % self.r.choice(base)]
+        if self.coin(0.5):
+            inst.append("(L0 %s)" % inst[0])
+        if self.coin(0.4):
+            out.append("(declare-sort P0 2)")
+            inst.append("(P0 %s %s)" % (self.r.choice(base),
+                                        self.r.choice(base + inst)))
+        for s in inst:
+            if s not in self.sorts:
+                self.sorts.append(s)
         return out
 
     def bool_index_family(self):
@@ -878,6 +909,8 @@ class Gen:
                 out += self.late_declaration()
             elif k < 0.65:
                 out.append(self.define_fun(depth - 1))
+            elif k < 0.75 and not self.frames:
+                out.append(self.assertion(depth))
             elif k < 0.75:
                 n = 2 if self.coin(0.15) else 0 if self.coin(0.05) else 1
                 # Push and pop of no frame change nothing.
@@ -897,6 +930,13 @@ class Gen:
             elif k < 0.92:
                 out.append(self.check())
                 out += self.queries()
+            elif k < 0.96 and not self.frames:
+                # Without frames the negated tautology is assumed.
+                t = self.probe([], depth)
+                d = self.name("d")
+                self.defs[-1].append((d, [], "Bool"))
+                out += ["(define-fun %s () Bool (not %s))" % (d, t),
+                        "(check-sat-assuming (%s))" % d]
             elif k < 0.96:
                 # Negated tautology in its own frame: unsat whatever the
                 # assertions below it.
@@ -1495,6 +1535,9 @@ def main():
     ap.add_argument("--assignments-without-models", action="store_true",
                     help="in logics with models, check get-assignment also "
                     "with :produce-models false, as in logics without")
+    ap.add_argument("--no-frames", action="store_true",
+                    help="scripts without push and pop (so with "
+                    "\":incremental 0\", which sets it too)")
     ap.add_argument("file", nargs="*",
                     help="check these scripts instead of random ones")
     a = ap.parse_args()
@@ -1502,6 +1545,10 @@ def main():
     for logic in logics:
         if logic not in LOGIC_TRAITS:
             ap.error("unknown logic %s" % logic)
+    # Push and pop are refused outside incremental mode.
+    frames = not a.no_frames and not any(
+        re.fullmatch(r":incremental\s+(0|false)", o.strip())
+        for o in a.tallisk_option)
     checker = Checker(a.tallisk, a.timeout, a.tallisk_option,
                       a.assignments_without_models)
     failures = 0
@@ -1524,7 +1571,7 @@ def main():
             size = rng.randint(2, max(2, a.size))
             gen = DiffGen if LOGIC_TRAITS[logic].get("difference") else Gen
             yield ("%s-%d" % (logic, seed),
-                   gen(rng, logic, size).script())
+                   gen(rng, logic, size, frames).script())
 
     for label, text in cases():
         started += 1
