@@ -106,7 +106,7 @@ void ArraySolver::declareAtom(PTRef atom) {
     // A term arriving after the graph was built has no node yet.
     if (cfg.added) {
         termListsStale = true;
-        if (graphBuilt) clear();
+        if (graphBuilt || parked) clear();
         // No kept graph has the new terms, whatever the Egraph did.
         for (KeptGraph& g : kept) g.undoMark = noUndo;
     }
@@ -121,26 +121,35 @@ void ArraySolver::declareAtom(PTRef atom) {
     }
 }
 
+void ArraySolver::dropOldestKept() {
+    // The oldest goes; its buffers serve the next build.
+    KeptGraph& oldest = kept.front();
+    spareLemmas.swap(oldest.lemmaConditions);
+    spareNodes = std::move(oldest.nodes);
+    std::swap(spareClasses, oldest.classes);
+    kept.erase(kept.begin());
+}
+
+void ArraySolver::keepGraph(uint64_t falseSeen) {
+    kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), ClassNodeMap::Entries(),
+                             std::move(lemmaConditions), std::move(selectsInfo), std::move(extCandidates),
+                             extCandidatesKnown, std::move(quietGroup), std::move(readPlace), falseSeen, graphUndo});
+    // The graph takes its map along; the next one fills the spare, made
+    // empty below.
+    classToNode.swapEntries(kept.back().classes);
+    classToNode.swapEntries(spareClasses);
+}
+
 void ArraySolver::clear() {
     if (graphBuilt) {
         // Kept for a check that finds the same classes again.
-        if (kept.size() == keptGraphs) {
-            // The oldest goes; its buffers serve the next build.
-            KeptGraph& oldest = kept.front();
-            spareLemmas.swap(oldest.lemmaConditions);
-            spareNodes = std::move(oldest.nodes);
-            std::swap(spareClasses, oldest.classes);
-            kept.erase(kept.begin());
-        }
-        kept.push_back(KeptGraph{std::move(builtKey), builtKeyHash, std::move(nodes), ClassNodeMap::Entries(),
-                                 std::move(lemmaConditions), std::move(selectsInfo), std::move(extCandidates),
-                                 extCandidatesKnown, std::move(quietGroup), std::move(readPlace), falsePairsPushed,
-                                 graphUndo});
-        // The graph takes its map along; the next one fills the spare, made
-        // empty below.
-        classToNode.swapEntries(kept.back().classes);
-        classToNode.swapEntries(spareClasses);
+        if (kept.size() == keptGraphs) dropOldestKept();
+        keepGraph(falsePairsPushed);
+    } else if (parked) {
+        // Room for it was made when it was parked.
+        keepGraph(parkedFalseSeen);
     }
+    parked = false;
     quietGroup.clear();
     readPlace.clear();
     builtKey.clear();
@@ -153,6 +162,45 @@ void ArraySolver::clear() {
     graphBuilt = false;
     hasExplanation = false;
     explanation.clear();
+}
+
+void ArraySolver::clearOrPark() {
+    assert(graphBuilt);
+    auto const& undo = egraph.getUndoStack();
+    if (static_cast<std::size_t>(undo.size()) < egraphUndoSeen || keyMergedSince(egraphUndoSeen, builtKey)) {
+        clear();
+        return;
+    }
+    // What clear() does, but the graph stays where it is: as the kept graph
+    // cleared last, it would be the one the next check takes back.
+    if (kept.size() == keptGraphs) dropOldestKept();
+    parkedFalseSeen = falsePairsPushed;
+    parked = true;
+    graphBuilt = false;
+    hasExplanation = false;
+    explanation.clear();
+}
+
+bool ArraySolver::keyMergedSince(std::size_t undoSize, std::vector<uint32_t> const& key) const {
+    // A merge changes the key exactly when the root that joined the other
+    // class is one of the key's roots: then some key enode moved. Other
+    // merges (an equality atom joining true or false) leave every key
+    // enode's root, and so the roots a later merge is compared with.
+    auto const& undo = egraph.getUndoStack();
+    std::size_t const size = static_cast<std::size_t>(undo.size());
+    if (size < undoSize) return true;
+    // A graph built without its key (buildWeakEq called alone) tells
+    // nothing.
+    if (key.size() != keyEnodes.size()) return true;
+    for (std::size_t i = undoSize; i < size; i++) {
+        Egraph::Undo const& u = undo[static_cast<int>(i)];
+        if (u.action != static_cast<int>(Egraph::Undo::Action::UndoMerge)) continue;
+        // Mostly an equality atom joining false: no key enode has its sort.
+        SRef const sort = logic.getSortRef(enodes[ERef{u.arg}].getTerm());
+        if (std::find(keySorts.begin(), keySorts.end(), sort) == keySorts.end()) continue;
+        if (std::find(key.begin(), key.end(), u.arg) != key.end()) return true;
+    }
+    return false;
 }
 
 bool ArraySolver::graphIsStale() {
@@ -245,6 +293,11 @@ void ArraySolver::refreshTermLists() {
         keyEnodes[distinct++] = e;
     }
     keyEnodes.resize(distinct);
+    keySorts.clear();
+    for (ERef e : keyEnodes) {
+        SRef const sort = logic.getSortRef(termOf(e));
+        if (std::find(keySorts.begin(), keySorts.end(), sort) == keySorts.end()) keySorts.push_back(sort);
+    }
     termListsStale = false;
 }
 
@@ -269,27 +322,38 @@ uint64_t ArraySolver::buildKey(std::vector<uint32_t>& key) {
     return h;
 }
 
-bool ArraySolver::noMergeSince(std::size_t undoSize) const {
-    auto const& undo = egraph.getUndoStack();
-    std::size_t const size = static_cast<std::size_t>(undo.size());
-    if (size < undoSize) return false;
-    for (std::size_t i = undoSize; i < size; i++)
-        if (undo[static_cast<int>(i)].action == static_cast<int>(Egraph::Undo::Action::UndoMerge)) return false;
-    return true;
-}
-
 void ArraySolver::buildOrRevive() {
+    // Of the graphs made for a state still below the top of the Egraph's
+    // undo stack, the latest: when no merge since has touched its key's
+    // roots, the key is the same, and no other kept graph has it. (An
+    // earlier state has all merges of the later one above it.) A parked
+    // graph counts as the one kept last.
+    auto const latestKept = [this]() {
+        std::size_t latest = kept.size();
+        for (std::size_t k = 0; k < kept.size(); k++)
+            if (kept[k].undoMark != noUndo && (latest == kept.size() || kept[k].undoMark >= kept[latest].undoMark))
+                latest = k;
+        return latest;
+    };
+    std::size_t latest = latestKept();
+    if (parked) {
+        if ((latest == kept.size() || graphUndo >= kept[latest].undoMark) && !keyMergedSince(graphUndo, builtKey)) {
+            // Taken back where it is, as from kept.
+            parked = false;
+            graphRevivals++;
+            for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
+            if (!quietGroup.empty()) addFalseQuietEntries(parkedFalseSeen);
+            graphBuilt = true;
+            egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
+            graphUndo = egraphUndoSeen;
+            return;
+        }
+        clear();
+        latest = latestKept();
+    }
     std::size_t hit = kept.size();
     uint64_t hash = 0;
-    // Of the graphs made for a state still below the top of the Egraph's
-    // undo stack, the latest: when the Egraph has only added non-merges
-    // since, the classes, so the key, are the same. (An earlier state has
-    // all merges of the later one above it.)
-    std::size_t latest = kept.size();
-    for (std::size_t k = 0; k < kept.size(); k++)
-        if (kept[k].undoMark != noUndo && (latest == kept.size() || kept[k].undoMark >= kept[latest].undoMark))
-            latest = k;
-    if (latest != kept.size() && noMergeSince(kept[latest].undoMark)) {
+    if (latest != kept.size() && !keyMergedSince(kept[latest].undoMark, kept[latest].key)) {
         hit = latest;
         hash = kept[latest].keyHash;
     } else {
@@ -361,10 +425,11 @@ bool ArraySolver::assertLit(PtAsgn p) {
     bool const stale = graphBuilt && graphIsStale();
     // Cleared first: the graph kept has no entry for the atom's pairs, so
     // they must count as listed after it.
-    if (stale) clear();
+    if (stale) clearOrPark();
     // Found by the builds and revivals of graphs with quiet groups.
     if (selectEq) noteFalseSelect(atom);
-    if (stale) return true;
+    // A parked graph's entries wait for its revival, as a kept one's do.
+    if (!graphBuilt) return true;
     if (selectEq && !quietGroup.empty())
         for (uint32_t k = pairHead[atom.x]; k != 0; k = pairNodes[k - 1].next) {
             PairNode const p = pairNodes[k - 1];
@@ -425,7 +490,7 @@ void ArraySolver::popBacktrackPoints(unsigned int n) {
 
 TheoryCheckResult ArraySolver::check(bool complete) {
     emitWitnesses();
-    if (graphBuilt && graphIsStale()) clear();
+    if (graphBuilt && graphIsStale()) clearOrPark();
     if (!graphBuilt) buildOrRevive();
     if (complete) completeEntries();
     if (lemmaConditions.empty()) {

@@ -393,6 +393,11 @@ private:
     // undo stack had graphUndo entries.
     static constexpr std::size_t noUndo = static_cast<std::size_t>(-1);
     std::size_t graphUndo = noUndo;
+    // A parked graph: not built, but its nodes, entries and key stay in
+    // place; logically the graph kept last (room for it in kept was made
+    // when it was parked). parkedFalseSeen is its falseSeen.
+    bool parked = false;
+    uint64_t parkedFalseSeen = 0;
     // The Egraph's undo stack size at each backtrack point. After a pop the
     // stack size shows not how far down the Egraph went: it pushes again
     // at once (reanalysed signatures, congruences).
@@ -492,6 +497,7 @@ private:
     std::vector<uint32_t> readIndexNumber, readOrd;
     std::vector<TermParts> partsByCid;
     std::vector<ERef> keyEnodes;                  // the enodes buildKey takes the roots of, in order
+    std::vector<SRef> keySorts;                   // their sorts, each once
     static constexpr std::size_t keyPrefetch = 8; // enodes loaded ahead by the walks over them
     std::vector<NodeRef> pathScratch;             // makeWeakRepresentative's path
     std::vector<NodeRef> reversedScratch;         // makeIndexedWeakRepresentative's chain
@@ -764,9 +770,17 @@ private:
     // Builds the graph, or takes back the kept one when the key is its key:
     // the same nodes and lemmas, with the conditions false now left out.
     void buildOrRevive();
-    // Whether the Egraph undo stack still holds everything below undoSize
-    // (as far as a size shows) and no merge above it.
-    bool noMergeSince(std::size_t undoSize) const;
+    // Whether the Egraph undo stack lost entries below undoSize (as far as
+    // a size shows) or has a merge above it that moved an enode of key (a
+    // buildKey() of the state at undoSize).
+    bool keyMergedSince(std::size_t undoSize, std::vector<uint32_t> const& key) const;
+    // clear() when a merge since the graph was built moved an enode of its
+    // key; otherwise parks the graph: cleared as far as the search can
+    // tell, but left in place for the next check to take back.
+    void clearOrPark();
+    // Moves the graph into kept, falseSeen its falseSeen.
+    void keepGraph(uint64_t falseSeen);
+    void dropOldestKept();
     // Drops the undo marks of kept graphs above undoSize, below which the
     // Egraph kept its undo stack.
     void forgetUndoBelow(std::size_t undoSize);
