@@ -1329,6 +1329,18 @@ bool ArraySolver::groupPairsKnown(SelectGroup const& group, std::size_t n, uint3
         }
         readClass[x] = classOf[cid];
     }
+    // The known pairs only grow: a group found quiet stays quiet while it
+    // has the same reads, buckets and classes (numbered alike, by first
+    // appearance).
+    uint32_t const first = group.ords[0];
+    if (quietMemo.size() <= first) quietMemo.resize(first + std::size_t{1});
+    QuietMemo& memo = quietMemo[first];
+    auto const same = [n](std::vector<uint32_t> const& a, uint32_t const* b) {
+        return a.size() == n && std::equal(a.begin(), a.end(), b);
+    };
+    if (same(memo.ords, group.ords.data()) && same(memo.buckets, repBucket.data()) &&
+        same(memo.classes, readClass.data()))
+        return true;
     // The bit rows are all zero between calls: only the words set here are
     // set back, and only the words a bucket has bits in are tested.
     if (bucketBits.size() < std::size_t{bucketCount} * words) bucketBits.resize(std::size_t{bucketCount} * words, 0);
@@ -1361,6 +1373,11 @@ bool ArraySolver::groupPairsKnown(SelectGroup const& group, std::size_t n, uint3
     for (std::size_t x = 0; x < n; x++) {
         bucketBits[repBucket[x] * words + group.ords[x] / 64] = 0;
         classBits[readClass[x] * words + group.ords[x] / 64] = 0;
+    }
+    if (known) {
+        memo.ords.assign(group.ords.begin(), group.ords.end());
+        memo.buckets.assign(repBucket.begin(), repBucket.begin() + static_cast<std::ptrdiff_t>(n));
+        memo.classes.assign(readClass.begin(), readClass.begin() + static_cast<std::ptrdiff_t>(n));
     }
     return known;
 }

@@ -434,6 +434,12 @@ private:
     mutable std::vector<std::vector<uint32_t>> bucketWords; // per bucket: the words of its bits
     mutable std::vector<uint32_t> classMark, classOf, readClass;
     mutable uint32_t classStamp = 0;
+    // The last group found quiet that began with a read, by its ordinal:
+    // its reads' ordinals, buckets and classes.
+    struct QuietMemo {
+        std::vector<uint32_t> ords, buckets, classes;
+    };
+    mutable std::vector<QuietMemo> quietMemo;
     // The pairs (later read, earlier read) whose equality is the constant
     // false.
     mutable std::vector<std::pair<ERef, ERef>> constantFalsePairs;
