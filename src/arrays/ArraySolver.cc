@@ -175,6 +175,7 @@ void ArraySolver::clearOrPark() {
     // cleared last, it would be the one the next check takes back.
     if (kept.size() == keptGraphs) dropOldestKept();
     parkedFalseSeen = falsePairsPushed;
+    parkedAtoms.clear();
     parked = true;
     graphBuilt = false;
     hasExplanation = false;
@@ -341,7 +342,21 @@ void ArraySolver::buildOrRevive() {
             // Taken back where it is, as from kept.
             parked = false;
             graphRevivals++;
-            for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
+            if (entriesExact) {
+                // Only atoms asserted false since it was parked can have
+                // closed conditions.
+                for (LemmaConditions& lc : lemmaConditions) {
+                    if (lc.pending) {
+                        if (isAssertedFalse(lc.selectEquality)) collectPending(lc);
+                        continue;
+                    }
+                    for (PTRef a : parkedAtoms)
+                        if (lc.mayBeOpen(a)) lc.close(a);
+                }
+            } else {
+                for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
+            }
+            entriesExact = true;
             if (!quietGroup.empty()) addFalseQuietEntries(parkedFalseSeen);
             graphBuilt = true;
             egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
@@ -388,6 +403,7 @@ void ArraySolver::buildOrRevive() {
         // entries to collect.
         for (LemmaConditions& lc : lemmaConditions) refreshEntry(lc);
         if (!quietGroup.empty()) addFalseQuietEntries(falseSeen);
+        entriesExact = true;
         graphBuilt = true;
         egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
         graphUndo = egraphUndoSeen;
@@ -420,7 +436,11 @@ bool ArraySolver::assertLit(PtAsgn p) {
         clear();
         return true;
     }
-    if (p.sgn.isUndef()) return true;
+    if (p.sgn.isUndef()) {
+        // Left as it was: the entries may now miss an open condition.
+        entriesExact = false;
+        return true;
+    }
     bool const selectEq = listFalseSelects && isSelectEquality(atom);
     bool const stale = graphBuilt && graphIsStale();
     // Cleared first: the graph kept has no entry for the atom's pairs, so
@@ -429,7 +449,10 @@ bool ArraySolver::assertLit(PtAsgn p) {
     // Found by the builds and revivals of graphs with quiet groups.
     if (selectEq) noteFalseSelect(atom);
     // A parked graph's entries wait for its revival, as a kept one's do.
-    if (!graphBuilt) return true;
+    if (!graphBuilt) {
+        if (parked) parkedAtoms.push_back(atom);
+        return true;
+    }
     if (selectEq && !quietGroup.empty())
         for (uint32_t k = pairHead[atom.x]; k != 0; k = pairNodes[k - 1].next) {
             PairNode const p = pairNodes[k - 1];
@@ -446,6 +469,8 @@ bool ArraySolver::assertLit(PtAsgn p) {
             hasExplanation = true;
             computeExplanation(lc.selectEquality);
             tsolverStats.unsatCalls++;
+            // The entries after it have not seen the atom.
+            entriesExact = false;
             return false;
         }
     }
@@ -684,6 +709,7 @@ void ArraySolver::buildWeakEq() {
         addFalseQuietEntries(0);
         break;
     }
+    entriesExact = true;
     graphBuilt = true;
     egraphUndoSeen = static_cast<std::size_t>(egraph.getUndoStack().size());
     graphUndo = egraphUndoSeen;

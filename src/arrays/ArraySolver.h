@@ -398,6 +398,11 @@ private:
     // when it was parked). parkedFalseSeen is its falseSeen.
     bool parked = false;
     uint64_t parkedFalseSeen = 0;
+    // The atoms asserted false since the graph was parked, and whether the
+    // open conditions of its entries were exactly those not asserted false
+    // (so that a revival in place need only close those atoms).
+    std::vector<PTRef> parkedAtoms;
+    bool entriesExact = false;
     // The Egraph's undo stack size at each backtrack point. After a pop the
     // stack size shows not how far down the Egraph went: it pushes again
     // at once (reanalysed signatures, congruences).
