@@ -24,15 +24,34 @@ class ArrayTermCollectorConfig : public DefaultVisitorConfig {
     std::set<ERef>& arrayTerms;
     std::set<ERef>& storeTerms;
     std::set<ERef>& selectTerms;
+    std::vector<bool>& collected; // by term id: the term and all below it were sorted in
+
+    void markCollected(PTRef t) {
+        uint32_t const id = logic.getPterm(t).getId();
+        if (collected.size() <= id) collected.resize(std::max<std::size_t>(id + 1, 2 * collected.size()), false);
+        collected[id] = true;
+    }
 
 public:
     bool added = false; // some set received a new enode
 
     ArrayTermCollectorConfig(Logic& l, Egraph& e, std::set<ERef>& arrays, std::set<ERef>& stores,
-                             std::set<ERef>& selects)
-        : logic(l), egraph(e), arrayTerms(arrays), storeTerms(stores), selectTerms(selects) {}
+                             std::set<ERef>& selects, std::vector<bool>& done)
+        : logic(l), egraph(e), arrayTerms(arrays), storeTerms(stores), selectTerms(selects), collected(done) {}
+
+    // Lemma atoms share their reads and indices: what an earlier walk
+    // sorted in is not walked again.
+    bool previsit(PTRef t) override {
+        uint32_t const id = logic.getPterm(t).getId();
+        return id >= collected.size() || !collected[id];
+    }
 
     void visit(PTRef t) override {
+        sortIn(t);
+        markCollected(t);
+    }
+
+    void sortIn(PTRef t) {
         bool const isArray = logic.isArraySort(logic.getSortRef(t));
         bool const isStore = logic.isArrayStore(t);
         bool const isSelect = logic.isArraySelect(t);
@@ -101,7 +120,7 @@ bool ArraySolver::isValid(PTRef atom) { return egraph.isValid(atom); }
 void ArraySolver::declareAtom(PTRef atom) {
     // Lemma atoms come back with every lemma: a second visit finds nothing.
     if (!declaredAtoms.insert(atom).second) return;
-    ArrayTermCollectorConfig cfg(logic, egraph, arrayTerms, storeTerms, selectTerms);
+    ArrayTermCollectorConfig cfg(logic, egraph, arrayTerms, storeTerms, selectTerms, collectedTerms);
     TermVisitor<ArrayTermCollectorConfig>(logic, cfg).visit(atom);
     // A term arriving after the graph was built has no node yet.
     if (cfg.added) {

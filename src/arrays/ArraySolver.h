@@ -286,6 +286,7 @@ private:
     std::set<ERef> arrayTerms;                          // enodes of the declared array-sorted terms
     std::set<ERef> storeTerms;                          // enodes of the declared stores
     std::set<ERef> selectTerms;                         // enodes of the declared selects
+    std::vector<bool> collectedTerms;                   // by term id: sorted into the sets, with all below it
     std::unordered_set<PTRef, PTRefHash> declaredAtoms; // atoms declareAtom has seen
     vec<ArrayNode> nodes;
     // Class root -> its node, by the root's class identifier: the map is
