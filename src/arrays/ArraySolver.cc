@@ -681,7 +681,8 @@ NodeRef ArraySolver::getIndexedRepresentative(NodeRef n, ERef I) const {
         if (steps > limit) throw std::logic_error("Unreachable!");
         ArrayNode const& node = nodes[static_cast<int>(n.x)];
         if (!node.hasPrimary()) return n;
-        ERef const k = root(getIndexFromStore(node.primaryStore));
+        ERef const k = node.primaryIndex;
+        assert(k == root(getIndexFromStore(node.primaryStore)));
         if (k != I)
             n = node.primaryTarget;
         else if (node.hasSecondary())
@@ -748,13 +749,15 @@ void ArraySolver::merge(ERef s) {
     } else {
         nodes[static_cast<int>(d.x)].primaryTarget = e;
         nodes[static_cast<int>(d.x)].primaryStore = s;
+        nodes[static_cast<int>(d.x)].primaryIndex = k;
     }
 }
 
 void ArraySolver::mergeSecondary(NodeRef n, NodeRef d, ERef s, std::unordered_set<ERef, ERefHash>&& seen) {
     while (n != d) {
         NodeRef const next = nodes[static_cast<int>(n.x)].primaryTarget;
-        ERef const c = root(getIndexFromStore(nodes[static_cast<int>(n.x)].primaryStore));
+        ERef const c = nodes[static_cast<int>(n.x)].primaryIndex;
+        assert(c == root(getIndexFromStore(nodes[static_cast<int>(n.x)].primaryStore)));
         if (seen.count(c) == 0) {
             if (getIndexedRepresentative(n, c) != d) {
                 makeIndexedWeakRepresentative(n);
@@ -786,10 +789,12 @@ void ArraySolver::makeWeakRepresentative(NodeRef n) {
         // where a later primary edge with another index reinterprets it.
         nodes[static_cast<int>(t.x)].primaryTarget = below;
         nodes[static_cast<int>(t.x)].primaryStore = nodes[static_cast<int>(below.x)].primaryStore;
+        nodes[static_cast<int>(t.x)].primaryIndex = nodes[static_cast<int>(below.x)].primaryIndex;
         makeIndexedWeakRepresentative(below);
         ArrayNode& b = nodes[static_cast<int>(below.x)];
         b.primaryTarget = NodeRef_Undef;
         b.primaryStore = ERef_Undef;
+        b.primaryIndex = ERef_Undef;
     }
 }
 
@@ -812,8 +817,9 @@ void ArraySolver::makeIndexedWeakRepresentative(NodeRef n) {
         NodeRef const t = c.secondaryTarget;
         ArrayNode const& tn = nodes[static_cast<int>(t.x)];
         if (!tn.hasPrimary() || !c.hasPrimary()) throw std::logic_error("Unreachable!");
-        ERef const ti = root(getIndexFromStore(tn.primaryStore));
-        ERef const ci = root(getIndexFromStore(c.primaryStore));
+        ERef const ti = tn.primaryIndex;
+        ERef const ci = c.primaryIndex;
+        assert(ti == root(getIndexFromStore(tn.primaryStore)) && ci == root(getIndexFromStore(c.primaryStore)));
         if (ti != ci) {
             c.secondaryTarget = tn.primaryTarget;
             continue;

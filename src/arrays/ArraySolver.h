@@ -76,10 +76,14 @@ struct ArrayNode {
     ERef primaryStore;       // store labelling the primary edge; none for a root
     NodeRef secondaryTarget; // target of the secondary edge; none when absent
     ERef secondaryStore;     // store labelling the secondary edge; none when absent
+    // Root of the index class of primaryStore at build time (the key has
+    // it, so it holds while the graph describes the classes); none for a
+    // root. Builds read it on every step of a chain.
+    ERef primaryIndex;
 
     explicit ArrayNode(ERef e)
         : eref(e), primaryTarget(NodeRef_Undef), primaryStore(ERef_Undef), secondaryTarget(NodeRef_Undef),
-          secondaryStore(ERef_Undef) {}
+          secondaryStore(ERef_Undef), primaryIndex(ERef_Undef) {}
     bool hasPrimary() const { return primaryTarget != NodeRef_Undef; }
     bool hasSecondary() const { return secondaryTarget != NodeRef_Undef; }
 };
