@@ -745,7 +745,7 @@ void ArraySolver::merge(ERef s) {
     NodeRef top = e;
     while (nodes[static_cast<int>(top.x)].hasPrimary()) top = nodes[static_cast<int>(top.x)].primaryTarget;
     if (top == d) {
-        mergeSecondary(e, d, s, std::unordered_set<ERef, ERefHash>{k});
+        mergeSecondary(e, d, s, k);
     } else {
         nodes[static_cast<int>(d.x)].primaryTarget = e;
         nodes[static_cast<int>(d.x)].primaryStore = s;
@@ -753,18 +753,29 @@ void ArraySolver::merge(ERef s) {
     }
 }
 
-void ArraySolver::mergeSecondary(NodeRef n, NodeRef d, ERef s, std::unordered_set<ERef, ERefHash>&& seen) {
+void ArraySolver::mergeSecondary(NodeRef n, NodeRef d, ERef s, ERef k) {
+    // The index classes met on the way, marked by their roots' class
+    // identifiers: a hash set per merge cost more than the walk.
+    if (++seenStamp == 0) {
+        std::fill(seenMark.begin(), seenMark.end(), 0);
+        seenStamp = 1;
+    }
+    auto const firstSeen = [this](ERef c) {
+        uint32_t const cid = enodes[c].getCid();
+        if (seenMark.size() <= cid) seenMark.resize(cid + 1, 0);
+        if (seenMark[cid] == seenStamp) return false;
+        seenMark[cid] = seenStamp;
+        return true;
+    };
+    firstSeen(k);
     while (n != d) {
         NodeRef const next = nodes[static_cast<int>(n.x)].primaryTarget;
         ERef const c = nodes[static_cast<int>(n.x)].primaryIndex;
         assert(c == root(getIndexFromStore(nodes[static_cast<int>(n.x)].primaryStore)));
-        if (seen.count(c) == 0) {
-            if (getIndexedRepresentative(n, c) != d) {
-                makeIndexedWeakRepresentative(n);
-                nodes[static_cast<int>(n.x)].secondaryTarget = d;
-                nodes[static_cast<int>(n.x)].secondaryStore = s;
-            }
-            seen.insert(c);
+        if (firstSeen(c) && getIndexedRepresentative(n, c) != d) {
+            makeIndexedWeakRepresentative(n);
+            nodes[static_cast<int>(n.x)].secondaryTarget = d;
+            nodes[static_cast<int>(n.x)].secondaryStore = s;
         }
         n = next;
     }

@@ -517,6 +517,8 @@ private:
     static constexpr std::size_t keyPrefetch = 8; // enodes loaded ahead by the walks over them
     std::vector<NodeRef> pathScratch;             // makeWeakRepresentative's path
     std::vector<NodeRef> reversedScratch;         // makeIndexedWeakRepresentative's chain
+    std::vector<uint32_t> seenMark;               // mergeSecondary's index classes, by class identifier
+    uint32_t seenStamp = 0;                       // the mark of the current merge
     bool termListsStale = true;                   // the lists lag behind the term sets
     // The index enodes of the stores, numbered densely by first appearance
     // in storeList ("index slots"): path walks mark and look up slots in
@@ -631,7 +633,9 @@ public:
     void clear();
     void buildWeakEq();
     void merge(ERef s);
-    void mergeSecondary(NodeRef n, NodeRef d, ERef s, std::unordered_set<ERef, ERefHash>&& seen);
+    // The secondary edges for store s from the nodes on n's primary path up
+    // to d, over the index classes other than k's, each class once.
+    void mergeSecondary(NodeRef n, NodeRef d, ERef s, ERef k);
     void makeWeakRepresentative(NodeRef n);
     void makeIndexedWeakRepresentative(NodeRef n);
     ERef getIndexFromStore(ERef s) const;
