@@ -63,7 +63,8 @@ Usage: random-diff.py --tallisk BIN [--seed N] [--count N]
                       [--no-frames] [FILE...]
 With FILEs, those scripts are checked (and shrunk) instead of random ones.
 With --minutes, no new script is started after M minutes (--count still
-bounds the run); the summary counts the scripts and answers compared.
+bounds the run); the summary counts the scripts and answers compared,
+and the checks answered unknown where the reference decided.
 Each --tallisk-option OPT puts (set-option OPT) before every script that
 tallisk reads (not the reference): other searches (":ghost-vars 1",
 ":pure-lookahead 1"), no substitutions, proof recording.
@@ -1015,9 +1016,11 @@ class Checker:
         # set-option lines that tallisk alone reads before each script.
         self.prefix = "".join("(set-option %s)\n" % o for o in options)
         # Counts over the scripts that check() decided: scripts, check-sat
-        # answers compared with the reference, sat models checked.
+        # answers compared with the reference, sat models checked; and the
+        # checks tallisk answered unknown where the reference decided (no
+        # failure, but worth a look).
         self.stats = {"scripts": 0, "answers": 0, "models": 0,
-                      "assignments": 0}
+                      "assignments": 0, "unknowns": 0}
         self.by_logic = {}     # the same counts per logic
         self.counting = True   # off while shrinking
 
@@ -1025,7 +1028,8 @@ class Checker:
         self.stats[what] += n
         per = self.by_logic.setdefault(logic, {"scripts": 0, "answers": 0,
                                                "models": 0,
-                                               "assignments": 0})
+                                               "assignments": 0,
+                                               "unknowns": 0})
         per[what] += n
 
     def tallisk_of(self, path):
@@ -1076,6 +1080,9 @@ class Checker:
             self.count(logic, "answers", sum(
                 1 for a, b in zip(ans, ref_ans)
                 if a == b and a in ("sat", "unsat")))
+            self.count(logic, "unknowns", sum(
+                1 for a, b in zip(ans, ref_ans)
+                if a == "unknown" and b in ("sat", "unsat")))
         sats = [i for i, a in enumerate(ans) if a == "sat"]
         if not sats:
             return None
@@ -1617,9 +1624,11 @@ def main():
               checker.stats["answers"], checker.stats["models"]), flush=True)
     for logic, per in sorted(checker.by_logic.items(), key=str):
         print("  %-10s %d scripts, %d answers, %d models, %d assignments "
-              "without models" % (logic, per["scripts"], per["answers"],
-                                  per["models"], per["assignments"]),
-              flush=True)
+              "without models%s" % (logic, per["scripts"], per["answers"],
+                                    per["models"], per["assignments"],
+                                    ", %d unknown where z3 decided" %
+                                    per["unknowns"] if per["unknowns"]
+                                    else ""), flush=True)
     for sig, n in sorted(seen.items()):
         print("  %5d  %s" % (n, sig.splitlines()[0]), flush=True)
     return 1 if failures else 0
