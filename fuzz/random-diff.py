@@ -677,10 +677,32 @@ class Gen:
                 (a, "(- (- %s))" % a),
                 ("(- %s %s)" % (a, b), "(+ %s (* (- 1%s) %s))" % (a, n, b)),
                 ("(/ %s 2%s)" % (a, n), "(* 0.5 %s)" % a)])
+        if is_array(sort) and self.coin(0.6):
+            return self.equivalent_arrays(sort, env, d)
         c = self.term("Bool", env, d)
         a, b = self.term(sort, env, d), self.term(sort, env, d)
         return ("(ite %s %s %s)" % (c, a, b),
                 "(ite (not %s) %s %s)" % (c, b, a))
+
+    def equivalent_arrays(self, sort, env, d):
+        """Two writes that give the same array: a read written back, a
+        write overwritten at the same index, two writes in either order
+        where their indices differ."""
+        idx, elem = self.array_sorts[sort]
+        a = self.term(sort, env, d)
+        i = self.arg(idx, env, d)
+        x = self.arg(elem, env, d)
+        k = self.r.randint(0, 2)
+        if k == 0:
+            return ("(store %s %s (select %s %s))" % (a, i, a, i), a)
+        y = self.arg(elem, env, d)
+        if k == 1:
+            return ("(store (store %s %s %s) %s %s)" % (a, i, x, i, y),
+                    "(store %s %s %s)" % (a, i, y))
+        j = self.arg(idx, env, d)
+        return ("(store (store %s %s %s) %s %s)" % (a, i, x, j, y),
+                "(ite (= %s %s) (store %s %s %s) (store (store %s %s %s) "
+                "%s %s))" % (i, j, a, j, y, a, j, y, i, x))
 
     def probe(self, env, depth):
         """A Boolean that is true in every model: equal arguments give equal
