@@ -1170,28 +1170,35 @@ class Checker:
         lines = [] if models else ["(set-option :produce-models false)"]
         k = -1
         keep = False
-        expected = []     # per response: (kind, check index, names' terms)
+        # per response: (kind, check index, names' terms, whether a pop
+        # came after the check)
+        expected = []
         named = {}
+        popped = False
         for c in commands:
             name = smt2check.command_name(c)
             if name == "assert":
                 collect_names(c[1], named)
+            if name == "pop":
+                popped = True
             if name in QUERIES and not (keep and name == "get-assignment"):
                 continue
             lines.append(show(c))
             if name in smt2check.CHECK_COMMANDS:
                 k += 1
                 keep = ans[k] == "sat"
-                expected.append(("check", k, None))
+                popped = False
+                expected.append(("check", k, None, False))
             elif name == "get-assignment":
-                expected.append((name, k, dict(named)))
+                expected.append((name, k, dict(named), popped))
         if not any(e[0] == "get-assignment" for e in expected):
             return None
         got, failure = self.run_queries(lines, "get-assignment")
         if got is None:
             return failure
         points = smt2check.check_points(strip_queries(commands))
-        for (kind, idx, named), resp in self.responses(got, expected, ans):
+        for (kind, idx, named, popped), resp in self.responses(got, expected,
+                                                               ans):
             if resp is NO_VERDICT or isinstance(resp, Failure):
                 return None if resp is NO_VERDICT else resp
             if not isinstance(resp, list):
@@ -1208,6 +1215,10 @@ class Checker:
                     return Failure("bad-value", "assignment entry %s" %
                                    show(pair), show(resp))
                 if pair[1] == "unknown":
+                    if popped:
+                        # A frame popped since the check may have taken the
+                        # clauses that gave the term its value.
+                        continue
                     if named[pair[0]] in asserted:
                         return Failure("assign-unknown", "get-assignment "
                                        "after check-sat %d: %s, asserted" %
