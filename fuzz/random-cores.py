@@ -51,8 +51,9 @@ SUMMARY = {
 }
 FAILED = {"cores": "core ", "proofs": "proof ", "interpolants": "proof "}
 # Logics whose theory lemmas have no interpolants refuse the first
-# interpolant of a theory lemma; counted apart.
-REFUSED = "are not supported for logic"
+# interpolant of a theory lemma (the array handler with an internal
+# error); counted apart.
+REFUSED = ("are not supported for logic", "Interpolation not supported yet")
 
 
 def script(seed, logic, size):
@@ -85,8 +86,9 @@ def check(checker, text, minimal, timeout, kind="cores"):
     if failed:
         return "failed", cores, failed[0]
     errors = smt2check.error_lines(r.out)
-    if not r.crashed() and errors and REFUSED in errors[-1]:
-        return "refused", cores, errors[-1]
+    said = errors[-1] if errors else r.err.strip()[-300:]
+    if not r.crashed() and any(x in said for x in REFUSED):
+        return "refused", cores, said
     if r.crashed() or r.rc != 0 or not m:
         tail = errors or [r.err.strip()[-500:]]
         return "error", cores, "%s: %s" % (r.describe(), tail[-1])
