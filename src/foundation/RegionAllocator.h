@@ -103,6 +103,12 @@ public:
 
     // Records that n cells of a record are no longer used; the cells stay.
     void free(uint32_t n) { wastedCells += n; }
+    // Gives back the cells from r on, the last records allocated: the next
+    // record starts at r again. r must not pass the used part (asserted).
+    void truncate(Ref r) {
+        assert(r <= sz);
+        sz = r;
+    }
 
     // Cells in use (the Ref the next record gets).
     uint32_t size() const { return sz; }

@@ -87,11 +87,28 @@ PTRef Logic::mkSmallFunAdding(SymRef f, PTRef const* args, int n, PTRef const* a
     termStore.prefetchCplx(h);
     bool const fresh = termStore.hasFresh(added, m);
     assert(fresh || !termStore.hasFresh(args, n));
-    PTRef found;
-    if (termStore.findCplxGiven(h, f, args, n, fresh, found)) return found;
     Symbol const& sym = getSym(f);
-    if (sym.kind() == ArgumentChaining::None && sym.nargs() != n) throw ApiException(e_argnum_mismatch);
-    PTRef const t = termStore.newTerm(f, args, n);
+    bool const arityFits = sym.kind() != ArgumentChaining::None || sym.nargs() == n;
+    PTRef t = PTRef::Undef;
+    if (!fresh) {
+        // Nearly every such key is new, and its slot is a cache miss: the
+        // record is written while the slot loads, and taken back when the
+        // key is found after all. Without room for it, the key is looked
+        // up first as usual.
+        if (arityFits) {
+            try {
+                t = termStore.newTerm(f, args, n);
+            } catch (OutOfMemoryException const&) {
+            }
+        }
+        PTRef found;
+        if (termStore.findCplxGiven(h, f, args, n, false, found)) {
+            if (t != PTRef::Undef) termStore.dropLastTerm(t);
+            return found;
+        }
+    }
+    if (!arityFits) throw ApiException(e_argnum_mismatch);
+    if (t == PTRef::Undef) t = termStore.newTerm(f, args, n);
     termStore.addNewToCplxMapMarking(t, h, added, m);
     return t;
 }

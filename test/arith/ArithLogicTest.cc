@@ -468,6 +468,28 @@ TEST_F(ArithFold, SumsComeOutOrderedByVariable) {
     for (int i = 0; i + 1 < t.size(); i++) EXPECT_TRUE(lt(t[i], t[i + 1]));
 }
 
+// A long sum extended by a summand is built beside the sum it extends; made
+// again, the existing term is found, and the record written meanwhile leaves
+// no trace: the next new term takes the id and the words it would have taken.
+TEST_F(ArithFold, ExtendedSumMadeAgainLeavesNoTrace) {
+    vec<PTRef> vars;
+    for (int i = 0; i < 12; i++) vars.push(l.mkRealVar(("v" + std::to_string(i)).c_str()));
+    vec<PTRef> copy;
+    vars.copyTo(copy);
+    PTRef const base = l.mkPlus(std::move(copy));
+    ASSERT_EQ(l.getPterm(base).size(), 12);
+    PTRef const extended = l.mkPlus(x, base);
+    ASSERT_EQ(l.getPterm(extended).size(), 13);
+    int const terms = l.getNumberOfTerms();
+    EXPECT_EQ(l.mkPlus(x, base), extended);
+    EXPECT_EQ(l.mkPlus(base, x), extended);
+    EXPECT_EQ(l.getNumberOfTerms(), terms);
+    PTRef const fresh = l.mkRealVar("w");
+    Pterm const& made = l.getPterm(fresh);
+    EXPECT_EQ(made.getId(), static_cast<uint32_t>(terms));
+    EXPECT_EQ(fresh.x, extended.x + 3 + 13); // right behind the extended sum's record
+}
+
 TEST_F(ArithFold, NonLinear) {
     EXPECT_EQ(messageOf<LANonLinearException>([&] { l.mkTimes(x, y); }), "Term (* x y) is non-linear");
     EXPECT_THROW(l.mkTimes(l.mkPlus(x, r("1")), l.mkPlus(y, r("1"))), LANonLinearException);

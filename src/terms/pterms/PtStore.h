@@ -31,6 +31,7 @@
 #include "terms/pterms/Pterm.h"
 #include "terms/sorts/SRef.h"
 
+#include <cassert>
 #include <string_view>
 
 namespace tallisk {
@@ -114,6 +115,15 @@ public:
     // can count, OutOfMemoryException when the arena cannot grow.
     PTRef newTerm(SymRef sym, vec<PTRef> const& args);
     PTRef newTerm(SymRef sym, PTRef const* args, int n);
+
+    // Undoes the newTerm that made t, the last term made, which no table
+    // holds and no other term reads: its id and words go to the next term.
+    void dropLastTerm(PTRef t) {
+        assert(idToPTRef.size() > 0 && idToPTRef.last() == t);
+        idToPTRef.pop();
+        pta.nextId--;
+        pta.truncate(t.x);
+    }
 
     // The record of t; valid until the next newTerm.
     Pterm& operator[](PTRef t) { return pta[t]; }
