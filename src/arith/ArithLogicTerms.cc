@@ -293,20 +293,32 @@ PTRef ArithLogic::mkPlusExtending(SymRef plus, SRef sort, vec<PTRef> const& piec
     out.capacity(n + pieces.size());
     int outNumeral = -1; // where the numeral summand lands
     Pterm const& p = getPterm(s);
-    std::size_t e = 0;
-    for (int i = 0; i <= n; i++) {
+    // The summands of s between edited positions go over as runs.
+    int i = 0; // the first summand of s not yet passed
+    auto copyTo = [&](int end) {
+        if (numeralAt >= i && numeralAt < end) outNumeral = out.size() + (numeralAt - i);
+        for (; i < end; i++) out.push(p[i]);
+    };
+    for (std::size_t e = 0; e < edits.size();) {
+        int const at = edits[e].at;
+        copyTo(at);
         bool replaced = false;
-        for (; e < edits.size() && edits[e].at == i; e++) {
+        for (; e < edits.size() && edits[e].at == at; e++) {
             ExtendEdit const& ed = edits[e];
             if (ed.replaces) replaced = true;
             if (ed.term == PTRef::Undef) continue;
             if (isNumConst(ed.term)) outNumeral = out.size();
             out.push(ed.term);
         }
-        if (i == n || replaced) continue;
-        if (i == numeralAt) outNumeral = out.size();
-        out.push(p[i]);
+        if (at < n) {
+            if (!replaced) {
+                if (at == numeralAt) outNumeral = out.size();
+                out.push(p[at]);
+            }
+            i = at + 1;
+        }
     }
+    copyTo(n);
     if (out.size() == 0) return getZeroForSort(sort); // everything cancelled
     if (out.size() == 1) return out[0];
     // The other summands are those of s, a sum made before.
