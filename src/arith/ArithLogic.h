@@ -280,7 +280,7 @@ public:
     bool yieldsSortNum(PTRef t) const { return yieldsSortNum(getSymRef(t)); }
     // A numeral: marked constant and of sort Int or Real.
     bool isNumConst(SymRef f) const { return isConstant(f) && yieldsSortNum(f); }
-    bool isNumConst(PTRef t) const { return isNumConst(getSymRef(t)); }
+    bool isNumConst(PTRef t) const { return isConstant(t) && yieldsSortNum(getSymRef(t)); }
     bool isIntConst(SymRef f) const { return isNumConst(f) && yieldsSortInt(f); }
     bool isIntConst(PTRef t) const { return isIntConst(getSymRef(t)); }
     bool isRealConst(SymRef f) const { return isNumConst(f) && yieldsSortReal(f); }

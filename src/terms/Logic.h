@@ -47,6 +47,7 @@
 #include "terms/sorts/SStore.h"
 #include "terms/sorts/Sort.h"
 
+#include <cassert>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -407,7 +408,13 @@ public:
         int const id = static_cast<int>(getSym(f).getId());
         return id < constants.size() && constants[id];
     }
-    bool isConstant(PTRef t) const { return isConstant(getSymRef(t)); }
+    // The term's own flag, kept in step with its symbol's: the symbol's
+    // record is then not read, and most arguments asked about are no
+    // numerals.
+    bool isConstant(PTRef t) const {
+        assert(termStore[t].isConstant() == isConstant(getSymRef(t)));
+        return termStore[t].isConstant();
+    }
     // Nullary and not a constant.
     bool isVar(SymRef f) const { return getSym(f).nargs() == 0 && !isConstant(f); }
     bool isVar(PTRef t) const { return isVar(getSymRef(t)); }

@@ -22,6 +22,7 @@ PTRef Logic::mkFun(SymRef f, vec<PTRef>&& args) {
         if (known != PTRef::Undef) return known;
         PTRef const t = termStore.newTerm(f, args);
         termStore.addToCtermMap(f, t);
+        if (isConstant(f)) termStore.markConstant(t);
         return t;
     }
     if (isBooleanOperator(f)) {
@@ -173,6 +174,7 @@ void Logic::markConstant(unsigned symbolId) {
     int const id = static_cast<int>(symbolId);
     constants.growTo(id + 1);
     constants[id] = true;
+    termStore.markConstantOfSymbol(symbolId);
 }
 
 void Logic::markConstant(PTRef t) { markConstant(getSym(getSymRef(t)).getId()); }

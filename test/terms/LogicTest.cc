@@ -417,6 +417,15 @@ TEST_F(LogicTerms, MarkConstantGrowsTheFlags) {
     EXPECT_FALSE(logic.isConstant(big));
     logic.markConstant(logic.mkFun(big, vec<PTRef>()));
     EXPECT_TRUE(logic.isConstant(big));
+    // Terms carry the flag whichever comes first, the term or the mark.
+    EXPECT_TRUE(logic.isConstant(logic.mkFun(last, vec<PTRef>())));
+    EXPECT_TRUE(logic.isConstant(logic.mkFun(big, vec<PTRef>())));
+    SymRef const later = logic.declareFun("klater", u, vec<SRef>());
+    PTRef const t = logic.mkFun(later, vec<PTRef>());
+    EXPECT_FALSE(logic.isConstant(t));
+    logic.markConstant(logic.getSym(later).getId());
+    EXPECT_TRUE(logic.isConstant(t));
+    EXPECT_FALSE(logic.isConstant(logic.mkFun(logic.declareFun("plain", u, vec<SRef>()), vec<PTRef>())));
 }
 
 TEST_F(LogicTerms, HasEqualityFindsOnlyExistingNonBoolEqualities) {

@@ -159,6 +159,14 @@ public:
     }
     // Enters t as the term of s.
     void addToCtermMap(SymRef const& s, PTRef t);
+    // Sets the constant flag of the term t.
+    void markConstant(PTRef t) { pta[t].markConstant(); }
+    // Sets the constant flag of the term of the nullary symbol with id
+    // symbolId, when it has one.
+    void markConstantOfSymbol(uint32_t symbolId) {
+        int const id = static_cast<int>(symbolId);
+        if (id < cterm_map.size() && cterm_map[id] != PTRef::Undef) pta[cterm_map[id]].markConstant();
+    }
 
     // Application table.
     bool hasCplxKey(PTLKey const& k) const {

@@ -4,7 +4,9 @@
 // A term with n arguments takes n + 3 words:
 //   word 0      header: bits 6-31 the argument count n; bit 0 set once the
 //               term is an argument of a key in a table of its store (see
-//               PtStore); bits 1-5 written 0
+//               PtStore); bit 1 set on the term of a constant symbol (a
+//               numeral, in practice; see Logic::isConstant); bits 2-5
+//               written 0
 //   word 1      term id, sequential from 0 in creation order within a store
 //   word 2      the function symbol (SymRef)
 //   word 3..n+2 the arguments (PTRef), in order
@@ -22,7 +24,7 @@
 namespace tallisk {
 
 class Pterm {
-    uint32_t header; // argument count << 6 | key-argument flag
+    uint32_t header; // argument count << 6 | constant flag << 1 | key-argument flag
     uint32_t id;     // term id
     SymRef sym;      // word 2
     // word 3 on: the arguments
@@ -32,6 +34,7 @@ class Pterm {
     PTRef const* args() const { return reinterpret_cast<PTRef const*>(reinterpret_cast<uint32_t const*>(this) + 3); }
     void markKeyArg() { header |= 1u; }
     bool isKeyArg() const { return (header & 1u) != 0; }
+    void markConstant() { header |= 2u; }
 
 public:
     Pterm() = delete;
@@ -50,6 +53,9 @@ public:
     SymRef symb() const { return sym; }
     // The term id.
     uint32_t getId() const { return id; }
+    // Whether the term's symbol is a constant of its logic (the logic marks
+    // it, and the store only keeps the flag).
+    bool isConstant() const { return (header & 2u) != 0; }
     // The arguments in order.
     PTRef const* begin() const { return args(); }
     PTRef const* end() const { return args() + size(); }
