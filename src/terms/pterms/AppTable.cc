@@ -110,36 +110,34 @@ uint64_t AppTable::bytes() const {
 }
 
 uint32_t AppTable::hashOf(SymRef sym, PTRef const* args, int n) {
-    // Multiply-xorshift per word in four lanes (words i, i+1, i+2, i+3 of
-    // each group of four), so that the multiplications of a long key overlap;
-    // the lanes are then chained in order and avalanched, so the low bits
-    // (the slot index) depend on every word and on the argument order.
+    // Multiply-xorshift per word, then a final avalanche, so the low bits
+    // (the slot index) depend on every word and on the argument order. A
+    // long key (a sum, in practice) runs four lanes over the words i, i+1,
+    // i+2, i+3 of each group of four, chained in order at the end, so that
+    // its multiplications overlap.
     constexpr uint64_t m = 0x9e3779b97f4a7c15ull;
-    uint64_t a = m ^ (static_cast<uint64_t>(sym.x) * 0xff51afd7ed558ccdull);
-    uint64_t b = 0x2545f4914f6cdd1dull;
-    uint64_t c = 0x94d049bb133111ebull;
-    uint64_t d = 0xbf58476d1ce4e5b9ull;
-    auto step = [](uint64_t& h, uint32_t w) {
+    auto step = [](uint64_t& h, uint64_t w) {
         h = (h ^ w) * m;
         h ^= h >> 32;
     };
+    uint64_t h = m ^ (static_cast<uint64_t>(sym.x) * 0xff51afd7ed558ccdull);
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        step(a, args[i].x);
-        step(b, args[i + 1].x);
-        step(c, args[i + 2].x);
-        step(d, args[i + 3].x);
+    if (n >= 16) {
+        uint64_t b = 0x2545f4914f6cdd1dull;
+        uint64_t c = 0x94d049bb133111ebull;
+        uint64_t d = 0xbf58476d1ce4e5b9ull;
+        for (; i + 4 <= n; i += 4) {
+            step(h, args[i].x);
+            step(b, args[i + 1].x);
+            step(c, args[i + 2].x);
+            step(d, args[i + 3].x);
+        }
+        step(h, b);
+        step(h, c);
+        step(h, d);
     }
-    for (; i < n; i++) step(a, args[i].x);
-    if (n >= 4) {
-        step(a, static_cast<uint32_t>(b));
-        step(a, static_cast<uint32_t>(b >> 32));
-        step(a, static_cast<uint32_t>(c));
-        step(a, static_cast<uint32_t>(c >> 32));
-        step(a, static_cast<uint32_t>(d));
-        step(a, static_cast<uint32_t>(d >> 32));
-    }
-    uint64_t h = a ^ static_cast<uint64_t>(n);
+    for (; i < n; i++) step(h, args[i].x);
+    h ^= static_cast<uint64_t>(n);
     h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
