@@ -214,46 +214,6 @@ bool Egraph::assertDist(PTRef t, PtAsgn r) {
     return true;
 }
 
-bool Egraph::unmergeable(ERef x, ERef y, Expl& out) const {
-    ERef const rx = enodeStore[x].getRoot();
-    ERef const ry = enodeStore[y].getRoot();
-    if (rx == ry) return false;
-    Enode const& nx = enodeStore[rx];
-    Enode const& ny = enodeStore[ry];
-    if (enodeStore.isConstantNode(rx) && enodeStore.isConstantNode(ry)) {
-        out = Expl(Expl::Type::constants, PtAsgn_Undef, PTRef::Undef);
-        return true;
-    }
-    uint32_t const shared = nx.getDistClasses() & ny.getDistClasses();
-    if (shared != 0) {
-        int i = 0;
-        while (((shared >> i) & 1u) == 0) i++;
-        out = Expl(Expl::Type::literal, PtAsgn(enodeStore.getDistinctTerm(i), l_True), PTRef::Undef);
-        return true;
-    }
-    if (nx.getForbid() == ELRef_Undef || ny.getForbid() == ELRef_Undef) return false;
-    // Every disequality sits in both lists, so walking the shorter one suffices.
-    ELRef const hx = nx.getForbid();
-    ELRef const hy = ny.getForbid();
-    ELRef cx = hx;
-    ELRef cy = hy;
-    do {
-        ForbidElement const& fx = forbidAllocator[cx];
-        ForbidElement const& fy = forbidAllocator[cy];
-        if (enodeStore[fx.other].getRoot() == ry) {
-            out = fx.expl;
-            return true;
-        }
-        if (enodeStore[fy.other].getRoot() == rx) {
-            out = fy.expl;
-            return true;
-        }
-        cx = fx.link;
-        cy = fy.link;
-    } while (cx != hx && cy != hy);
-    return false;
-}
-
 vec<PtAsgn> Egraph::explainForConflict(ERef x, ERef y) {
     if (!lemmasOn) return explainer->explain(x, y);
     congruenceLog.clear();
@@ -370,52 +330,6 @@ void Egraph::explainUnmergeable(ERef a, ERef b, Expl const& why) {
     case Expl::Type::none:
         break;
     }
-}
-
-void Egraph::deduce(ERef r, ERef m, PtAsgn reason) {
-    lbool value;
-    if (r == enodeStore.getEnode_true())
-        value = l_True;
-    else if (r == enodeStore.getEnode_false())
-        value = l_False;
-    else
-        return;
-    ERef v = m;
-    do {
-        Enode const& n = enodeStore[v];
-        PTRef const t = n.getTerm();
-        if ((enodeStore.flagsOf(v) & EnodeStore::negationTerm) == 0 && getPolarity(t).isUndef() &&
-            deductionHolds(v, value)) {
-            deductions.push(PtAsgn_reason(t, value, reason.tr));
-            setPolarity(t, value);
-            tsolverStats.deductionsDone++;
-        }
-        v = n.getNext();
-    } while (v != m);
-}
-
-bool Egraph::deductionHolds(ERef e, lbool value) const {
-    // An equality or distinct atom that joins true or false through its Bool
-    // class (a Bool equality over it, say) carries the value without its
-    // arguments being merged or kept apart. Its polarity would make a later
-    // assertion of the same literal a no-op, so it is deduced only when the
-    // classes already agree; otherwise the search asserts it in full.
-    uint8_t const flags = enodeStore.flagsOf(e);
-    bool const eq = (flags & EnodeStore::equalityNode) != 0;
-    if (!eq && (flags & EnodeStore::distinctNode) == 0) return true;
-    // The argument enodes are those of the term's arguments.
-    Enode const& n = enodeStore[e];
-    bool const wantEqual = eq == (value == l_True);
-    if (wantEqual) {
-        if (!eq && n.getArgCount() != 2) return false; // "not all distinct" has no class form
-        ERef const r0 = enodeStore[n[0]].getRoot();
-        for (uint32_t i = 1; i < n.getArgCount(); i++)
-            if (enodeStore[n[i]].getRoot() != r0) return false;
-        return true;
-    }
-    if (n.getArgCount() != 2) return false;
-    Expl why;
-    return unmergeable(n[0], n[1], why);
 }
 
 void Egraph::getConflict(vec<PtAsgn>& out) {

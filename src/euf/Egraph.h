@@ -256,6 +256,8 @@ protected:
     void mergeCongruent(ERef e, ERef q);
 
     // ---- merging (EgraphMerge.cc) ----
+    // The forbid-list part of unmergeable, for the roots rx and ry.
+    bool forbidListsSeparate(ERef rx, ERef ry, Expl& out) const;
     bool mergeLoop(PtAsgn r);
     void merge(ERef x, ERef y, PtAsgn r);
     void mergeEquivalenceClasses(ERef r, ERef m);
@@ -305,5 +307,28 @@ public:
     // The explainer, of the interpolating kind.
     InterpolatingExplainer& getInterpolatingExplainer();
 };
+
+// Asked on every merge: defined here so that merging inlines the quick tests;
+// the forbid-list walk stays out of line.
+inline bool Egraph::unmergeable(ERef x, ERef y, Expl& out) const {
+    ERef const rx = enodeStore[x].getRoot();
+    ERef const ry = enodeStore[y].getRoot();
+    if (rx == ry) return false;
+    Enode const& nx = enodeStore[rx];
+    Enode const& ny = enodeStore[ry];
+    if (enodeStore.isConstantNode(rx) && enodeStore.isConstantNode(ry)) {
+        out = Expl(Expl::Type::constants, PtAsgn_Undef, PTRef::Undef);
+        return true;
+    }
+    uint32_t const shared = nx.getDistClasses() & ny.getDistClasses();
+    if (shared != 0) {
+        int i = 0;
+        while (((shared >> i) & 1u) == 0) i++;
+        out = Expl(Expl::Type::literal, PtAsgn(enodeStore.getDistinctTerm(i), l_True), PTRef::Undef);
+        return true;
+    }
+    if (nx.getForbid() == ELRef_Undef || ny.getForbid() == ELRef_Undef) return false;
+    return forbidListsSeparate(rx, ry, out);
+}
 
 } // namespace tallisk

@@ -1,4 +1,6 @@
 // Merging classes and finding congruences.
+// The steps of one merge (and of its undo) each run once per call, about a
+// hundred times per conflict, so they are forced inline into it.
 #include "euf/Egraph.h"
 
 #include "terms/Logic.h"
@@ -31,7 +33,7 @@ bool Egraph::mergeLoop(PtAsgn r) {
     return true;
 }
 
-void Egraph::merge(ERef x, ERef y, PtAsgn r) {
+[[gnu::always_inline]] inline void Egraph::merge(ERef x, ERef y, PtAsgn r) {
     // Every enode got its use vector when it was declared.
     assert(enodeStore[x].getCid() < useVectors.size() && enodeStore[y].getCid() < useVectors.size());
     ERef R, M;
@@ -54,7 +56,7 @@ void Egraph::merge(ERef x, ERef y, PtAsgn r) {
     pushUndo(Undo::Action::UndoMerge, M.x);
 }
 
-void Egraph::mergeEquivalenceClasses(ERef r, ERef m) {
+[[gnu::always_inline]] inline void Egraph::mergeEquivalenceClasses(ERef r, ERef m) {
     uint32_t const rc = enodeStore[r].getCid();
     ERef v = m;
     do {
@@ -99,7 +101,7 @@ inline void Egraph::removeFromUseVectorsExcept(ERef e, uint32_t cgid) {
     }
 }
 
-void Egraph::processParentsBeforeMerge(ERef m) {
+[[gnu::always_inline]] inline void Egraph::processParentsBeforeMerge(ERef m) {
     // m is a root, so its use vector has no marks and every parent listed
     // there is an entry of the signature table. The hashes of their current
     // signatures are kept, in slot order, for undoing the merge: the
@@ -154,7 +156,7 @@ void Egraph::processParentsBeforeMerge(ERef m) {
     return ERef_Undef;
 }
 
-void Egraph::processParentsAfterMerge(ERef m) {
+[[gnu::always_inline]] inline void Egraph::processParentsAfterMerge(ERef m) {
     // m's class has joined another, so no argument root is m any more and
     // re-listing a parent never touches m's own use vector.
     uint32_t const cgid = enodeStore[m].getCid();
@@ -204,6 +206,78 @@ void Egraph::addToUseVectors(ERef e) {
         for (uint32_t j = 0; j < i && !dup; j++) dup = roots[j] == rc;
         n.setUseVectorIndex(i, dup ? UseVectorIndex::NotValidIndex : useVectors[rc].addParent(e));
     }
+}
+
+bool Egraph::forbidListsSeparate(ERef rx, ERef ry, Expl& out) const {
+    Enode const& nx = enodeStore[rx];
+    Enode const& ny = enodeStore[ry];
+    if (nx.getForbid() == ELRef_Undef || ny.getForbid() == ELRef_Undef) return false;
+    // Every disequality sits in both lists, so walking the shorter one suffices.
+    ELRef const hx = nx.getForbid();
+    ELRef const hy = ny.getForbid();
+    ELRef cx = hx;
+    ELRef cy = hy;
+    do {
+        ForbidElement const& fx = forbidAllocator[cx];
+        ForbidElement const& fy = forbidAllocator[cy];
+        if (enodeStore[fx.other].getRoot() == ry) {
+            out = fx.expl;
+            return true;
+        }
+        if (enodeStore[fy.other].getRoot() == rx) {
+            out = fy.expl;
+            return true;
+        }
+        cx = fx.link;
+        cy = fy.link;
+    } while (cx != hx && cy != hy);
+    return false;
+}
+
+[[gnu::always_inline]] inline void Egraph::deduce(ERef r, ERef m, PtAsgn reason) {
+    lbool value;
+    if (r == enodeStore.getEnode_true())
+        value = l_True;
+    else if (r == enodeStore.getEnode_false())
+        value = l_False;
+    else
+        return;
+    ERef v = m;
+    do {
+        Enode const& n = enodeStore[v];
+        PTRef const t = n.getTerm();
+        if ((enodeStore.flagsOf(v) & EnodeStore::negationTerm) == 0 && getPolarity(t).isUndef() &&
+            deductionHolds(v, value)) {
+            deductions.push(PtAsgn_reason(t, value, reason.tr));
+            setPolarity(t, value);
+            tsolverStats.deductionsDone++;
+        }
+        v = n.getNext();
+    } while (v != m);
+}
+
+bool Egraph::deductionHolds(ERef e, lbool value) const {
+    // An equality or distinct atom that joins true or false through its Bool
+    // class (a Bool equality over it, say) carries the value without its
+    // arguments being merged or kept apart. Its polarity would make a later
+    // assertion of the same literal a no-op, so it is deduced only when the
+    // classes already agree; otherwise the search asserts it in full.
+    uint8_t const flags = enodeStore.flagsOf(e);
+    bool const eq = (flags & EnodeStore::equalityNode) != 0;
+    if (!eq && (flags & EnodeStore::distinctNode) == 0) return true;
+    // The argument enodes are those of the term's arguments.
+    Enode const& n = enodeStore[e];
+    bool const wantEqual = eq == (value == l_True);
+    if (wantEqual) {
+        if (!eq && n.getArgCount() != 2) return false; // "not all distinct" has no class form
+        ERef const r0 = enodeStore[n[0]].getRoot();
+        for (uint32_t i = 1; i < n.getArgCount(); i++)
+            if (enodeStore[n[i]].getRoot() != r0) return false;
+        return true;
+    }
+    if (n.getArgCount() != 2) return false;
+    Expl why;
+    return unmergeable(n[0], n[1], why);
 }
 
 } // namespace tallisk

@@ -1,4 +1,6 @@
 // Backtracking: undoing the recorded changes in exact reverse.
+// The steps of one merge (and of its undo) each run once per call, about a
+// hundred times per conflict, so they are forced inline into it.
 #include "euf/Egraph.h"
 
 #include "foundation/Exceptions.h"
@@ -99,7 +101,7 @@ void Egraph::reanalyze(ERef e) {
     addToUseVectors(e);
 }
 
-void Egraph::undoMerge(ERef m) {
+[[gnu::always_inline]] inline void Egraph::undoMerge(ERef m) {
     ERef const r = enodeStore[m].getRoot();
     processParentsBeforeUnMerge(m);
     unmergeEquivalenceClasses(r, m);
@@ -108,7 +110,7 @@ void Egraph::undoMerge(ERef m) {
     unmergeForbidLists(r, enodeStore[m]);
 }
 
-void Egraph::processParentsBeforeUnMerge(ERef m) {
+[[gnu::always_inline]] inline void Egraph::processParentsBeforeUnMerge(ERef m) {
     uint32_t const cgid = enodeStore[m].getCid();
     for (int s = 0; s < useVectors[cgid].size(); s++) {
         uint32_t const w = useVectors[cgid][s];
@@ -123,7 +125,7 @@ void Egraph::processParentsBeforeUnMerge(ERef m) {
     }
 }
 
-void Egraph::unmergeEquivalenceClasses(ERef r, ERef m) {
+[[gnu::always_inline]] inline void Egraph::unmergeEquivalenceClasses(ERef r, ERef m) {
     Enode& nr = enodeStore[r];
     Enode& nm = enodeStore[m];
     nr.setSize(nr.getSize() - nm.getSize());
@@ -175,7 +177,7 @@ inline void Egraph::relistParent(ERef p, int s, uint32_t cgid) {
     (void)kept;
 }
 
-void Egraph::processParentsAfterUnMerge(ERef m) {
+[[gnu::always_inline]] inline void Egraph::processParentsAfterUnMerge(ERef m) {
     // The parents get back the signatures they had before the merge, whose
     // hashes the merge kept in slot order: the last count of them.
     uint32_t const cgid = enodeStore[m].getCid();

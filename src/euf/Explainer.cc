@@ -28,48 +28,6 @@ bool Explainer::DupChecker::alreadySeen(PtAsgn t) {
 
 Explainer::~Explainer() = default;
 
-void Explainer::storeExplanation(ERef x, ERef y, PtAsgn r) {
-    ERef const rx = store[x].getRoot();
-    ERef const ry = store[y].getRoot();
-    if (rx == ry) throw InternalException("Attempting to store explanation for already known equality");
-    // Re-root the smaller tree so that paths stay short.
-    bool const xSmaller = store[rx].getSize() < store[ry].getSize();
-    ERef const n = xSmaller ? x : y;
-    ERef const o = xSmaller ? y : x;
-    reRootOn(n);
-    store[n].setExpParent(o);
-    store[n].setExpReason(r);
-    storedEdges.push(o);
-    storedEdges.push(n);
-}
-
-void Explainer::removeExplanation() {
-    ERef const n = storedEdges.last();
-    storedEdges.pop();
-    ERef const o = storedEdges.last();
-    storedEdges.pop();
-    // A later re-rooting may have reversed the edge.
-    ERef const child = store[n].getExpParent() == o ? n : o;
-    store[child].setExpParent(ERef_Undef);
-    store[child].setExpReason(PtAsgn_Undef);
-}
-
-void Explainer::reRootOn(ERef n) {
-    ERef prev = ERef_Undef;
-    PtAsgn prevReason = PtAsgn_Undef;
-    ERef cur = n;
-    while (cur != ERef_Undef) {
-        Enode& c = store[cur];
-        ERef const next = c.getExpParent();
-        PtAsgn const nextReason = c.getExpReason();
-        c.setExpParent(prev);
-        c.setExpReason(prevReason);
-        prev = cur;
-        prevReason = nextReason;
-        cur = next;
-    }
-}
-
 void Explainer::makeUnion(ERef x, ERef y) {
     ERef const rx = findAndCompress(x);
     ERef const ry = findAndCompress(y);

@@ -14,6 +14,7 @@
 
 #include "euf/EnodeStore.h"
 #include "euf/U64FlatMap.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Map.h"
 #include "foundation/StampMarks.h"
 #include "foundation/Vec.h"
@@ -114,5 +115,48 @@ protected:
     void enqueueArguments(ERef n, ERef p, vec<std::pair<ERef, ERef>>& work);
     void cleanup();
 };
+
+// Called on every merge and undo, so defined where the Egraph can inline them.
+inline void Explainer::reRootOn(ERef n) {
+    ERef prev = ERef_Undef;
+    PtAsgn prevReason = PtAsgn_Undef;
+    ERef cur = n;
+    while (cur != ERef_Undef) {
+        Enode& c = store[cur];
+        ERef const next = c.getExpParent();
+        PtAsgn const nextReason = c.getExpReason();
+        c.setExpParent(prev);
+        c.setExpReason(prevReason);
+        prev = cur;
+        prevReason = nextReason;
+        cur = next;
+    }
+}
+
+inline void Explainer::storeExplanation(ERef x, ERef y, PtAsgn r) {
+    ERef const rx = store[x].getRoot();
+    ERef const ry = store[y].getRoot();
+    if (rx == ry) throw InternalException("Attempting to store explanation for already known equality");
+    // Re-root the smaller tree so that paths stay short.
+    bool const xSmaller = store[rx].getSize() < store[ry].getSize();
+    ERef const n = xSmaller ? x : y;
+    ERef const o = xSmaller ? y : x;
+    reRootOn(n);
+    store[n].setExpParent(o);
+    store[n].setExpReason(r);
+    storedEdges.push(o);
+    storedEdges.push(n);
+}
+
+inline void Explainer::removeExplanation() {
+    ERef const n = storedEdges.last();
+    storedEdges.pop();
+    ERef const o = storedEdges.last();
+    storedEdges.pop();
+    // A later re-rooting may have reversed the edge.
+    ERef const child = store[n].getExpParent() == o ? n : o;
+    store[child].setExpParent(ERef_Undef);
+    store[child].setExpReason(PtAsgn_Undef);
+}
 
 } // namespace tallisk
