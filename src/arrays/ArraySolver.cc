@@ -600,8 +600,8 @@ bool ArraySolver::isBoolEquality(PTRef atom) const {
     return t.size() == 2 && logic.hasSortBool(t[0]);
 }
 
-void ArraySolver::defineBoolEquality(PTRef atom) {
-    if (!definedBoolEqualities.insert(atom).second) return;
+bool ArraySolver::defineBoolEquality(PTRef atom) {
+    if (!definedBoolEqualities.insert(atom).second) return false;
     // No solver sees a Bool equality: the search only learns what it means
     // from these clauses.
     PTRef const x = logic.getPterm(atom)[0];
@@ -613,6 +613,7 @@ void ArraySolver::defineBoolEquality(PTRef atom) {
     splitClauses.push(logic.mkOr(vec<PTRef>{na, x, ny}));
     splitClauses.push(logic.mkOr(vec<PTRef>{atom, x, y}));
     splitClauses.push(logic.mkOr(vec<PTRef>{atom, nx, ny}));
+    return true;
 }
 
 void ArraySolver::emitLemma(ExplanationSet const& R, ArrayLemma_t kind) {

@@ -749,8 +749,9 @@ private:
     // Appends the lemma built from the literals, negating the true ones,
     // after the defining clauses of any Bool equality among them.
     void emitLemma(ExplanationSet const& R, ArrayLemma_t kind);
-    // The defining clauses of a Bool equality atom, once per atom.
-    void defineBoolEquality(PTRef atom);
+    // The defining clauses of a Bool equality atom, once per atom; false
+    // when they were made before.
+    bool defineBoolEquality(PTRef atom);
     bool isBoolEquality(PTRef atom) const;
     // Whether a term of sort s takes finitely many values (Bool, and arrays
     // from a finite sort to a finite sort).

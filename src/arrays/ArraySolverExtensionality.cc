@@ -137,6 +137,11 @@ bool ArraySolver::checkExtensionality() {
     // The signatures depend on the graph and the classes alone, which stay
     // while the graph does; only the lemmas read the current explanations.
     if (!extCandidatesKnown) findExtensionalityCandidates();
+    // A conflict drops this call's lemmas and the definitions made for their
+    // Bool equalities, which a later lemma must hand out again; splits made
+    // before the call (witnesses of this check) stay pending.
+    int const pendingBefore = splitClauses.size();
+    std::vector<PTRef> definedHere;
     // Read in place: making the clauses leaves the graph and its candidates be.
     for (auto const& [p, q] : extCandidates) {
         PTRef const c = computeExtensionalityClause(p, q);
@@ -156,7 +161,7 @@ bool ArraySolver::checkExtensionality() {
         if (!violated) {
             for (PTRef d : disjuncts) {
                 PTRef const a = logic.isNot(d) ? logic.getPterm(d)[0] : d;
-                if (isBoolEquality(a)) defineBoolEquality(a);
+                if (isBoolEquality(a) && defineBoolEquality(a)) definedHere.push_back(a);
             }
             splitClauses.push(c);
             lemmasSent[static_cast<int>(ArrayLemma_t::Extensionality)]++;
@@ -174,7 +179,8 @@ bool ArraySolver::checkExtensionality() {
                 explanation.push(PtAsgn(d, l_False));
             }
         }
-        splitClauses.clear();
+        splitClauses.shrink(splitClauses.size() - pendingBefore);
+        for (PTRef a : definedHere) definedBoolEqualities.erase(a);
         return true;
     }
     return false;

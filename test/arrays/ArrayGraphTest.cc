@@ -438,6 +438,37 @@ TEST_F(ArrayGraphTest, GraphsTakenBackEqualGraphsBuiltAfresh) {
 
 // The swap chain that made the secondary edges cycle: swapping i0 and i1
 // twice, then i0 and i2, all that twice, gives the original array again.
+// An extensionality conflict at a complete check drops the lemmas of that
+// check, but not the witness of a disequality asserted just before, which
+// is made once: lost, the arrays over Bool indices could differ nowhere.
+TEST_F(ArrayGraphTest, ExtensionalityConflictKeepsTheWitnessMadeBefore) {
+    SRef const B = logic.getSort_bool();
+    SRef const AB = logic.getArraySort(B, E);
+    PTRef const a = var(AB, "a"), i = var(B, "i"), x = var(E, "x");
+    PTRef const b = sto(a, i, x);
+    PTRef const readA = eq(x, sel(a, i));
+    PTRef const readB = eq(sel(b, i), x);
+    PTRef const ab = eq(a, b);
+    logic.setAppearsInUF(i); // as preprocessing marks a Bool argument
+    for (PTRef t : {readA, readB, ab}) declare(t);
+    ASSERT_TRUE(assertBoth(PtAsgn(readA, l_True)));
+    ASSERT_TRUE(assertBoth(PtAsgn(readB, l_True)));
+    ASSERT_TRUE(assertBoth(PtAsgn(ab, l_False)));
+    ASSERT_EQ(arrays->check(true), TheoryCheckResult::Conflict);
+    vec<PtAsgn> conflict;
+    arrays->getConflict(conflict);
+    EXPECT_TRUE(unsatAlone(conflict));
+    // The witness: a = b, or they differ at true or at false.
+    bool witness = false;
+    for (PTRef c : arrays->pendingSplits()) {
+        if (!logic.isOr(c)) continue;
+        Pterm const& t = logic.getPterm(c);
+        witness |= t.size() == 3 && t[0] == ab;
+        EXPECT_TRUE(valid(c));
+    }
+    EXPECT_TRUE(witness);
+}
+
 TEST_F(ArrayGraphTest, SwapChainGivesTheArrayBack) {
     PTRef const i0 = var(I, "i0"), i1 = var(I, "i1"), i2 = var(I, "i2");
     PTRef const a = var(A, "a");
