@@ -144,11 +144,24 @@ PTRef SingleInterpolationComputationContext::computePartialInterpolantForOrigina
 
 PTRef SingleInterpolationComputationContext::computePartialInterpolantForSplitClause(ProofNode const& node) const {
     std::vector<Lit> const& lits = *node.clause;
-    // A split clause is valid in the theory: it may go to either side, and
-    // the side its first two literals agree on is taken.
-    unsigned c = 3;
-    for (std::size_t k = 0; k < lits.size() && k < 2; k++) c &= getVarClass(var(lits[k]));
-    return getInterpolantForOriginalClause(node, c == I_B ? I_B : I_A);
+    // A split clause is valid in the theory: it may go to either side whose
+    // symbols it uses, and the side its first two literals agree on is
+    // taken. Clauses longer than a branch may hold a local literal of the
+    // other side too (reads made by the array solver): then the side all
+    // literals fit is taken, and with none there is no interpolant to give.
+    unsigned first = 3;
+    unsigned all = 3;
+    for (std::size_t k = 0; k < lits.size(); k++) {
+        unsigned const v = getVarClass(var(lits[k]));
+        if (k < 2) first &= v;
+        all &= v;
+    }
+    icolor_t const side = first == I_B ? I_B : I_A;
+    if ((all & side) != 0) return getInterpolantForOriginalClause(node, side);
+    if (all != 0) return getInterpolantForOriginalClause(node, all == I_B ? I_B : I_A);
+    throw ApiException(
+        "Interpolants of split clauses over local symbols of both partitions are not supported for logic " +
+        std::string(thandler->getLogic().getName()));
 }
 
 PTRef SingleInterpolationComputationContext::computePartialInterpolantForTheoryClause(ProofNode const& node) {

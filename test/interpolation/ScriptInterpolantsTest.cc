@@ -198,5 +198,23 @@ TEST(ScriptInterpolantsTest, LinearIntegerArithmetic) {
     for (Case const& c : cases) checkCase(c);
 }
 
+// The array solver's lemmas over Bool indices read arrays of either side
+// in one clause: an interpolant must not use the other side's symbols, so
+// where no side fits such a clause the command is refused.
+TEST(ScriptInterpolantsTest, ArraysOverBoolIndicesGiveValidInterpolantsOrNone) {
+    std::vector<Decl> v;
+    for (char const* n : {"c8", "c9", "b11", "b13", "b15", "b16"}) v.push_back({n, "(Array Bool Bool)"});
+    std::vector<Step> const steps = {
+        {"a1", "(= (select c9 true) (select b16 false))"},
+        {"a2", "(and (= (select b16 true) (select b13 true)) (= (select b16 false) (select b13 false)))"},
+        {"b1", "(distinct b15 b11 c9 b13 c8)"}};
+    for (std::size_t parts : {1, 2}) {
+        Case const c{"QF_AX", v, steps, parts};
+        auto const o = runScript(script(c));
+        if (o.error.find("are not supported for logic QF_AX") != std::string::npos) continue;
+        checkCase(c);
+    }
+}
+
 } // namespace
 } // namespace tallisk
