@@ -9,9 +9,13 @@
 #include "solver/Theory.h"
 #include "solver/preprocess/BoolRewriting.h"
 #include "terms/Logic.h"
+#include "terms/Substitutor.h"
 
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <unordered_set>
+#include <vector>
 
 namespace tallisk {
 
@@ -87,8 +91,69 @@ void InterpolationContext::getSingleInterpolant(vec<PTRef>& out, PartitionMask c
         if (config.verbosity() != 0)
             std::cout << (sound ? "; Final interpolant is sound" : "; Final interpolant is NOT sound") << '\n';
     }
+    itp = withPurifiedTerms(itp);
     if (config.getIntOption(SMTConfig::o_simplify_inter, 0) > 0) itp = simplifyInterpolant(itp);
     out.push(itp);
+}
+
+namespace {
+
+bool isPurificationVariable(Logic const& logic, PTRef t) {
+    return logic.isVar(t) && std::strncmp(logic.getSymName(logic.getSymRef(t)), ".purify_", 8) == 0;
+}
+
+// The ".purify_" variables below root.
+std::vector<PTRef> purificationVariables(Logic const& logic, PTRef root) {
+    std::vector<PTRef> found;
+    std::unordered_set<PTRef, PTRefHash> seen{root};
+    std::vector<PTRef> stack{root};
+    while (!stack.empty()) {
+        PTRef const t = stack.back();
+        stack.pop_back();
+        if (isPurificationVariable(logic, t)) found.push_back(t);
+        for (PTRef a : logic.getPterm(t))
+            if (seen.insert(a).second) stack.push_back(a);
+    }
+    return found;
+}
+
+} // namespace
+
+PTRef InterpolationContext::withPurifiedTerms(PTRef itp) {
+    // The search, and so the proof, sees the variables that preprocessing
+    // names terms by; they are no symbols of the user's. Each is defined by
+    // an equality (= t v) among the top-level conjuncts of every assertion
+    // it was made for, as preprocessed, so both sides give v the same t, and
+    // the interpolant with t in place of v still separates them.
+    if (purificationVariables(logic, itp).empty()) return itp;
+    SubstitutionMap terms;
+    std::unordered_set<PTRef, PTRefHash> seen;
+    std::vector<PTRef> stack;
+    for (PTRef f : partitionManager.getFlaPartitionMap().get_derived_flas()) stack.push_back(f);
+    while (!stack.empty()) {
+        PTRef const t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (logic.isAnd(t)) {
+            for (PTRef a : logic.getPterm(t)) stack.push_back(a);
+            continue;
+        }
+        if (!logic.isEquality(t) || logic.getPterm(t).size() != 2) continue;
+        PTRef const x = logic.getPterm(t)[0];
+        PTRef const y = logic.getPterm(t)[1];
+        if (isPurificationVariable(logic, y) && !terms.has(y)) terms.insert(y, x);
+        if (isPurificationVariable(logic, x) && !terms.has(x)) terms.insert(x, y);
+    }
+    // A named term may hold names of its own arguments: substitute until
+    // none is left, or none has a definition.
+    for (int round = 0; round < 64; round++) {
+        std::vector<PTRef> const left = purificationVariables(logic, itp);
+        bool defined = false;
+        for (PTRef v : left) defined |= terms.has(v);
+        if (!defined) break;
+        itp = Substitutor(logic, terms).rewrite(itp);
+    }
+    return itp;
 }
 
 void InterpolationContext::getSingleInterpolant(std::vector<PTRef>& out, PartitionMask const& mask) {

@@ -61,6 +61,10 @@ public:
     // itp rewritten by the level of ":simplify-interpolants"; an atom or a
     // negation is returned unchanged.
     PTRef simplifyInterpolant(PTRef itp) const;
+    // itp with every ".purify_" variable of preprocessing replaced by the
+    // term the preprocessed assertions define it as; itp itself when it has
+    // none.
+    PTRef withPurifiedTerms(PTRef itp);
     // Writes the graph to "proof.dot".
     void printProofDotty();
     // Reduces the graph (":proof-reduce").

@@ -25,6 +25,13 @@ vec<PTRef> FlaPartitionMap::get_top_level_flas() const {
     return res;
 }
 
+vec<PTRef> FlaPartitionMap::get_derived_flas() const {
+    vec<PTRef> res;
+    res.capacity(static_cast<int>(derivedFlas.size()));
+    for (auto const& entry : derivedFlas) res.push(entry.first);
+    return res;
+}
+
 void FlaPartitionMap::transferPartitionMembership(PTRef old, PTRef newF) {
     auto it = topLevelFlas.find(old);
     if (it != topLevelFlas.end()) {

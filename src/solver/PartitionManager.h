@@ -73,6 +73,9 @@ public:
     vec<PTRef> get_top_level_flas() const;
     // The number of top-level formulas.
     std::size_t topLevelCount() const { return topLevelFlas.size(); }
+    // The formulas preprocessing derived from top-level ones, in ascending
+    // PTRef order.
+    vec<PTRef> get_derived_flas() const;
     // Gives newF the index of old (old top-level or derived); nothing when
     // old has none.
     void transferPartitionMembership(PTRef old, PTRef newF);

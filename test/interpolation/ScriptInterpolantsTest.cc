@@ -198,6 +198,25 @@ TEST(ScriptInterpolantsTest, LinearIntegerArithmetic) {
     for (Case const& c : cases) checkCase(c);
 }
 
+// Preprocessing names a Bool element or argument by a variable of its own;
+// the interpolant is over the user's symbols, with the named term back.
+TEST(ScriptInterpolantsTest, NamedBoolArgumentsComeBackAsTheirTerms) {
+    std::vector<Decl> const v = {{"c6", "(Array Int Bool)"}, {"n3", "Int"}, {"n4", "Int"}};
+    Case const cases[] = {
+        {"QF_ALIA",
+         v,
+         {{"a1", "(select (store c6 n4 (distinct 0 n3)) n3)"},
+          {"b1", "(not (select (store c6 n4 (distinct 0 n3)) n3))"}},
+         1},
+        {"QF_ALIA",
+         v,
+         {{"a1", "(or (select (store c6 n4 (< n3 2)) n3) (select c6 n4))"},
+          {"b1", "(and (not (select (store c6 n4 (< n3 2)) n3)) (not (select c6 n4)))"}},
+         1},
+    };
+    for (Case const& c : cases) checkCase(c);
+}
+
 // The array solver's lemmas over Bool indices read arrays of either side
 // in one clause: an interpolant must not use the other side's symbols, so
 // where no side fits such a clause the command is refused.
