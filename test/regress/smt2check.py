@@ -398,6 +398,10 @@ class Evaluator:
         return v
 
     def lookup(self, sym, env):
+        # A numeral is no symbol: a let-bound |5| does not shadow 5.
+        n = _numeral(sym) if not sym.startswith("|") else None
+        if n is not None:
+            return n
         b = bare(sym)
         for frame in reversed(env):
             if b in frame:
